@@ -1,0 +1,77 @@
+#include "foundation/services.h"
+
+#include <QDebug>
+
+namespace kestrine {
+
+namespace {
+
+Services::Registry *&installedRegistry()
+{
+    static Services::Registry processRegistry;
+    static Services::Registry *current = &processRegistry;
+    return current;
+}
+
+} // namespace
+
+Services::Registry &Services::current()
+{
+    return *installedRegistry();
+}
+
+void Services::clear()
+{
+    current().clear();
+}
+
+ServiceRegistry::~ServiceRegistry()
+{
+    clear();
+}
+
+void ServiceRegistry::addErased(std::type_index type, std::shared_ptr<void> service,
+                                   const char *name)
+{
+    if (_services.contains(type)) {
+        qCritical("[Services] %s registered twice", name);
+        Q_ASSERT_X(false, "Services::add", "service registered twice");
+        return;
+    }
+    _services.emplace(type, std::move(service));
+    _order.push_back(type);
+}
+
+void *ServiceRegistry::findErased(std::type_index type, const char *name, bool required) const
+{
+    auto found = _services.find(type);
+    if (found != _services.end())
+        return found->second.get();
+    if (required) {
+        qCritical("[Services] %s is not registered", name);
+        Q_ASSERT_X(false, "Services::find", "service not registered");
+    }
+    return nullptr;
+}
+
+void ServiceRegistry::clear()
+{
+    while (!_order.empty()) {
+        _services.erase(_order.back());
+        _order.pop_back();
+    }
+}
+
+ScopedServices::ScopedServices()
+    : _registry(std::make_unique<Services::Registry>())
+    , _previous(installedRegistry())
+{
+    installedRegistry() = _registry.get();
+}
+
+ScopedServices::~ScopedServices()
+{
+    installedRegistry() = _previous;
+}
+
+} // namespace kestrine
