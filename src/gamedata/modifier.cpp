@@ -1,22 +1,14 @@
 #include "gamedata/modifier.h"
 
+#include "gamedata/xml_lists.h"
+
 #include "foundation/xml_reader.h"
 
 namespace kestrine {
 
 namespace {
 
-// Each `item` child of each `wrapper` child, read by T::fromXml.
-template <typename T>
-SharedList<T> readList(const pugi::xml_node &element, const char *wrapper, const char *item)
-{
-    SharedList<T> result;
-    for (const pugi::xml_node list : element.children(wrapper)) {
-        for (const pugi::xml_node child : list.children(item))
-            result.push_back(T::fromXml(child));
-    }
-    return result;
-}
+using detail::readList;
 
 SharedList<Condition> parseConditions(const pugi::xml_node &element)
 {
