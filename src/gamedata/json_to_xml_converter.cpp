@@ -159,14 +159,27 @@ xml::Document JsonToXmlConverter::toElement(const Json &root)
         fill(document.document().append_child(parentKey.c_str()), root, 1);
         return document;
     }
-    const bool single = root.is_object() && root.size() == 1
-        && (root.contains("catalogue") || root.contains("gameSystem"))
-        && root.begin().value().is_object();
-    if (!single) {
+    // A blank "parentKey" counts as missing, so it does not count as a member either.
+    const Json *content = nullptr;
+    std::string rootName;
+    if (root.is_object()) {
+        int members = 0;
+        for (const auto &[key, value] : root.items()) {
+            if (key == "parentKey")
+                continue;
+            ++members;
+            rootName = key;
+            content = &value;
+        }
+        if (members != 1 || (rootName != "catalogue" && rootName != "gameSystem")
+            || !content->is_object())
+            content = nullptr;
+    }
+    if (!content) {
         throw FormatError(
             u"JSON catalog root not recognized: expected a \"parentKey\" of \"catalogue\"/\"gameSystem\", or a single \"catalogue\"/\"gameSystem\" wrapper key"_s);
     }
-    fill(document.document().append_child(root.begin().key().c_str()), root.begin().value(), 1);
+    fill(document.document().append_child(rootName.c_str()), *content, 1);
     return document;
 }
 
