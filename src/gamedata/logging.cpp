@@ -2,6 +2,7 @@
 
 namespace kestrine {
 
-Q_LOGGING_CATEGORY(lcGameData, "kestrine.gamedata")
+// Debug lines are off unless enabled through QT_LOGGING_RULES, as the root level is info.
+Q_LOGGING_CATEGORY(lcGameData, "kestrine.gamedata", QtInfoMsg)
 
 } // namespace kestrine
