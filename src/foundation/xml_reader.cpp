@@ -76,7 +76,8 @@ Document parse(const QString &text)
 
 void checkDepth(const pugi::xml_node &node)
 {
-    int depth = 0;
+    // Levels are counted from the document: its root element is level 1.
+    int depth = node.type() == pugi::node_element ? 1 : 0;
     for (pugi::xml_node current = node.first_child(); current;) {
         if (current.first_child()) {
             current = current.first_child();

@@ -105,6 +105,18 @@ TEST(GameSystemParser, MalformedXmlIsAFormatError)
     EXPECT_THROW(CatalogueParser::parseCatalogue(QByteArrayView("")), FormatError);
 }
 
+TEST(GameSystemParser, DeepNestingIsAFormatErrorForBothReaders)
+{
+    QByteArray deep = "<gameSystem>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<selectionEntries><selectionEntry>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</selectionEntry></selectionEntries>";
+    deep += "</gameSystem>";
+    EXPECT_THROW(GameSystemParser::parseGameSystem(QByteArrayView(deep)), FormatError);
+    EXPECT_THROW(CatalogueParser::parseCatalogue(QByteArrayView(deep)), FormatError);
+}
+
 TEST(GameSystemParser, ForceEntriesAreEqualByIdAndName)
 {
     ForceEntry a{u"f"_s, u"Army"_s};

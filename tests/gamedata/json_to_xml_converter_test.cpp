@@ -130,12 +130,27 @@ TEST(JsonToXmlConverter, NaiveSingularsAndReportingOnce)
 
 TEST(JsonToXmlConverter, DeepNestingIsAFormatError)
 {
-    Json root = Json::object();
-    Json *cursor = &root;
-    for (int i = 0; i < 600; ++i)
-        cursor = &((*cursor)["child"] = Json::object());
-    Json wrapped = {{"gameSystem", root}};
-    EXPECT_THROW(JsonToXmlConverter::toElement(wrapped), FormatError);
+    auto nested = [](int levels) {
+        std::string text = R"({"gameSystem":)";
+        for (int i = 0; i < levels; ++i)
+            text += R"({"c":)";
+        text += "{}";
+        text += std::string(levels + 1, '}');
+        return parseJson(QByteArray::fromStdString(text));
+    };
+    EXPECT_NO_THROW(JsonToXmlConverter::toElement(nested(500)));
+    EXPECT_THROW(JsonToXmlConverter::toElement(nested(600)), FormatError);
+    EXPECT_THROW(JsonToXmlConverter::toElement(nested(100000)), FormatError);
+    // Lists nest too.
+    std::string lists = R"({"gameSystem":{"rules":)";
+    for (int i = 0; i < 400; ++i)
+        lists += R"([{"rules":)";
+    lists += "[]";
+    for (int i = 0; i < 400; ++i)
+        lists += "}]";
+    lists += "}}";
+    EXPECT_THROW(JsonToXmlConverter::toElement(parseJson(QByteArray::fromStdString(lists))),
+        FormatError);
 }
 
 TEST(JsonToXmlConverter, GameSystemFromJson)
