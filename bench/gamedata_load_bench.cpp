@@ -69,8 +69,8 @@ BENCHMARK(BM_SpaceMarinesCatalogue)->Unit(benchmark::kMillisecond);
 void BM_EleventhEditionJson(benchmark::State &state)
 {
     static const QByteArray system = readData("wh40k-11e/Warhammer 40,000.json");
-    static const std::vector<QByteArray> catalogues
-        = {readData("wh40k-11e/Necrons.json"), readData("wh40k-11e/Unaligned Forces.json")};
+    static const std::vector<QByteArray> catalogues = {readData("wh40k-11e/Necrons.json"),
+                                                       readData("wh40k-11e/Unaligned Forces.json")};
     int64_t bytes = system.size();
     for (const QByteArray &file : catalogues)
         bytes += file.size();

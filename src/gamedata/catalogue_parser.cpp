@@ -36,10 +36,10 @@ std::shared_ptr<Catalogue> readCatalogue(const pugi::xml_node &element)
     catalogue->sharedRules = CatalogueParser::parseSharedRules(element);
     catalogue->rules = CatalogueParser::parseRules(element);
     catalogue->sharedProfiles = CatalogueParser::parseSharedProfiles(element);
-    catalogue->sharedSelectionEntries
-        = detail::readSelectionEntries(element, "sharedSelectionEntries", resolver);
-    SharedList<SelectionEntryGroup> groups
-        = detail::readSelectionEntryGroups(element, "sharedSelectionEntryGroups", resolver);
+    catalogue->sharedSelectionEntries =
+        detail::readSelectionEntries(element, "sharedSelectionEntries", resolver);
+    SharedList<SelectionEntryGroup> groups =
+        detail::readSelectionEntryGroups(element, "sharedSelectionEntryGroups", resolver);
     if (!groups.empty())
         catalogue->sharedSelectionEntryGroups = std::move(groups);
     catalogue->sharedInfoGroups = CatalogueParser::parseSharedInfoGroups(element);
@@ -66,22 +66,22 @@ std::shared_ptr<Catalogue> CatalogueParser::parseCatalogueElement(const pugi::xm
 }
 
 SharedList<SelectionEntry> CatalogueParser::parseSelectionEntries(const pugi::xml_node &element,
-    const char *wrapper)
+                                                                  const char *wrapper)
 {
     return detail::readSelectionEntries(element, wrapper, nullptr);
 }
 
-SharedList<SelectionEntryGroup> CatalogueParser::parseSelectionEntryGroups(
-    const pugi::xml_node &element)
+SharedList<SelectionEntryGroup>
+CatalogueParser::parseSelectionEntryGroups(const pugi::xml_node &element)
 {
     return detail::readSelectionEntryGroups(element, "selectionEntryGroups", nullptr);
 }
 
-OptionalList<SelectionEntryGroup> CatalogueParser::parseSharedSelectionEntryGroups(
-    const pugi::xml_node &element)
+OptionalList<SelectionEntryGroup>
+CatalogueParser::parseSharedSelectionEntryGroups(const pugi::xml_node &element)
 {
-    SharedList<SelectionEntryGroup> groups
-        = detail::readSelectionEntryGroups(element, "sharedSelectionEntryGroups", nullptr);
+    SharedList<SelectionEntryGroup> groups =
+        detail::readSelectionEntryGroups(element, "sharedSelectionEntryGroups", nullptr);
     if (groups.empty())
         return std::nullopt;
     return groups;
@@ -110,7 +110,7 @@ SharedList<InfoGroup> CatalogueParser::parseInfoGroups(const pugi::xml_node &ele
 OptionalList<InfoGroup> CatalogueParser::parseSharedInfoGroups(const pugi::xml_node &element)
 {
     return detail::readOptionalList<InfoGroup>(element, "sharedInfoGroups", "infoGroup",
-        &InfoGroup::fromXml);
+                                               &InfoGroup::fromXml);
 }
 
 SharedList<Profile> CatalogueParser::parseProfiles(const pugi::xml_node &element)
@@ -120,19 +120,18 @@ SharedList<Profile> CatalogueParser::parseProfiles(const pugi::xml_node &element
 
 SharedList<Profile> CatalogueParser::parseSharedProfiles(const pugi::xml_node &element)
 {
-    return readList<Profile>(element, "sharedProfiles", "profile",
-        [](const pugi::xml_node &child) {
-            auto profile = std::make_shared<Profile>();
-            profile->name = xml::text(child, "name");
-            profile->typeId = xml::text(child, "typeId");
-            profile->typeName = xml::text(child, "typeName");
-            profile->hidden = xml::flag(child, "hidden");
-            profile->id = xml::text(child, "id");
-            profile->characteristics = parseCharacteristics(child);
-            profile->modifiers = parseModifiers(child);
-            profile->modifierGroups = parseModifierGroups(child);
-            return profile;
-        });
+    return readList<Profile>(element, "sharedProfiles", "profile", [](const pugi::xml_node &child) {
+        auto profile = std::make_shared<Profile>();
+        profile->name = xml::text(child, "name");
+        profile->typeId = xml::text(child, "typeId");
+        profile->typeName = xml::text(child, "typeName");
+        profile->hidden = xml::flag(child, "hidden");
+        profile->id = xml::text(child, "id");
+        profile->characteristics = parseCharacteristics(child);
+        profile->modifiers = parseModifiers(child);
+        profile->modifierGroups = parseModifierGroups(child);
+        return profile;
+    });
 }
 
 std::vector<Characteristic> CatalogueParser::parseCharacteristics(const pugi::xml_node &element)
@@ -141,7 +140,7 @@ std::vector<Characteristic> CatalogueParser::parseCharacteristics(const pugi::xm
     for (const pugi::xml_node list : element.children("characteristics")) {
         for (const pugi::xml_node child : list.children("characteristic")) {
             result.emplace_back(xml::text(child, "name"), xml::text(child, "typeId"),
-                xml::innerText(child));
+                                xml::innerText(child));
         }
     }
     return result;
@@ -149,8 +148,8 @@ std::vector<Characteristic> CatalogueParser::parseCharacteristics(const pugi::xm
 
 SharedList<CatalogueLink> CatalogueParser::parseCatalogueLinks(const pugi::xml_node &element)
 {
-    return readList<CatalogueLink>(element, "catalogueLinks", "catalogueLink",
-        [](const pugi::xml_node &child) {
+    return readList<CatalogueLink>(
+        element, "catalogueLinks", "catalogueLink", [](const pugi::xml_node &child) {
             auto link = std::make_shared<CatalogueLink>();
             link->id = xml::text(child, "id");
             link->name = xml::text(child, "name");

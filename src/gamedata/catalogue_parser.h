@@ -31,11 +31,11 @@ public:
 
     // `selectionEntry` children of every child named wrapper.
     static SharedList<SelectionEntry> parseSelectionEntries(const pugi::xml_node &element,
-        const char *wrapper);
+                                                            const char *wrapper);
     static SharedList<SelectionEntryGroup> parseSelectionEntryGroups(const pugi::xml_node &element);
     // Absent when no group is found.
-    static OptionalList<SelectionEntryGroup> parseSharedSelectionEntryGroups(
-        const pugi::xml_node &element);
+    static OptionalList<SelectionEntryGroup>
+    parseSharedSelectionEntryGroups(const pugi::xml_node &element);
     static SharedList<CategoryEntry> parseCategoryEntries(const pugi::xml_node &element);
     static SharedList<Rule> parseRules(const pugi::xml_node &element);
     static SharedList<Rule> parseSharedRules(const pugi::xml_node &element);

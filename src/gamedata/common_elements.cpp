@@ -85,15 +85,14 @@ Json CategoryEntry::toJson() const
 }
 
 Rule::Rule(QString id, QString name, const QString &description, bool hidden,
-    SharedList<Modifier> modifiers, std::optional<SharedList<ModifierGroup>> modifierGroups)
+           SharedList<Modifier> modifiers, std::optional<SharedList<ModifierGroup>> modifierGroups)
     : id(std::move(id))
     , name(std::move(name))
     , hidden(hidden)
     , modifiers(std::move(modifiers))
     , modifierGroups(std::move(modifierGroups))
     , _description(CatalogTextUtils::normalizeGlyphs(description))
-{
-}
+{}
 
 void Rule::setDescription(const QString &description)
 {
@@ -103,14 +102,16 @@ void Rule::setDescription(const QString &description)
 Shared<Rule> Rule::fromXml(const pugi::xml_node &element)
 {
     return std::make_shared<Rule>(xml::text(element, "id"), xml::text(element, "name"),
-        CatalogTextUtils::restoreFlattenedBullets(descriptionOf(element)),
-        xml::flag(element, "hidden"), parseModifiers(element), parseModifierGroups(element));
+                                  CatalogTextUtils::restoreFlattenedBullets(descriptionOf(element)),
+                                  xml::flag(element, "hidden"), parseModifiers(element),
+                                  parseModifierGroups(element));
 }
 
 Shared<Rule> Rule::fromSharedXml(const pugi::xml_node &element)
 {
     return std::make_shared<Rule>(xml::text(element, "id"), xml::text(element, "name"),
-        descriptionOf(element), xml::flag(element, "hidden"), parseModifiers(element));
+                                  descriptionOf(element), xml::flag(element, "hidden"),
+                                  parseModifiers(element));
 }
 
 Shared<InfoGroup> InfoGroup::fromXml(const pugi::xml_node &element)

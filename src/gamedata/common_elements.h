@@ -80,8 +80,8 @@ class Rule final
 public:
     Rule() = default;
     Rule(QString id, QString name, const QString &description, bool hidden,
-        SharedList<Modifier> modifiers = {},
-        std::optional<SharedList<ModifierGroup>> modifierGroups = std::nullopt);
+         SharedList<Modifier> modifiers = {},
+         std::optional<SharedList<ModifierGroup>> modifierGroups = std::nullopt);
 
     QString id;
     QString name;

@@ -5,13 +5,13 @@ namespace kestrine {
 Edition Edition::tenth()
 {
     return {QStringLiteral("10th"), QStringLiteral("10e"), QStringLiteral("wh40k-10e"), true,
-        false};
+            false};
 }
 
 Edition Edition::eleventh()
 {
     return {QStringLiteral("11th"), QStringLiteral("11e"), QStringLiteral("wh40k-11e"), false,
-        false};
+            false};
 }
 
 Edition Edition::unrecognised()

@@ -79,8 +79,7 @@ const GameProfile &quorvane();
 
 } // namespace kestrine
 
-template <>
-struct std::hash<kestrine::GameProfile>
+template <> struct std::hash<kestrine::GameProfile>
 {
     size_t operator()(const kestrine::GameProfile &profile) const noexcept
     {

@@ -90,13 +90,12 @@ struct GameSystem final
 
     // The root element of a game-system document.
     static std::shared_ptr<GameSystem> fromXml(const pugi::xml_node &element,
-        const QString &namespaceUri);
+                                               const QString &namespaceUri);
 };
 
 } // namespace kestrine
 
-template <>
-struct std::hash<kestrine::ForceEntry>
+template <> struct std::hash<kestrine::ForceEntry>
 {
     size_t operator()(const kestrine::ForceEntry &entry) const noexcept
     {

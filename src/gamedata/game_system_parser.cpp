@@ -61,8 +61,8 @@ std::optional<double> positiveNumber(std::string_view text)
         text.remove_prefix(1);
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()
-        || !std::isfinite(value) || value <= 0)
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;
 }
@@ -70,7 +70,7 @@ std::optional<double> positiveNumber(std::string_view text)
 // Children of the given name. The data writes these names without a prefix, so the namespaced
 // form of the name is never needed with this XML library: plain names are what it sees.
 pugi::xml_object_range<pugi::xml_named_node_iterator> namedChildren(const pugi::xml_node &element,
-    const char *name)
+                                                                    const char *name)
 {
     return element.children(name);
 }
@@ -115,8 +115,11 @@ Shared<Publication> Publication::fromXml(const pugi::xml_node &element)
 
 Json Publication::toJson() const
 {
-    return Json{{"id", id}, {"name", name}, {"shortName", shortName}, {"publisher", publisher},
-        {"publicationDate", publicationDate}};
+    return Json{{"id", id},
+                {"name", name},
+                {"shortName", shortName},
+                {"publisher", publisher},
+                {"publicationDate", publicationDate}};
 }
 
 Shared<ForceEntry> ForceEntry::fromXml(const pugi::xml_node &element, const QString &)
@@ -134,7 +137,7 @@ Shared<ForceEntry> ForceEntry::fromXml(const pugi::xml_node &element, const QStr
 }
 
 std::shared_ptr<GameSystem> GameSystem::fromXml(const pugi::xml_node &element,
-    const QString &namespaceUri)
+                                                const QString &namespaceUri)
 {
     qCDebug(lcGameData).noquote() << u"Game System Parsing: "_s + xml::text(element, "name");
     auto system = std::make_shared<GameSystem>();
@@ -145,8 +148,8 @@ std::shared_ptr<GameSystem> GameSystem::fromXml(const pugi::xml_node &element,
         qCDebug(lcGameData) << "No publications found in the XML.";
     system->costTypes = GameSystemParser::parseCostTypes(element, namespaceUri);
     system->categoryEntries = CatalogueParser::parseCategoryEntries(element);
-    system->sharedSelectionEntries
-        = CatalogueParser::parseSelectionEntries(element, "sharedSelectionEntries");
+    system->sharedSelectionEntries =
+        CatalogueParser::parseSelectionEntries(element, "sharedSelectionEntries");
     system->sharedSelectionEntryGroups = CatalogueParser::parseSharedSelectionEntryGroups(element);
     system->forceEntries = GameSystemParser::parseForceEntries(element, namespaceUri);
     system->sharedRules = CatalogueParser::parseSharedRules(element);
@@ -184,7 +187,7 @@ std::shared_ptr<GameSystem> GameSystemParser::parseGameSystemElement(const pugi:
 }
 
 SharedList<ForceEntry> GameSystemParser::parseForceEntries(const pugi::xml_node &element,
-    const QString &namespaceUri)
+                                                           const QString &namespaceUri)
 {
     SharedList<ForceEntry> result;
     int wrappers = 0;
@@ -198,19 +201,19 @@ SharedList<ForceEntry> GameSystemParser::parseForceEntries(const pugi::xml_node 
 }
 
 SharedList<CostType> GameSystemParser::parseCostTypes(const pugi::xml_node &element,
-    const QString &)
+                                                      const QString &)
 {
     return readList<CostType>(element, "costTypes", "costType");
 }
 
 SharedList<ProfileType> GameSystemParser::parseProfileTypes(const pugi::xml_node &element,
-    const QString &)
+                                                            const QString &)
 {
     return readList<ProfileType>(element, "profileTypes", "profileType");
 }
 
 SharedList<Publication> GameSystemParser::parsePublications(const pugi::xml_node &element,
-    const QString &)
+                                                            const QString &)
 {
     return readList<Publication>(element, "publications", "publication");
 }

@@ -26,13 +26,13 @@ public:
     static std::shared_ptr<GameSystem> parseGameSystemElement(const pugi::xml_node &element);
 
     static SharedList<ForceEntry> parseForceEntries(const pugi::xml_node &element,
-        const QString &namespaceUri);
+                                                    const QString &namespaceUri);
     static SharedList<CostType> parseCostTypes(const pugi::xml_node &element,
-        const QString &namespaceUri);
+                                               const QString &namespaceUri);
     static SharedList<ProfileType> parseProfileTypes(const pugi::xml_node &element,
-        const QString &namespaceUri);
+                                                     const QString &namespaceUri);
     static SharedList<Publication> parsePublications(const pugi::xml_node &element,
-        const QString &namespaceUri);
+                                                     const QString &namespaceUri);
 };
 
 } // namespace kestrine

@@ -171,8 +171,8 @@ xml::Document JsonToXmlConverter::toElement(const Json &root)
             rootName = key;
             content = &value;
         }
-        if (members != 1 || (rootName != "catalogue" && rootName != "gameSystem")
-            || !content->is_object())
+        if (members != 1 || (rootName != "catalogue" && rootName != "gameSystem") ||
+            !content->is_object())
             content = nullptr;
     }
     if (!content) {

@@ -67,8 +67,8 @@ Shared<ConditionGroup> ConditionGroup::fromXml(const pugi::xml_node &element)
     group->type = xml::text(element, "type");
     group->conditions = parseConditions(element);
     group->conditionGroups = parseConditionGroups(element);
-    group->localConditionGroups
-        = readList<LocalConditionGroup>(element, "localConditionGroups", "localConditionGroup");
+    group->localConditionGroups =
+        readList<LocalConditionGroup>(element, "localConditionGroups", "localConditionGroup");
     return group;
 }
 
@@ -81,8 +81,8 @@ Shared<Repeat> Repeat::fromXml(const pugi::xml_node &element)
     repeat->childId = xml::text(element, "childId");
     repeat->roundUp = xml::flag(element, "roundUp");
     const pugi::xml_attribute includeChildSelections = element.attribute("includeChildSelections");
-    repeat->includeChildSelections
-        = !includeChildSelections || std::string_view(includeChildSelections.value()) == "true";
+    repeat->includeChildSelections =
+        !includeChildSelections || std::string_view(includeChildSelections.value()) == "true";
     repeat->traverseAssociationGroup = xml::flag(element, "traverseAssociationGroup");
     return repeat;
 }

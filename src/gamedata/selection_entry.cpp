@@ -21,7 +21,7 @@ Shared<EntryLink> readLink(const pugi::xml_node &element, const AssociationIndex
 // The associations that the links point at, after the ones already held (each id once among the
 // held ones; links to the same target add it once per link).
 void resolveInto(const OptionalList<AssociationLink> &links, OptionalList<Association> &current,
-    const AssociationIndex *index)
+                 const AssociationIndex *index)
 {
     if (!index || !links || links->empty())
         return;
@@ -52,8 +52,8 @@ Shared<SelectionEntry> readEntry(const pugi::xml_node &element, const Associatio
     entry->type = xml::text(element, "type");
     entry->categoryLinks = parseCategoryLinks(element);
     entry->selectionEntries = detail::readSelectionEntries(element, "selectionEntries", index);
-    entry->selectionEntryGroups
-        = detail::readSelectionEntryGroups(element, "selectionEntryGroups", index);
+    entry->selectionEntryGroups =
+        detail::readSelectionEntryGroups(element, "selectionEntryGroups", index);
     entry->costs = parseCosts(element);
     entry->publicationId = xml::optionalText(element, "publicationId");
     entry->page = xml::optionalText(element, "page");
@@ -78,8 +78,8 @@ Shared<SelectionEntryGroup> readGroup(const pugi::xml_node &element, const Assoc
     group->name = xml::text(element, "name");
     group->hidden = xml::flag(element, "hidden");
     group->selectionEntries = detail::readSelectionEntries(element, "selectionEntries", index);
-    group->selectionEntryGroups
-        = detail::readSelectionEntryGroups(element, "selectionEntryGroups", index);
+    group->selectionEntryGroups =
+        detail::readSelectionEntryGroups(element, "selectionEntryGroups", index);
     group->constraints = parseConstraints(element);
     group->entryLinks = detail::readEntryLinks(element, index);
     group->defaultSelectionEntryId = xml::text(element, "defaultSelectionEntryId");
@@ -108,8 +108,8 @@ Shared<EntryLink> readLink(const pugi::xml_node &element, const AssociationIndex
     link->entryLinks = detail::readEntryLinks(element, index);
     link->costs = parseCosts(element);
     link->profiles = parseProfiles(element);
-    link->selectionEntryGroups
-        = detail::readSelectionEntryGroups(element, "selectionEntryGroups", index);
+    link->selectionEntryGroups =
+        detail::readSelectionEntryGroups(element, "selectionEntryGroups", index);
     link->selectionEntries = detail::readSelectionEntries(element, "selectionEntries", index);
     link->associations = Association::parseAll(element);
     link->associationLinks = AssociationLink::parseAll(element);
@@ -132,8 +132,8 @@ Shared<Association> Association::fromXml(const pugi::xml_node &element)
     association->includeChildSelections = xml::flag(element, "includeChildSelections");
     association->action = xml::text(element, "action");
     association->conditions = readList<Condition>(element, "conditions", "condition");
-    association->conditionGroups
-        = readList<ConditionGroup>(element, "conditionGroups", "conditionGroup");
+    association->conditionGroups =
+        readList<ConditionGroup>(element, "conditionGroups", "conditionGroup");
     return association;
 }
 
@@ -161,7 +161,7 @@ Shared<AssociationLink> AssociationLink::fromXml(const pugi::xml_node &element)
 OptionalList<AssociationLink> AssociationLink::parseAll(const pugi::xml_node &element)
 {
     return readOptionalList<AssociationLink>(element, "associationLinks", "associationLink",
-        &fromXml);
+                                             &fromXml);
 }
 
 Shared<SelectionEntry> SelectionEntry::fromXml(const pugi::xml_node &element)
@@ -186,24 +186,27 @@ SharedList<EntryLink> parseEntryLinks(const pugi::xml_node &element)
 
 namespace detail {
 
-SharedList<SelectionEntry> readSelectionEntries(const pugi::xml_node &element,
-    const char *wrapper, const AssociationIndex *index)
+SharedList<SelectionEntry> readSelectionEntries(const pugi::xml_node &element, const char *wrapper,
+                                                const AssociationIndex *index)
 {
-    return readList<SelectionEntry>(element, wrapper, "selectionEntry",
+    return readList<SelectionEntry>(
+        element, wrapper, "selectionEntry",
         [index](const pugi::xml_node &child) { return readEntry(child, index); });
 }
 
 SharedList<SelectionEntryGroup> readSelectionEntryGroups(const pugi::xml_node &element,
-    const char *wrapper, const AssociationIndex *index)
+                                                         const char *wrapper,
+                                                         const AssociationIndex *index)
 {
-    return readList<SelectionEntryGroup>(element, wrapper, "selectionEntryGroup",
+    return readList<SelectionEntryGroup>(
+        element, wrapper, "selectionEntryGroup",
         [index](const pugi::xml_node &child) { return readGroup(child, index); });
 }
 
-SharedList<EntryLink> readEntryLinks(const pugi::xml_node &element,
-    const AssociationIndex *index)
+SharedList<EntryLink> readEntryLinks(const pugi::xml_node &element, const AssociationIndex *index)
 {
-    return readList<EntryLink>(element, "entryLinks", "entryLink",
+    return readList<EntryLink>(
+        element, "entryLinks", "entryLink",
         [index](const pugi::xml_node &child) { return readLink(child, index); });
 }
 

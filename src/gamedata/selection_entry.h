@@ -136,8 +136,7 @@ struct EntryLink final
 
     // A copy with the edit applied; like the source it keeps the info links, but it carries no
     // association links (they have been resolved into associations by then).
-    template <typename Edit>
-    [[nodiscard]] Shared<EntryLink> copyWith(Edit &&edit) const
+    template <typename Edit> [[nodiscard]] Shared<EntryLink> copyWith(Edit &&edit) const
     {
         auto copy = std::make_shared<EntryLink>(*this);
         copy->associationLinks.reset();
@@ -156,12 +155,12 @@ using AssociationIndex = QHash<QString, Shared<Association>>;
 
 // Readers of entries, groups and links that resolve association links through the index
 // (nullptr: leave them unresolved).
-SharedList<SelectionEntry> readSelectionEntries(const pugi::xml_node &element,
-    const char *wrapper, const AssociationIndex *index);
+SharedList<SelectionEntry> readSelectionEntries(const pugi::xml_node &element, const char *wrapper,
+                                                const AssociationIndex *index);
 SharedList<SelectionEntryGroup> readSelectionEntryGroups(const pugi::xml_node &element,
-    const char *wrapper, const AssociationIndex *index);
-SharedList<EntryLink> readEntryLinks(const pugi::xml_node &element,
-    const AssociationIndex *index);
+                                                         const char *wrapper,
+                                                         const AssociationIndex *index);
+SharedList<EntryLink> readEntryLinks(const pugi::xml_node &element, const AssociationIndex *index);
 
 } // namespace detail
 

@@ -62,9 +62,9 @@ TEST(XmlReader, KeepsABlankOnlyText)
 TEST(XmlReader, NamespaceOfDefaultAndPrefixedRoots)
 {
     EXPECT_EQ(xml::namespaceUri(xml::parse(QByteArrayView("<a xmlns=\"urn:x\"/>")).root()),
-        QStringLiteral("urn:x"));
+              QStringLiteral("urn:x"));
     EXPECT_EQ(xml::namespaceUri(xml::parse(QByteArrayView("<p:a xmlns:p=\"urn:p\"/>")).root()),
-        QStringLiteral("urn:p"));
+              QStringLiteral("urn:p"));
     EXPECT_EQ(xml::namespaceUri(xml::parse(QByteArrayView("<a/>")).root()), QString());
 }
 
@@ -76,8 +76,8 @@ TEST(XmlReader, MalformedOrEmptyTextIsAFormatError)
 
 TEST(XmlReader, DoesNotExpandDeclaredEntities)
 {
-    const xml::Document document = xml::parse(QByteArrayView(
-        "<!DOCTYPE r [<!ENTITY big \"expanded\">]><r a=\"&big;\">&big;</r>"));
+    const xml::Document document = xml::parse(
+        QByteArrayView("<!DOCTYPE r [<!ENTITY big \"expanded\">]><r a=\"&big;\">&big;</r>"));
     EXPECT_FALSE(xml::innerText(document.root()).contains(QStringLiteral("expanded")));
     EXPECT_FALSE(xml::text(document.root(), "a").contains(QStringLiteral("expanded")));
 }

@@ -33,8 +33,8 @@ const QString rootError = u"Invalid XML format: Expected <gameSystem> as root el
 
 TEST(GameSystemParser, ReadsTheFixture)
 {
-    const auto system
-        = GameSystemParser::parseGameSystem(QByteArrayView(readFixture(gameDataFixture("game_system.gst"))));
+    const auto system = GameSystemParser::parseGameSystem(
+        QByteArrayView(readFixture(gameDataFixture("game_system.gst"))));
     EXPECT_EQ(system->id, u"sys-test"_s);
     EXPECT_EQ(system->name, u"Test System"_s);
     EXPECT_EQ(system->type, u"gameSystem"_s);
@@ -66,7 +66,7 @@ TEST(GameSystemParser, ReadsTheFixture)
     EXPECT_FALSE(entry.associations.has_value());
     EXPECT_FALSE(system->sharedSelectionEntryGroups.has_value());
     EXPECT_EQ(system->categoryEntries.at(0)->toJson().dump(),
-        R"({"id":"c1","name":"HQ","hidden":false})");
+              R"({"id":"c1","name":"HQ","hidden":false})");
 }
 
 TEST(GameSystemParser, RootCheck)
@@ -78,7 +78,8 @@ TEST(GameSystemParser, RootCheck)
         bool accepted;
     };
     const Case cases[] = {
-        {"blanks, declaration, line break", "  <?xml version=\"1.0\"?>\n<gameSystem id=\"a\"/>", true},
+        {"blanks, declaration, line break", "  <?xml version=\"1.0\"?>\n<gameSystem id=\"a\"/>",
+         true},
         {"name only beginning with gameSystem", "<gameSystemX id=\"a\"/>", true},
         {"comment first", "<?xml version=\"1.0\"?><!-- c --><gameSystem/>", false},
         {"doctype first", "<!DOCTYPE gameSystem><gameSystem/>", false},
@@ -131,8 +132,8 @@ TEST(GameSystemParser, ForceEntriesAreEqualByIdAndName)
 
 TEST(CatalogueParser, ResolvesAssociationLinksAtEveryDepth)
 {
-    const auto catalogue
-        = CatalogueParser::parseCatalogue(QByteArrayView(readFixture(gameDataFixture("catalogue.cat"))));
+    const auto catalogue = CatalogueParser::parseCatalogue(
+        QByteArrayView(readFixture(gameDataFixture("catalogue.cat"))));
     EXPECT_EQ(catalogue->id, u"cat-test"_s);
     EXPECT_EQ(catalogue->revision, u"7"_s);
     EXPECT_TRUE(catalogue->library);
@@ -141,7 +142,8 @@ TEST(CatalogueParser, ResolvesAssociationLinksAtEveryDepth)
     EXPECT_FALSE(catalogue->homebrewBaseCatalogueId.has_value());
 
     const SelectionEntry &captain = *catalogue->sharedSelectionEntries.at(0);
-    // Its own a1 stays; a2 comes from the later shared association of that id; "missing" is skipped.
+    // Its own a1 stays; a2 comes from the later shared association of that id; "missing" is
+    // skipped.
     ASSERT_EQ(captain.associations->size(), 2u);
     EXPECT_EQ(captain.associations->at(0)->name, u"Own copy"_s);
     EXPECT_EQ(captain.associations->at(1)->label, u"second"_s);
@@ -180,7 +182,7 @@ TEST(CatalogueParser, PublicationJsonKeepsItsKeyOrder)
 {
     const Publication publication{u"i"_s, u"n"_s, u"s"_s, u"p"_s, u"d"_s};
     EXPECT_EQ(publication.toJson().dump(),
-        R"({"id":"i","name":"n","shortName":"s","publisher":"p","publicationDate":"d"})");
+              R"({"id":"i","name":"n","shortName":"s","publisher":"p","publicationDate":"d"})");
 }
 
 } // namespace kestrine

@@ -54,7 +54,7 @@ TEST(GameDataElements, CategoryLinksComeFromTheFirstWrapperOnly)
     ASSERT_EQ(links->size(), 1u);
     EXPECT_EQ(links->front()->targetId, u"a"_s);
     EXPECT_EQ(links->front()->toJson().dump(),
-        R"({"targetId":"a","id":"","primary":true,"name":""})");
+              R"({"targetId":"a","id":"","primary":true,"name":""})");
     EXPECT_FALSE(parseCategoryLinks(XmlSnippet("<e/>").root()).has_value());
 }
 

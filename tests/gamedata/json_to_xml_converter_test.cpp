@@ -31,8 +31,8 @@ Json fixtureJson(const char *name)
     return parseJson(readFixture(gameDataFixture(name)));
 }
 
-const QString rootError
-    = u"JSON catalog root not recognized: expected a \"parentKey\" of \"catalogue\"/\"gameSystem\", or a single \"catalogue\"/\"gameSystem\" wrapper key"_s;
+const QString rootError =
+    u"JSON catalog root not recognized: expected a \"parentKey\" of \"catalogue\"/\"gameSystem\", or a single \"catalogue\"/\"gameSystem\" wrapper key"_s;
 
 QString conversionError(const Json &root)
 {
@@ -52,12 +52,14 @@ TEST(JsonToXmlConverter, BothRootFormsGiveTheSameTree)
     std::string wrapped;
     // Run on a fresh thread so the report set starts empty.
     std::thread([&] {
-        parentKeyed = xmlOf(JsonToXmlConverter::toElement(fixtureJson("catalogue_parent_key.json")));
+        parentKeyed =
+            xmlOf(JsonToXmlConverter::toElement(fixtureJson("catalogue_parent_key.json")));
         wrapped = xmlOf(JsonToXmlConverter::toElement(fixtureJson("catalogue_wrapped.json")));
         EXPECT_EQ(JsonToXmlConverter::unmappedKeys(), (QStringList{u"keywords"_s, u"entities"_s}));
     }).join();
     EXPECT_EQ(parentKeyed, wrapped);
-    EXPECT_EQ(parentKeyed,
+    EXPECT_EQ(
+        parentKeyed,
         R"(<catalogue id="json-cat" name="Json Faction" revision="4" library="false" weight="1.0">)"
         R"(<comment>written by hand</comment><sharedSelectionEntries>)"
         R"(<selectionEntry id="j1" name="Warriors" type="unit" hidden="false">)"
@@ -72,8 +74,8 @@ TEST(JsonToXmlConverter, BothRootFormsGiveTheSameTree)
 
 TEST(JsonToXmlConverter, ConvertedTreeReadsLikeXml)
 {
-    const xml::Document document
-        = JsonToXmlConverter::toElement(fixtureJson("catalogue_parent_key.json"));
+    const xml::Document document =
+        JsonToXmlConverter::toElement(fixtureJson("catalogue_parent_key.json"));
     const auto catalogue = CatalogueParser::parseCatalogueElement(document.root());
     EXPECT_EQ(catalogue->revision, u"4"_s);
     const SelectionEntry &warriors = *catalogue->sharedSelectionEntries.at(0);
@@ -92,7 +94,8 @@ TEST(JsonToXmlConverter, RootDetection)
         const char *rootName;
     };
     const Case cases[] = {
-        {"blank parentKey beside a wrapper", R"({"parentKey":"  ","gameSystem":{"id":"g"}})", "gameSystem"},
+        {"blank parentKey beside a wrapper", R"({"parentKey":"  ","gameSystem":{"id":"g"}})",
+         "gameSystem"},
         {"single gameSystem", R"({"gameSystem":{"id":"g"}})", "gameSystem"},
         {"any parentKey name", R"({"parentKey":"roster","id":"r"})", "roster"},
         {"wrapper holding a list", R"({"gameSystem":[]})", nullptr},
@@ -110,7 +113,7 @@ TEST(JsonToXmlConverter, RootDetection)
         }
     }
     EXPECT_THROW(JsonToXmlConverter::toElement(parseJson(QByteArray(R"({"parentKey":3})"))),
-        FormatError);
+                 FormatError);
 }
 
 TEST(JsonToXmlConverter, NaiveSingularsAndReportingOnce)
@@ -124,7 +127,7 @@ TEST(JsonToXmlConverter, NaiveSingularsAndReportingOnce)
         JsonToXmlConverter::toElement(root);
         JsonToXmlConverter::reportUnmapped({u"widgets"_s, u"gadgets"_s});
         EXPECT_EQ(JsonToXmlConverter::unmappedKeys(),
-            (QStringList{u"abilities"_s, u"s"_s, u"widgets"_s, u"gadgets"_s}));
+                  (QStringList{u"abilities"_s, u"s"_s, u"widgets"_s, u"gadgets"_s}));
     }).join();
 }
 
@@ -150,7 +153,7 @@ TEST(JsonToXmlConverter, DeepNestingIsAFormatError)
         lists += "}]";
     lists += "}}";
     EXPECT_THROW(JsonToXmlConverter::toElement(parseJson(QByteArray::fromStdString(lists))),
-        FormatError);
+                 FormatError);
 }
 
 TEST(JsonToXmlConverter, GameSystemFromJson)

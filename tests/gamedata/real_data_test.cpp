@@ -25,7 +25,7 @@ QString sharedData(const QString &relative)
 Shared<SelectionEntry> findEntry(const SharedList<SelectionEntry> &entries, const QString &name)
 {
     const auto found = std::find_if(entries.begin(), entries.end(),
-        [&](const auto &entry) { return entry->name == name; });
+                                    [&](const auto &entry) { return entry->name == name; });
     return found == entries.end() ? nullptr : *found;
 }
 
@@ -44,8 +44,8 @@ TEST(RealGameData, EveryTenthEditionFileParses)
     ASSERT_EQ(catalogues.size(), 7);
     for (const QString &name : catalogues) {
         SCOPED_TRACE(name.toStdString());
-        const auto catalogue
-            = CatalogueParser::parseCatalogue(QByteArrayView(readFixture(dir.filePath(name))));
+        const auto catalogue =
+            CatalogueParser::parseCatalogue(QByteArrayView(readFixture(dir.filePath(name))));
         EXPECT_FALSE(catalogue->id.isEmpty());
         EXPECT_FALSE(catalogue->sharedSelectionEntries.empty());
     }
@@ -101,7 +101,8 @@ TEST(RealGameData, SpaceMarinesIntercessorSquad)
 
 TEST(RealGameData, EleventhEditionJsonFiles)
 {
-    const Json systemJson = parseJson(readFixture(sharedData(u"wh40k-11e/Warhammer 40,000.json"_s)));
+    const Json systemJson =
+        parseJson(readFixture(sharedData(u"wh40k-11e/Warhammer 40,000.json"_s)));
     const xml::Document systemDocument = JsonToXmlConverter::toElement(systemJson);
     const auto system = GameSystemParser::parseGameSystemElement(systemDocument.root());
     EXPECT_EQ(system->id, u"sys-352e-adc2-7639-d610"_s);
@@ -125,8 +126,8 @@ TEST(RealGameData, EleventhEditionJsonFiles)
     QStringList categories;
     for (const auto &link : *warriors->categoryLinks)
         categories.append(link->name);
-    EXPECT_EQ(categories,
-        (QStringList{u"Faction: Necrons"_s, u"Infantry"_s, u"Battleline"_s, u"Necron Warriors"_s}));
+    EXPECT_EQ(categories, (QStringList{u"Faction: Necrons"_s, u"Infantry"_s, u"Battleline"_s,
+                                       u"Necron Warriors"_s}));
 
     const auto unaligned = readJsonCatalogue(sharedData(u"wh40k-11e/Unaligned Forces.json"_s));
     EXPECT_TRUE(unaligned->library);

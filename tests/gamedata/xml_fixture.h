@@ -12,8 +12,7 @@ class XmlSnippet
 public:
     explicit XmlSnippet(const char *text)
         : _document(xml::parse(QByteArrayView(text)))
-    {
-    }
+    {}
     [[nodiscard]] pugi::xml_node root() const { return _document.root(); }
 
 private:
