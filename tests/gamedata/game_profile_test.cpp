@@ -93,4 +93,17 @@ TEST(GameProfiles, KeysEqualityAndWh40kTest)
     EXPECT_FALSE(GameProfiles::isWh40kGameSystem(u"other"_s, u"Warhammer 40000"_s));
 }
 
+TEST(EditionUtils, BaseIdAndEdition)
+{
+    EXPECT_EQ(EditionUtils::baseIdOf(u"WH40K-10E_Branch_x"_s), u"wh40k-10e"_s);
+    EXPECT_EQ(EditionUtils::baseIdOf(u"Plain"_s), u"plain"_s);
+    EXPECT_TRUE(EditionUtils::editionFor(QString()).isUnrecognised);
+    EXPECT_EQ(EditionUtils::editionFor(u"wh40k-10e"_s), Edition::tenth());
+    EXPECT_EQ(EditionUtils::editionFor(u"a-wh40k-11e-b_main"_s).shortCode, u"11e"_s);
+    const Edition other = EditionUtils::editionFor(u"x_wh40k-10e"_s);
+    EXPECT_TRUE(other.isUnrecognised);
+    EXPECT_TRUE(other.id.isEmpty());
+    EXPECT_TRUE(other.label.isEmpty());
+}
+
 } // namespace kestrine
