@@ -58,10 +58,12 @@ TEST(Clock, SleepResumesWhenManualTimeReachesTheDelay)
     test::ManualClock manual;
     ScopedClockOverride scope(manual);
     bool resumed = false;
-    auto task = [&]() -> QCoro::Task<> {
+    // The lambda must outlive its coroutine, which refers to its captures.
+    auto sleeper = [&]() -> QCoro::Task<> {
         co_await clock().sleep(500ms);
         resumed = true;
-    }();
+    };
+    auto task = sleeper();
     manual.advance(499ms);
     EXPECT_FALSE(resumed);
     manual.advance(1ms);
