@@ -65,8 +65,7 @@ class ScopedMessageBarPresenter final
 public:
     explicit ScopedMessageBarPresenter(MessageBarPresenter &presenter)
         : _previous(AppSnackbar::installPresenter(&presenter))
-    {
-    }
+    {}
     ~ScopedMessageBarPresenter() { AppSnackbar::installPresenter(_previous); }
     ScopedMessageBarPresenter(const ScopedMessageBarPresenter &) = delete;
     ScopedMessageBarPresenter &operator=(const ScopedMessageBarPresenter &) = delete;

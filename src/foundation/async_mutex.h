@@ -17,12 +17,10 @@ public:
         Lock() = default;
         explicit Lock(AsyncMutex *mutex)
             : _mutex(mutex)
-        {
-        }
+        {}
         Lock(Lock &&other) noexcept
             : _mutex(std::exchange(other._mutex, nullptr))
-        {
-        }
+        {}
         Lock &operator=(Lock &&other) noexcept
         {
             if (this != &other) {
@@ -60,7 +58,10 @@ public:
                 mutex->_locked = true;
                 return true;
             }
-            void await_suspend(std::coroutine_handle<> handle) { mutex->_waiters.push_back(handle); }
+            void await_suspend(std::coroutine_handle<> handle)
+            {
+                mutex->_waiters.push_back(handle);
+            }
             Lock await_resume() const noexcept { return Lock(mutex); }
         };
         return Awaiter{this};

@@ -58,9 +58,8 @@ PlatformConnectivityChecker::PlatformConnectivityChecker() = default;
 
 bool PlatformConnectivityChecker::ensureBackend()
 {
-    if (!QNetworkInformation::instance()
-        && !QNetworkInformation::loadBackendByFeatures(
-            QNetworkInformation::Feature::Reachability))
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return false;
     auto *info = QNetworkInformation::instance();
     if (!info)
@@ -145,12 +144,12 @@ RxSubscription ConnectivityUtils::onlineChanges(QObject *context,
                 onEnd();
             co_return;
         }
-        state->connection = QObject::connect(
-            source.data(), &ConnectivityChecker::changed, guard.data(),
-            [state, listener](const ConnectivityResult &result) {
-                if (state->active)
-                    listener(!isOfflineResult(result));
-            });
+        state->connection =
+            QObject::connect(source.data(), &ConnectivityChecker::changed, guard.data(),
+                             [state, listener](const ConnectivityResult &result) {
+                                 if (state->active)
+                                     listener(!isOfflineResult(result));
+                             });
     };
     first(state, guard, source, std::move(listener), std::move(onEnd));
 

@@ -42,8 +42,8 @@ void describeFailure(QNetworkReply &reply, bool timedOut, std::chrono::milliseco
     const auto code = reply.error();
     if (timedOut) {
         response.error = HttpError::TimedOut;
-        response.errorText = QStringLiteral("TimeoutException: no answer within %1 ms")
-                                 .arg(timeout.count());
+        response.errorText =
+            QStringLiteral("TimeoutException: no answer within %1 ms").arg(timeout.count());
         return;
     }
     if (code == QNetworkReply::NoError && response.status < 400)
@@ -61,8 +61,8 @@ void describeFailure(QNetworkReply &reply, bool timedOut, std::chrono::milliseco
         return;
     case QNetworkReply::HostNotFoundError:
         response.error = HttpError::HostNotFound;
-        response.errorText = QStringLiteral("Failed host lookup: '%1' (%2)")
-                                 .arg(reply.url().host(), detail);
+        response.errorText =
+            QStringLiteral("Failed host lookup: '%1' (%2)").arg(reply.url().host(), detail);
         return;
     case QNetworkReply::ConnectionRefusedError:
         response.error = HttpError::ConnectionRefused;
@@ -114,8 +114,7 @@ HttpClient::HttpClient(QUrl baseUrl, std::chrono::milliseconds timeout)
     , _timeout(timeout)
     , _manager(makeManager())
     , _inFlight(std::make_shared<QSet<QNetworkReply *>>())
-{
-}
+{}
 
 HttpClient::~HttpClient()
 {

@@ -71,7 +71,10 @@ struct HttpResponse
     QUrl url;
 
     // An answer with a 2xx status.
-    [[nodiscard]] bool ok() const { return error == HttpError::None && status >= 200 && status < 300; }
+    [[nodiscard]] bool ok() const
+    {
+        return error == HttpError::None && status >= 200 && status < 300;
+    }
     [[nodiscard]] bool notModified() const { return status == 304; }
     [[nodiscard]] bool timedOut() const { return error == HttpError::TimedOut; }
     // Header lookup ignoring letter case; empty when absent.

@@ -31,8 +31,8 @@ QCoro::Task<bool> run(std::unique_ptr<QKeychain::Job> &job, std::chrono::millise
         auto *abandoned = job.release();
         abandoned->setParent(abandonedParent);
         abandoned->setAutoDelete(true);
-        throw IoError(QStringLiteral("Secure storage did not answer within %1 ms")
-                          .arg(timeout.count()));
+        throw IoError(
+            QStringLiteral("Secure storage did not answer within %1 ms").arg(timeout.count()));
     }
     switch (job->error()) {
     case QKeychain::NoError:
@@ -49,8 +49,7 @@ QCoro::Task<bool> run(std::unique_ptr<QKeychain::Job> &job, std::chrono::millise
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
     : _service(std::move(service))
     , _timeout(timeout)
-{
-}
+{}
 
 KeychainSecureStore::~KeychainSecureStore() = default;
 

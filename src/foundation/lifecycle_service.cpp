@@ -1,9 +1,9 @@
 #include "foundation/lifecycle_service.h"
 
 #include "foundation/errors.h"
+#include "foundation/logging_service.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 namespace kestrine {
 
@@ -87,8 +87,7 @@ void AppLifecycle::onApplicationStateChanged(Qt::ApplicationState state)
 LifecycleService::LifecycleService(LifecycleController &controller, AppLifecycle &source)
     : _controller(controller)
     , _source(source)
-{
-}
+{}
 
 LifecycleService::~LifecycleService()
 {
@@ -99,10 +98,9 @@ void LifecycleService::start()
 {
     if (_connection)
         return;
-    _connection = QObject::connect(&_source, &AppLifecycle::stateChanged, &_source,
-                                   [this](AppLifecycleState state) {
-                                       didChangeAppLifecycleState(state);
-                                   });
+    _connection =
+        QObject::connect(&_source, &AppLifecycle::stateChanged, &_source,
+                         [this](AppLifecycleState state) { didChangeAppLifecycleState(state); });
 }
 
 void LifecycleService::stop()
@@ -113,59 +111,60 @@ void LifecycleService::stop()
 
 bool LifecycleService::operationsOngoing() const
 {
-    return _controller.isReloadingLists() || _controller.isBackgroundSyncRunning()
-           || _controller.isListSyncing();
+    return _controller.isReloadingLists() || _controller.isBackgroundSyncRunning() ||
+           _controller.isListSyncing();
 }
 
 void LifecycleService::didChangeAppLifecycleState(AppLifecycleState state)
 {
-    const QString changed = QStringLiteral("App lifecycle state changed to: ")
-                            + appLifecycleStateText(state);
-    qInfo().noquote() << changed;
+    const QString changed =
+        QStringLiteral("App lifecycle state changed to: ") + appLifecycleStateText(state);
+    LoggingService::info(changed);
     _controller.logToFile(changed);
 
     try {
         if (state == AppLifecycleState::Paused && operationsOngoing()) {
             const QString line =
                 QStringLiteral("Critical operations detected, attempting to prevent backgrounding");
-            qInfo().noquote() << line;
+            LoggingService::info(line);
             _controller.logToFile(line);
         } else if (state == AppLifecycleState::Resumed) {
             _controller.checkForInterruptedOperations();
         }
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Error in immediate lifecycle handling: ")
-                                    + failureText();
+        LoggingService::warning(QStringLiteral("Error in immediate lifecycle handling: ") +
+                                failureText());
     }
 
     switch (state) {
     case AppLifecycleState::Paused:
-        qInfo().noquote() << QStringLiteral("App going to background");
+        LoggingService::info(QStringLiteral("App going to background"));
         try {
             if (operationsOngoing()) {
-                const QString line =
-                    QStringLiteral("Critical operations in progress, requesting to stay in foreground");
-                qInfo().noquote() << line;
+                const QString line = QStringLiteral(
+                    "Critical operations in progress, requesting to stay in foreground");
+                LoggingService::info(line);
                 _controller.logToFile(line);
             }
         } catch (...) {
-            qWarning().noquote() << QStringLiteral("Could not request foreground: ") + failureText();
+            LoggingService::warning(QStringLiteral("Could not request foreground: ") +
+                                    failureText());
         }
         break;
     case AppLifecycleState::Hidden:
         break;
     case AppLifecycleState::Inactive:
-        qInfo().noquote() << QStringLiteral("App becoming inactive");
+        LoggingService::info(QStringLiteral("App becoming inactive"));
         break;
     case AppLifecycleState::Resumed: {
         const QString line = QStringLiteral("App resumed from background");
-        qInfo().noquote() << line;
+        LoggingService::info(line);
         _controller.logToFile(line);
         _controller.handleAppResumed();
         break;
     }
     case AppLifecycleState::Detached:
-        qInfo().noquote() << QStringLiteral("App being terminated");
+        LoggingService::info(QStringLiteral("App being terminated"));
         break;
     }
 }

@@ -80,8 +80,8 @@ std::optional<QString> NetworkErrorUtils::describe(const std::optional<ErrorInfo
         return QStringLiteral("the request timed out");
     if (containsAny(text, {u"failed host lookup", u"no such host"}))
         return QStringLiteral("DNS lookup failed");
-    if (error->kind == ErrorInfo::Kind::TlsHandshake
-        || containsAny(text, {u"handshakeexception", u"certificate_verify_failed", u"handshake"}))
+    if (error->kind == ErrorInfo::Kind::TlsHandshake ||
+        containsAny(text, {u"handshakeexception", u"certificate_verify_failed", u"handshake"}))
         return QStringLiteral("the secure connection failed");
     if (text.contains(u"refused"))
         return QStringLiteral("the connection was refused");

@@ -2,8 +2,8 @@
 
 #include "foundation/app_snackbar.h"
 #include "foundation/errors.h"
+#include "foundation/logging_service.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -36,8 +36,7 @@ void copyFile(const QString &source, const QString &target)
 
 PlatformService::PlatformService(std::shared_ptr<PlatformDialogs> dialogs)
     : _dialogs(std::move(dialogs))
-{
-}
+{}
 
 void PlatformService::shareText(const QString &text)
 {
@@ -68,15 +67,15 @@ QCoro::Task<> PlatformService::shareFiles(QStringList files, QString defaultExte
         co_return;
     const QString source = files.first();
     auto [name, extension] = splitFileName(source);
-    qInfo().noquote() << QStringLiteral("File name: ") + name;
-    qInfo().noquote() << QStringLiteral("Extension: ") + extension;
+    LoggingService::info(QStringLiteral("File name: ") + name);
+    LoggingService::info(QStringLiteral("Extension: ") + extension);
     if (extension.isEmpty()) {
-        qInfo().noquote() << QStringLiteral("No extension detected, using default extension: ")
-                                 + defaultExtension;
+        LoggingService::info(QStringLiteral("No extension detected, using default extension: ") +
+                             defaultExtension);
         extension = defaultExtension;
     }
     const QString suggested = name + extension;
-    qInfo().noquote() << QStringLiteral("File name with extension: ") + suggested;
+    LoggingService::info(QStringLiteral("File name with extension: ") + suggested);
 
     auto dialogs = _dialogs;
     const QStringList allowed{extension.startsWith(u'.') ? extension.mid(1) : extension};

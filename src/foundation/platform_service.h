@@ -22,9 +22,8 @@ public:
     virtual void showShareText(const QString &text) = 0;
     // The save-as dialog with one file-type group; the chosen path, or absent when cancelled.
     // Throws when the dialog cannot be shown.
-    virtual QCoro::Task<std::optional<QString>> askSaveFileName(QString suggestedName,
-                                                                QString groupLabel,
-                                                                QStringList extensions) = 0;
+    virtual QCoro::Task<std::optional<QString>>
+    askSaveFileName(QString suggestedName, QString groupLabel, QStringList extensions) = 0;
     virtual void setClipboardText(const QString &text) = 0;
 };
 

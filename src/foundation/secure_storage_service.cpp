@@ -2,6 +2,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
+#include "foundation/logging_service.h"
 
 #include <QSysInfo>
 
@@ -83,22 +84,25 @@ QCoro::Task<T> SecureStorageService::withStorageLock(std::function<QCoro::Task<T
         }
         ++attempt;
         if (attempt >= kAttempts) {
-            qCritical().noquote() << QStringLiteral("Storage operation failed after %1 attempts: %2")
-                                         .arg(kAttempts)
-                                         .arg(failureText(failure));
+            LoggingService::error(QStringLiteral("Storage operation failed after %1 attempts: %2")
+                                      .arg(kAttempts)
+                                      .arg(failureText(failure)));
             std::rethrow_exception(failure);
         }
-        qDebug().noquote() << QStringLiteral("Retrying storage operation (attempt %1/%2)")
-                                  .arg(attempt + 1)
-                                  .arg(kAttempts);
+        LoggingService::debug([&] {
+            return QStringLiteral("Retrying storage operation (attempt %1/%2)")
+                .arg(attempt + 1)
+                .arg(kAttempts);
+        });
         co_await clock().sleep(std::chrono::milliseconds(500 * attempt));
     }
 }
 
 QCoro::Task<SecureStorageService *> SecureStorageService::init(std::shared_ptr<SecureStore> store)
 {
-    qInfo().noquote() << QStringLiteral("Initializing secure storage service");
-    qDebug().noquote() << QStringLiteral("Platform: linux ") + QSysInfo::prettyProductName();
+    LoggingService::info(QStringLiteral("Initializing secure storage service"));
+    LoggingService::debug(
+        [&] { return QStringLiteral("Platform: linux ") + QSysInfo::prettyProductName(); });
     if (_storage)
         throw StateError(QStringLiteral("Secure storage is already initialized"));
     _storage = std::move(store);
@@ -107,28 +111,34 @@ QCoro::Task<SecureStorageService *> SecureStorageService::init(std::shared_ptr<S
     for (int attempt = 1; attempt <= kAttempts && !passed; ++attempt) {
         bool failed = false;
         try {
-            qDebug().noquote()
-                << QStringLiteral("Testing secure storage (attempt %1/%2)").arg(attempt).arg(kAttempts);
+            LoggingService::debug([&] {
+                return QStringLiteral("Testing secure storage (attempt %1/%2)")
+                    .arg(attempt)
+                    .arg(kAttempts);
+            });
             const QString probe = QStringLiteral("test");
             co_await _write(kTestKey, probe);
             const auto value = co_await _read(kTestKey);
             if (value == probe) {
-                qDebug().noquote() << QStringLiteral("Secure storage test passed");
+                LoggingService::debug([&] { return QStringLiteral("Secure storage test passed"); });
                 passed = true;
             } else {
-                qWarning().noquote() << QStringLiteral("Secure storage test failed - value mismatch");
+                LoggingService::warning(
+                    QStringLiteral("Secure storage test failed - value mismatch"));
             }
             co_await _delete(kTestKey);
         } catch (const std::exception &error) {
-            qCritical().noquote() << QStringLiteral("Error testing secure storage (attempt %1)").arg(attempt)
-                                  << errorText(error);
+            LoggingService::error(
+                QStringLiteral("Error testing secure storage (attempt %1)").arg(attempt),
+                errorText(error));
             failed = true;
         }
         if (failed && attempt < kAttempts)
             co_await clock().sleep(std::chrono::milliseconds(500 * attempt));
     }
     if (!passed)
-        qWarning().noquote() << QStringLiteral("Secure storage initialization failed, but continuing");
+        LoggingService::warning(
+            QStringLiteral("Secure storage initialization failed, but continuing"));
     co_return this;
 }
 
@@ -172,8 +182,9 @@ QCoro::Task<Json> SecureStorageService::_readDeviceSettings()
 
 QCoro::Task<std::optional<QString>> SecureStorageService::lockedRead(QString key)
 {
-    std::function<QCoro::Task<std::optional<QString>>()> action = 
-        [this, key]() { return _read(key); };
+    std::function<QCoro::Task<std::optional<QString>>()> action = [this, key]() {
+        return _read(key);
+    };
     co_return co_await withStorageLock<std::optional<QString>>(std::move(action));
 }
 
@@ -191,8 +202,9 @@ QCoro::Task<> SecureStorageService::lockedDelete(QString key)
 
 QCoro::Task<std::optional<Json>> SecureStorageService::getSyncData()
 {
-    std::function<QCoro::Task<std::optional<Json>>()> action = 
-        [this]() { return _readJsonMap(kSyncData); };
+    std::function<QCoro::Task<std::optional<Json>>()> action = [this]() {
+        return _readJsonMap(kSyncData);
+    };
     co_return co_await withStorageLock<std::optional<Json>>(std::move(action));
 }
 
@@ -224,9 +236,10 @@ QCoro::Task<std::optional<QString>> SecureStorageService::getAuthToken()
 QCoro::Task<std::optional<QString>> SecureStorageService::getRefreshToken()
 {
     auto token = co_await lockedRead(kRefreshToken);
-    qDebug().noquote() << QStringLiteral("Retrieved refresh token: ")
-                              + (token ? QStringLiteral("Token found")
-                                       : QStringLiteral("No token found"));
+    LoggingService::debug([&] {
+        return QStringLiteral("Retrieved refresh token: ") +
+               (token ? QStringLiteral("Token found") : QStringLiteral("No token found"));
+    });
     co_return token;
 }
 
@@ -264,12 +277,12 @@ QCoro::Task<> SecureStorageService::clearAuthData()
 {
     std::function<QCoro::Task<void>()> action = [this]() -> QCoro::Task<> {
         auto *self = this;
-        qDebug().noquote() << QStringLiteral("Clearing auth data");
+        LoggingService::debug([&] { return QStringLiteral("Clearing auth data"); });
         co_await self->_delete(kAuthToken);
         co_await self->_delete(kRefreshToken);
         co_await self->_delete(kUserEmail);
         co_await self->_delete(kUserUsername);
-        qDebug().noquote() << QStringLiteral("Auth data cleared successfully");
+        LoggingService::debug([&] { return QStringLiteral("Auth data cleared successfully"); });
     };
     co_await withStorageLock<void>(std::move(action));
 }
@@ -288,14 +301,14 @@ QCoro::Task<> SecureStorageService::saveMathhammerData(Json profileCounts, Json 
 
 QCoro::Task<std::optional<Json>> SecureStorageService::loadMathhammerData()
 {
-    std::function<QCoro::Task<std::optional<Json>>()> action = 
+    std::function<QCoro::Task<std::optional<Json>>()> action =
         [this]() -> QCoro::Task<std::optional<Json>> {
-            auto *self = this;
-            const std::optional<QString> text = co_await self->_read(kMathhammerData);
-            if (!text || text->isEmpty())
-                co_return std::nullopt;
-            co_return decodeObject(kMathhammerData, *text);
-        };
+        auto *self = this;
+        const std::optional<QString> text = co_await self->_read(kMathhammerData);
+        if (!text || text->isEmpty())
+            co_return std::nullopt;
+        co_return decodeObject(kMathhammerData, *text);
+    };
     co_return co_await withStorageLock<std::optional<Json>>(std::move(action));
 }
 
@@ -304,11 +317,13 @@ QCoro::Task<> SecureStorageService::clearMathhammerData()
     co_await lockedDelete(kMathhammerData);
 }
 
-QCoro::Task<> SecureStorageService::setProfileShareCache(QMap<QString, ProfileShareCacheEntry> cache)
+QCoro::Task<>
+SecureStorageService::setProfileShareCache(QMap<QString, ProfileShareCacheEntry> cache)
 {
     Json value = Json::object();
     for (auto it = cache.cbegin(); it != cache.cend(); ++it)
-        value[it.key().toStdString()] = {{"shareId", it->shareId}, {"contentHash", it->contentHash}};
+        value[it.key().toStdString()] = {{"shareId", it->shareId},
+                                         {"contentHash", it->contentHash}};
     const QString text = dumpCompact(value);
     co_await lockedWrite(kProfileShareCache, text);
 }
@@ -411,8 +426,7 @@ QCoro::Task<QList<Json>> SecureStorageService::getCustomTargetsData()
         } else if (value.is_array()) {
             for (const auto &element : value) {
                 if (!element.is_object())
-                    throw FormatError(
-                        QStringLiteral("Stored custom target is not a JSON object"));
+                    throw FormatError(QStringLiteral("Stored custom target is not a JSON object"));
                 result.append(element);
             }
         }

@@ -80,8 +80,7 @@ public:
     QCoro::Task<Json> getAllDeviceSettings();
 
 private:
-    template <typename T>
-    QCoro::Task<T> withStorageLock(std::function<QCoro::Task<T>()> action);
+    template <typename T> QCoro::Task<T> withStorageLock(std::function<QCoro::Task<T>()> action);
 
     // The primitives act on the store directly; only public operations take the lock.
     QCoro::Task<std::optional<QString>> _read(QString key);

@@ -26,8 +26,7 @@ QNetworkProxy SystemProxy::toNetworkProxy() const
 
 SystemProxyOverrides::SystemProxyOverrides(SystemProxy proxy)
     : _proxy(std::move(proxy))
-{
-}
+{}
 
 std::unique_ptr<QNetworkAccessManager> SystemProxyOverrides::createHttpClient() const
 {

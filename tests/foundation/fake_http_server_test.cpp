@@ -39,7 +39,8 @@ TEST(FakeHttpServer, AnswersWithStatusHeadersAndBodyAndRecordsTheRequest)
     server.on("/hello", FakeResponse::text("hi there", 201).withHeader("ETag", "\"v1\""));
 
     const QByteArray answer = exchange(
-        server, "POST /hello?x=1 HTTP/1.1\r\nHost: a\r\nX-Test: yes\r\nContent-Length: 4\r\n\r\nbody");
+        server,
+        "POST /hello?x=1 HTTP/1.1\r\nHost: a\r\nX-Test: yes\r\nContent-Length: 4\r\n\r\nbody");
 
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 201 Created\r\n")) << answer.toStdString();
     EXPECT_TRUE(answer.contains("ETag: \"v1\"\r\n"));

@@ -62,8 +62,9 @@ TEST_F(HttpClientTest, SendsHeadersAndJsonBodies)
     client.setDefaultHeader("User-Agent", "kestrine-test");
     client.setDefaultHeader("X-Mode", "default");
 
-    const auto response = runTask(client.postJson(QStringLiteral("/save"), Json{{"a", 1}},
-                                                  {qMakePair(QByteArray("X-Mode"), QByteArray("mine"))}));
+    const auto response =
+        runTask(client.postJson(QStringLiteral("/save"), Json{{"a", 1}},
+                                {qMakePair(QByteArray("X-Mode"), QByteArray("mine"))}));
 
     EXPECT_TRUE(response.ok());
     const auto &request = server.requests().first();

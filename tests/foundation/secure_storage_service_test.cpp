@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/keychain_secure_store.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/memory_secure_store.h"
 #include "support/started_task.h"
@@ -28,9 +29,14 @@ class SecureStorageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Logger::setRootLevel(LogLevel::Fine);
         runTask(service.init(store));
         store->operations.clear();
+        logs.clear();
     }
+    void TearDown() override { Logger::setRootLevel(LogLevel::Info); }
+
+    LogCapture logs;
 
     ManualClock clock;
     ScopedClockOverride installed{clock};
@@ -59,6 +65,7 @@ TEST(SecureStorage, InitWithAFailingStoreRetriesThenContinues)
     auto store = std::make_shared<MemorySecureStore>();
     store->failAlways();
     SecureStorageService service;
+    LogCapture logs;
 
     StartedTask<SecureStorageService *> init(service.init(store));
     processEvents();
@@ -70,6 +77,13 @@ TEST(SecureStorage, InitWithAFailingStoreRetriesThenContinues)
     ASSERT_TRUE(init.finish());
     EXPECT_EQ(init.value(), &service);
     EXPECT_EQ(store->operations.count(QStringLiteral("write _test_key")), 3);
+    EXPECT_EQ(logs.messages(LogLevel::Severe),
+              strings({"Error testing secure storage (attempt 1)",
+                       "Error testing secure storage (attempt 2)",
+                       "Error testing secure storage (attempt 3)"}));
+    EXPECT_EQ(logs.records().back().message,
+              QStringLiteral("Secure storage initialization failed, but continuing"));
+    EXPECT_EQ(logs.records().back().level, LogLevel::Warning);
 
     // The service still tries the store afterwards.
     store->stopFailing();
@@ -98,6 +112,10 @@ TEST_F(SecureStorageTest, FailsTwiceThenSucceedsAfterWaitsOf500And1000Ms)
     ASSERT_TRUE(read.finish());
     EXPECT_EQ(read.value(), QStringLiteral("secret"));
     EXPECT_EQ(store->operations.size(), 3);
+    EXPECT_EQ(logs.messages(LogLevel::Fine),
+              strings({"Retrying storage operation (attempt 2/3)",
+                       "Retrying storage operation (attempt 3/3)"}));
+    EXPECT_TRUE(logs.messages(LogLevel::Severe).isEmpty());
 }
 
 TEST_F(SecureStorageTest, AlwaysFailingStorePassesTheErrorAfterThreeAttempts)
@@ -116,6 +134,8 @@ TEST_F(SecureStorageTest, AlwaysFailingStorePassesTheErrorAfterThreeAttempts)
     } catch (const IoError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("keyring locked"));
     }
+    EXPECT_EQ(logs.messages(LogLevel::Severe),
+              strings({"Storage operation failed after 3 attempts: keyring locked"}));
 }
 
 TEST_F(SecureStorageTest, OtherOperationsRunBetweenRetriesAndWaitersAreServedInOrder)
@@ -130,9 +150,8 @@ TEST_F(SecureStorageTest, OtherOperationsRunBetweenRetriesAndWaitersAreServedInO
     EXPECT_FALSE(first.done());
     clock.advance(500ms);
     ASSERT_TRUE(first.finish());
-    EXPECT_EQ(store->operations,
-              strings({"write user_email", "write user_username", "write auth_token",
-                           "write user_email"}));
+    EXPECT_EQ(store->operations, strings({"write user_email", "write user_username",
+                                          "write auth_token", "write user_email"}));
 }
 
 TEST_F(SecureStorageTest, SyncDataReadModifyWrite)
@@ -146,7 +165,8 @@ TEST_F(SecureStorageTest, SyncDataReadModifyWrite)
     }));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], Json::object());
-    EXPECT_EQ(store->entries.value(QStringLiteral("sync_data")), QStringLiteral("{\"lastSync\":42}"));
+    EXPECT_EQ(store->entries.value(QStringLiteral("sync_data")),
+              QStringLiteral("{\"lastSync\":42}"));
     EXPECT_EQ(runTask(service.getSyncData()), Json({{"lastSync", 42}}));
 
     runTask(service.clearSyncData());
@@ -198,7 +218,7 @@ TEST_F(SecureStorageTest, ClearAuthDataRemovesOnlyTheFourAccountKeys)
     runTask(service.clearAuthData());
 
     EXPECT_EQ(store->operations, strings({"remove auth_token", "remove refresh_token",
-                                              "remove user_email", "remove user_username"}));
+                                          "remove user_email", "remove user_username"}));
     EXPECT_EQ(store->entries.keys(), strings({"mathhammer_data", "qv_link", "sync_data"}));
 }
 
@@ -242,21 +262,26 @@ TEST_F(SecureStorageTest, ProfileCachesDecodeLeniently)
         store->entries.insert(QStringLiteral("profile_share_cache"), QString::fromUtf8(stored));
         return runTask(service.getProfileShareCache());
     };
-    const auto missingHash = shareCache(R"({"l1":{"shareId":"s1"},"l2":{"shareId":7,"contentHash":"h"}})");
+    const auto missingHash =
+        shareCache(R"({"l1":{"shareId":"s1"},"l2":{"shareId":7,"contentHash":"h"}})");
     ASSERT_EQ(missingHash.size(), 2);
-    EXPECT_EQ(missingHash.value(QStringLiteral("l1")), (ProfileShareCacheEntry{QStringLiteral("s1"), QString()}));
-    EXPECT_EQ(missingHash.value(QStringLiteral("l2")), (ProfileShareCacheEntry{QStringLiteral("7"), QStringLiteral("h")}));
+    EXPECT_EQ(missingHash.value(QStringLiteral("l1")),
+              (ProfileShareCacheEntry{QStringLiteral("s1"), QString()}));
+    EXPECT_EQ(missingHash.value(QStringLiteral("l2")),
+              (ProfileShareCacheEntry{QStringLiteral("7"), QStringLiteral("h")}));
     for (const char *empty : {"[1]", "", "{bad", R"({"l1":"notAnObject"})"}) {
         SCOPED_TRACE(empty);
         EXPECT_TRUE(shareCache(empty).isEmpty());
     }
 
-    store->entries.insert(QStringLiteral("public_profile_list_ids"), QStringLiteral("[1,\"b\",2.5]"));
+    store->entries.insert(QStringLiteral("public_profile_list_ids"),
+                          QStringLiteral("[1,\"b\",2.5]"));
     EXPECT_EQ(runTask(service.getPublicProfileListIds()), strings({"1", "b", "2.5"}));
     store->entries.insert(QStringLiteral("public_profile_list_ids"), QStringLiteral("{}"));
     EXPECT_TRUE(runTask(service.getPublicProfileListIds()).isEmpty());
 
-    store->entries.insert(QStringLiteral("public_profile_list_captions"), QStringLiteral(R"({"a":"x","b":null,"c":3})"));
+    store->entries.insert(QStringLiteral("public_profile_list_captions"),
+                          QStringLiteral(R"({"a":"x","b":null,"c":3})"));
     const auto captions = runTask(service.getPublicProfileListCaptions());
     EXPECT_EQ(captions.value(QStringLiteral("a")), QStringLiteral("x"));
     EXPECT_EQ(captions.value(QStringLiteral("b")), QString());
@@ -266,13 +291,16 @@ TEST_F(SecureStorageTest, ProfileCachesDecodeLeniently)
 
 TEST_F(SecureStorageTest, ProfileCachesRoundTrip)
 {
-    runTask(service.setProfileShareCache({{QStringLiteral("l"), {QStringLiteral("s"), QStringLiteral("h")}}}));
+    runTask(service.setProfileShareCache(
+        {{QStringLiteral("l"), {QStringLiteral("s"), QStringLiteral("h")}}}));
     EXPECT_EQ(store->entries.value(QStringLiteral("profile_share_cache")),
               QStringLiteral(R"({"l":{"shareId":"s","contentHash":"h"}})"));
     runTask(service.setPublicProfileListIds({QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(store->entries.value(QStringLiteral("public_profile_list_ids")), QStringLiteral(R"(["a","b"])"));
+    EXPECT_EQ(store->entries.value(QStringLiteral("public_profile_list_ids")),
+              QStringLiteral(R"(["a","b"])"));
     runTask(service.setPublicProfileListCaptions({{QStringLiteral("a"), QStringLiteral("Cap")}}));
-    EXPECT_EQ(runTask(service.getPublicProfileListCaptions()).value(QStringLiteral("a")), QStringLiteral("Cap"));
+    EXPECT_EQ(runTask(service.getPublicProfileListCaptions()).value(QStringLiteral("a")),
+              QStringLiteral("Cap"));
 }
 
 TEST_F(SecureStorageTest, LegacySettings)
@@ -286,7 +314,8 @@ TEST_F(SecureStorageTest, LegacySettings)
     EXPECT_TRUE(runTask(service.getCustomTargetsData()).isEmpty());
     store->entries.insert(QStringLiteral("custom_target_data"), QStringLiteral(R"({"t":4})"));
     EXPECT_EQ(runTask(service.getCustomTargetsData()), QList<Json>({Json{{"t", 4}}}));
-    store->entries.insert(QStringLiteral("custom_target_data"), QStringLiteral(R"([{"t":1},{"t":2}])"));
+    store->entries.insert(QStringLiteral("custom_target_data"),
+                          QStringLiteral(R"([{"t":1},{"t":2}])"));
     EXPECT_EQ(runTask(service.getCustomTargetsData()).size(), 2);
     store->entries.insert(QStringLiteral("custom_target_data"), QStringLiteral("5"));
     EXPECT_TRUE(runTask(service.getCustomTargetsData()).isEmpty());

@@ -58,14 +58,14 @@ std::optional<RecordedRequest> takeRequest(QByteArray &buffer)
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
-    request.path = request.target.left(request.target.indexOf('?') < 0
-                                           ? request.target.size()
-                                           : request.target.indexOf('?'));
+    request.path = request.target.left(
+        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const auto colon = line.indexOf(':');
         if (colon > 0)
-            request.headers.append(qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
+            request.headers.append(
+                qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
     }
     const qsizetype length = request.header("Content-Length").toLongLong();
     const qsizetype bodyStart = headerEnd + 4;
@@ -210,8 +210,8 @@ void FakeHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
             guard->abort();
             return;
         }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                         + reasonPhrase(response.status) + "\r\n";
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                         reasonPhrase(response.status) + "\r\n";
         for (const auto &[name, value] : response.headers)
             out += name + ": " + value + "\r\n";
         if (!hasHeader(response.headers, "Content-Length"))

@@ -32,15 +32,13 @@ inline bool pumpUntil(const std::function<bool()> &condition,
 
 // A task started now and watched while the test moves a manual clock: done() tells whether it
 // has ended, value() gives its result or rethrows what it threw.
-template <typename T>
-class StartedTask final
+template <typename T> class StartedTask final
 {
 public:
     explicit StartedTask(QCoro::Task<T> task)
         : _state(std::make_shared<State>())
         , _running(run(std::move(task), _state))
-    {
-    }
+    {}
 
     [[nodiscard]] bool done() const { return _state->done; }
     [[nodiscard]] bool failed() const { return _state->done && _state->error != nullptr; }
