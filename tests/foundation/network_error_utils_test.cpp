@@ -20,19 +20,25 @@ struct DescribeCase
 
 const DescribeCase kDescribeCases[] = {
     {"socket kind", ErrorInfo::Kind::Socket, "anything", "the server could not be reached"},
-    {"time-out kind wins over text", ErrorInfo::Kind::TimeOut, "Failed host lookup", "the request timed out"},
+    {"time-out kind wins over text", ErrorInfo::Kind::TimeOut, "Failed host lookup",
+     "the request timed out"},
     {"tls kind", ErrorInfo::Kind::TlsHandshake, "bad", "the secure connection failed"},
-    {"timeout text", ErrorInfo::Kind::Other, "TimeoutException after 0:00:10", "the request timed out"},
+    {"timeout text", ErrorInfo::Kind::Other, "TimeoutException after 0:00:10",
+     "the request timed out"},
     {"host lookup before handshake", ErrorInfo::Kind::Other,
      "SocketException: Failed host lookup during handshake", "DNS lookup failed"},
-    {"no such host", ErrorInfo::Kind::Other, "connection: No such host is known", "DNS lookup failed"},
+    {"no such host", ErrorInfo::Kind::Other, "connection: No such host is known",
+     "DNS lookup failed"},
     {"certificate", ErrorInfo::Kind::Other, "HandshakeException: CERTIFICATE_VERIFY_FAILED",
      "the secure connection failed"},
-    {"refused", ErrorInfo::Kind::Other, "SocketException: Connection refused", "the connection was refused"},
+    {"refused", ErrorInfo::Kind::Other, "SocketException: Connection refused",
+     "the connection was refused"},
     {"closed before full header", ErrorInfo::Kind::Other,
-     "ClientException: Connection closed before full header was received", "the connection was reset"},
+     "ClientException: Connection closed before full header was received",
+     "the connection was reset"},
     {"reset", ErrorInfo::Kind::Other, "Connection reset by peer", "the connection was reset"},
-    {"network word only", ErrorInfo::Kind::Other, "Network is unreachable", "the server could not be reached"},
+    {"network word only", ErrorInfo::Kind::Other, "Network is unreachable",
+     "the server could not be reached"},
     {"unrelated", ErrorInfo::Kind::Other, "Permission denied", nullptr},
     {"reset alone is not network", ErrorInfo::Kind::Other, "stream reset", nullptr},
 };
@@ -72,7 +78,8 @@ TEST(WindowsSslOverrides, TrustHostRecordsTrimmedLowerCaseNames)
     WindowsSslOverrides::trustHost(QStringLiteral("  Data.Example.ORG \t"));
     WindowsSslOverrides::trustHost(QStringLiteral("   "));
 
-    EXPECT_EQ(WindowsSslOverrides::trustedHosts(), QSet<QString>({QStringLiteral("data.example.org")}));
+    EXPECT_EQ(WindowsSslOverrides::trustedHosts(),
+              QSet<QString>({QStringLiteral("data.example.org")}));
     EXPECT_TRUE(WindowsSslOverrides::isTrusted(QStringLiteral("DATA.example.org")));
     WindowsSslOverrides::clearForTesting();
 }

@@ -112,9 +112,8 @@ TEST_F(SecureStorageTest, FailsTwiceThenSucceedsAfterWaitsOf500And1000Ms)
     ASSERT_TRUE(read.finish());
     EXPECT_EQ(read.value(), QStringLiteral("secret"));
     EXPECT_EQ(store->operations.size(), 3);
-    EXPECT_EQ(logs.messages(LogLevel::Fine),
-              strings({"Retrying storage operation (attempt 2/3)",
-                       "Retrying storage operation (attempt 3/3)"}));
+    EXPECT_EQ(logs.messages(LogLevel::Fine), strings({"Retrying storage operation (attempt 2/3)",
+                                                      "Retrying storage operation (attempt 3/3)"}));
     EXPECT_TRUE(logs.messages(LogLevel::Severe).isEmpty());
 }
 
