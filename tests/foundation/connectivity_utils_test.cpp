@@ -108,3 +108,17 @@ TEST(SystemProxy, LinuxReportsNoProxyAndNothingIsInstalled)
     EXPECT_EQ(manager->proxy().port(), 3128);
     EXPECT_EQ(manager->proxy().type(), QNetworkProxy::HttpProxy);
 }
+
+// The desktop checker either answers or fails at once when no backend is available.
+TEST(PlatformConnectivityChecker, AnswersOrFailsWithoutHanging)
+{
+    PlatformConnectivityChecker checker;
+    bool finished = false;
+    try {
+        runTask(checker.check(), std::chrono::seconds(5));
+        finished = true;
+    } catch (const IoError &) {
+        finished = true;
+    }
+    EXPECT_TRUE(finished);
+}
