@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace kestrine {
 
@@ -22,12 +23,28 @@ struct ServiceState
     // Bumped by shutdown, so a set-up still running from before attaches nothing.
     int generation = 0;
     std::shared_ptr<LogFileWriter> writer;
+    // Records made between initialize and the end of the file set-up; they reach the file once
+    // the writer is attached.
+    std::vector<LogRecord> earlyRecords;
+    LogSubscription earlySubscription;
 };
 
 ServiceState &state()
 {
     thread_local ServiceState instance;
     return instance;
+}
+
+void endEarlyRecords(const std::shared_ptr<LogFileWriter> &writer)
+{
+    ServiceState &service = state();
+    service.earlySubscription.cancel();
+    std::vector<LogRecord> early = std::move(service.earlyRecords);
+    service.earlyRecords.clear();
+    if (writer) {
+        for (const LogRecord &record : early)
+            writer->write(record);
+    }
 }
 
 void printLine(const QString &text)
@@ -47,6 +64,7 @@ QList<QFileInfo> listLogFiles(const QString &logs)
 {
     QList<QFileInfo> files;
     const QDir directory(logs);
+
     if (!directory.exists())
         return files;
     for (const QFileInfo &entry : directory.entryInfoList(QDir::Files | QDir::Hidden)) {
@@ -82,20 +100,26 @@ QCoro::Task<> setupFileLogging()
         if (state().generation != generation)
             co_return;
         auto writer = std::make_shared<LogFileWriter>(logs);
-        state().writer = writer;
         const bool started = co_await writer->start();
-        if (!started || state().writer != writer) {
-            if (state().writer == writer)
-                state().writer.reset();
+        if (state().generation != generation) {
+            writer->stop();
             co_return;
         }
+        if (!started) {
+            endEarlyRecords(nullptr);
+            co_return;
+        }
+        state().writer = writer;
+        endEarlyRecords(writer);
         LoggingService::info(QStringLiteral("File logging initialized at: ")
                              + writer->currentFilePath());
     } catch (const std::exception &error) {
         printLine(QStringLiteral("Failed to initialize file logging: ") + errorText(error));
-        if (state().generation == generation && state().writer) {
-            state().writer->stop();
+        if (state().generation == generation) {
+            if (state().writer)
+                state().writer->stop();
             state().writer.reset();
+            endEarlyRecords(nullptr);
         }
     }
 }
@@ -130,6 +154,8 @@ void LoggingService::initialize()
     if (service.initialized)
         return;
     Logger::setRootLevel(LogLevel::Info);
+    service.earlySubscription = Logger::listen(
+        [](const LogRecord &record) { state().earlyRecords.push_back(record); });
     startInBackground(setupFileLogging(), QStringLiteral("LoggingService"));
     service.initialized = true;
     info(QStringLiteral("Logging initialized with debug=false, release=true"));
@@ -197,7 +223,8 @@ QCoro::Task<QList<QFileInfo>> LoggingService::exportLogFiles()
 QCoro::Task<> LoggingService::clearLogs()
 {
     try {
-        const QList<QFileInfo> files = co_await exportLogFiles();
+        auto listing = exportLogFiles();
+        const QList<QFileInfo> files = co_await std::move(listing);
         for (const QFileInfo &file : files) {
             co_await runOffThread(deleteFile, file.filePath());
         }
@@ -219,6 +246,8 @@ void LoggingService::shutdown()
     if (service.writer)
         service.writer->stop();
     service.writer.reset();
+    service.earlySubscription.cancel();
+    service.earlyRecords.clear();
     service.initialized = false;
     ++service.generation;
 }

@@ -89,8 +89,11 @@ QCoro::Task<> writeAtomic(QString path, QByteArray bytes)
 QCoro::Task<QString> getAppDataDirectory()
 {
     StorageState &storage = state();
-    if (storage.cachedDirectory)
-        co_return *storage.cachedDirectory;
+    if (storage.cachedDirectory) {
+        // A named copy: GCC 12 moves from the operand of co_return even when it is not a local.
+        QString cached = *storage.cachedDirectory;
+        co_return cached;
+    }
     if (!storage.resolver)
         throw StateError(QStringLiteral(
             "appDataDirectoryResolver not installed - call installPathProviderStorageResolver() "

@@ -93,7 +93,8 @@ TEST(StorageCore, ResolverFailingOnceIsRetriedAfter500msAndCached)
     EXPECT_EQ(capture.messages(LogLevel::Severe),
               QStringList{QStringLiteral("Error getting app data directory: channel down")});
     EXPECT_EQ(capture.messages(LogLevel::Fine), QStringList{QStringLiteral("Retrying in 500ms...")});
-    EXPECT_EQ(test::runTask(getAppDataDirectory()), QStringLiteral("/docs"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(test::runTask(getAppDataDirectory()), QStringLiteral("/docs"));
     EXPECT_EQ(calls, 2);
 }
 
