@@ -63,6 +63,8 @@ QString memberText(const Json &object, const char *key)
 
 } // namespace
 
+// Callers bind each action to a named std::function before awaiting: GCC 12 destroys a
+// std::function temporary made from a lambda inside a co_await expression twice.
 template <typename T>
 QCoro::Task<T> SecureStorageService::withStorageLock(std::function<QCoro::Task<T>()> action)
 {
@@ -211,7 +213,7 @@ QCoro::Task<std::optional<Json>> SecureStorageService::getSyncData()
 QCoro::Task<> SecureStorageService::mutateSyncData(std::function<void(Json &)> change)
 {
     std::function<QCoro::Task<void>()> action = [this, change]() -> QCoro::Task<> {
-        // The lambda outlives this frame: it is held by withStorageLock while it runs.
+        // The closure stays alive in withStorageLock's frame while this coroutine runs.
         auto *self = this;
         auto apply = change;
         std::optional<Json> stored = co_await self->_readJsonMap(kSyncData);
