@@ -6,52 +6,16 @@
 #include "foundation/prefs.h"
 #include "foundation/services.h"
 
-#include <QFileInfo>
+#include "foundation/plain_store.h"
+#include "foundation/storage_core.h"
+
+#include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
-#include <QStandardPaths>
 
 namespace kestrine {
 
 namespace {
-
-Json settingsValueToJson(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QStringList: {
-        Json list = Json::array();
-        for (const QString &item : value.toStringList())
-            list.push_back(item);
-        return list;
-    }
-    default:
-        break;
-    }
-    const QString text = value.toString();
-    if (text == u"true")
-        return true;
-    if (text == u"false")
-        return false;
-    static const QRegularExpression integer(QStringLiteral("^-?[0-9]{1,18}$"));
-    static const QRegularExpression real(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
-    if (integer.match(text).hasMatch())
-        return text.toLongLong();
-    if (real.match(text).hasMatch())
-        return text.toDouble();
-    return text;
-}
 
 const Json &member(const Json &object, const char *key)
 {
@@ -72,6 +36,19 @@ Json jsonText(const Json &old)
         return nullptr;
     Json parsed = Json::parse(text, nullptr, false);
     return parsed.is_discarded() ? Json() : parsed;
+}
+
+Json readJsonObjectFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return Json::object();
+    if (!file.open(QIODevice::ReadOnly))
+        throw IoError(file.errorString());
+    Json values = parseJson(file.readAll());
+    if (!values.is_object())
+        throw FormatError(QStringLiteral("not an object"));
+    return values;
 }
 
 QString idText(const Json &id)
@@ -130,29 +107,11 @@ QString dataUpdateModeOf(const Json &deviceSettings)
 
 } // namespace
 
-SettingsLegacyKeyValueFile::SettingsLegacyKeyValueFile(QString path)
-    : _path(std::move(path))
+QCoro::Task<Json> PlainStoreLegacyKeyValueFile::readAll()
 {
-}
-
-QString SettingsLegacyKeyValueFile::defaultPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Kestrine/Kestrine.ini");
-}
-
-Json SettingsLegacyKeyValueFile::readAll() const
-{
-    Json values = Json::object();
-    if (!QFileInfo::exists(_path))
-        return values;
-    QSettings settings(_path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        throw IoError(QStringLiteral("Cannot read ") + _path);
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys)
-        values[key.toStdString()] = settingsValueToJson(settings.value(key));
-    return values;
+    const QString directory = co_await getAppDataDirectory();
+    const QString path = directory + u'/' + QString::fromLatin1(PlainStore::kFileName);
+    co_return readJsonObjectFile(path);
 }
 
 QCoro::Task<LegacyPreferenceSources> LegacyPreferenceSources::read()
@@ -180,13 +139,14 @@ QCoro::Task<LegacyPreferenceSources> LegacyPreferenceSources::read()
             LoggingService::warning(QStringLiteral("Old list sort not read: ") + errorText(error));
         }
     }
+    PlainStoreLegacyKeyValueFile plainFile;
+    LegacyKeyValueFile *file = Services::tryFind<LegacyKeyValueFile>();
+    if (!file)
+        file = &plainFile;
     try {
-        if (auto *file = Services::tryFind<LegacyKeyValueFile>())
-            sources.sharedPreferences = file->readAll();
-        else
-            sources.sharedPreferences = SettingsLegacyKeyValueFile().readAll();
-        if (!sources.sharedPreferences.is_object())
-            sources.sharedPreferences = Json::object();
+        Json values = co_await file->readAll();
+        if (values.is_object())
+            sources.sharedPreferences = std::move(values);
     } catch (const std::exception &error) {
         sources.sharedPreferences = Json::object();
         LoggingService::warning(QStringLiteral("Old shared preferences not read: ")

@@ -32,22 +32,16 @@ class LegacyKeyValueFile
 {
 public:
     virtual ~LegacyKeyValueFile() = default;
-    [[nodiscard]] virtual Json readAll() const = 0;
+    virtual QCoro::Task<Json> readAll() = 0;
 };
 
-// The INI settings file that older desktop versions wrote through QSettings
-// (<config dir>/Kestrine/Kestrine.ini unless a path is given). INI keeps no types, so a text
-// "true" or "false" reads as a boolean and a decimal number as a number; keys come in the order
-// QSettings gives them (sorted).
-class SettingsLegacyKeyValueFile final : public LegacyKeyValueFile
+// The application's plain key/value file (plain_store.json in the application data directory),
+// where older versions kept these settings. Only read: a missing file gives no values, one that
+// is not a JSON object throws FormatError.
+class PlainStoreLegacyKeyValueFile final : public LegacyKeyValueFile
 {
 public:
-    explicit SettingsLegacyKeyValueFile(QString path = defaultPath());
-    [[nodiscard]] Json readAll() const override;
-    [[nodiscard]] static QString defaultPath();
-
-private:
-    QString _path;
+    QCoro::Task<Json> readAll() override;
 };
 
 // What was read from the older storages.
@@ -60,8 +54,8 @@ struct LegacyPreferenceSources
     Json sharedPreferences = Json::object();
 
     // Secure storage through the registered LegacySecureSettings (nothing when none is
-    // registered); the key/value file through the registered LegacyKeyValueFile, else the
-    // QSettings file. Each source that fails is logged and read as empty.
+    // registered); the key/value file through the registered LegacyKeyValueFile, else the plain
+    // key/value file. Each source that fails is logged and read as empty.
     static QCoro::Task<LegacyPreferenceSources> read();
 };
 

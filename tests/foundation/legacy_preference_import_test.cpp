@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QTemporaryDir>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -44,11 +42,11 @@ class FakeKeyValueFile final : public LegacyKeyValueFile
 public:
     Json values = Json::object();
     bool fail = false;
-    [[nodiscard]] Json readAll() const override
+    QCoro::Task<Json> readAll() override
     {
         if (fail)
             throw IoError(QStringLiteral("unreadable"));
-        return values;
+        co_return values;
     }
 };
 
@@ -205,30 +203,6 @@ TEST(LegacyPreferenceSources, EachSourceFailsAlone)
                            QStringLiteral("Old shared preferences not read: unreadable")}));
 }
 
-TEST(SettingsLegacyKeyValueFile, ReadsTypesBackFromIni)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Kestrine.ini"));
-    EXPECT_TRUE(SettingsLegacyKeyValueFile(path).readAll().empty()); // no file
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("wide_layouts_enabled"), false);
-        settings.setValue(QStringLiteral("selected_theme"), QStringLiteral("ocean"));
-        settings.setValue(QStringLiteral("pane.editor.ratio"), 0.25);
-        settings.setValue(QStringLiteral("count"), 3);
-        settings.setValue(QStringLiteral("qv_calc_modifiers"), QStringLiteral("{\"m\": 1}"));
-        settings.setValue(QStringLiteral("list"),
-                          QStringList{QStringLiteral("a"), QStringLiteral("b")});
-    }
-    const Json values = SettingsLegacyKeyValueFile(path).readAll();
-    EXPECT_EQ(values["wide_layouts_enabled"], false);
-    EXPECT_EQ(values["selected_theme"], "ocean");
-    EXPECT_EQ(values["pane.editor.ratio"], 0.25);
-    EXPECT_EQ(values["count"], 3);
-    EXPECT_EQ(values["qv_calc_modifiers"], "{\"m\": 1}");
-    EXPECT_EQ(values["list"].dump(), R"(["a","b"])");
-}
-
 using LegacyImportIntoStore = PreferenceFixture;
 
 TEST_F(LegacyImportIntoStore, CorruptFileIsMovedAsideAndOlderSettingsImported)
@@ -262,9 +236,28 @@ TEST_F(LegacyImportIntoStore, CorruptFileIsMovedAsideAndOlderSettingsImported)
     EXPECT_EQ(next.get(Prefs::playerName), QStringLiteral("Ann"));
 }
 
+TEST_F(LegacyImportIntoStore, PlainKeyValueFileIsTheDefaultSource)
+{
+    PlainStoreLegacyKeyValueFile file;
+    EXPECT_TRUE(runTask(file.readAll()).empty()); // no file yet
+    writeFileBytes(dataDir.filePath(QStringLiteral("plain_store.json")),
+                   R"({"wide_layouts_enabled": false, "pane.a.tab": "x", "selected_theme": "ocean"})");
+    const PrefEntryMap result = runTask(LegacyPreferenceImport::run());
+    EXPECT_EQ(result.keys(), (QStringList{QStringLiteral("theme"), QStringLiteral("wideLayoutsEnabled"),
+                                          QStringLiteral("pane/a.tab")}));
+    // The older file is only read.
+    EXPECT_EQ(readFileBytes(dataDir.filePath(QStringLiteral("plain_store.json"))),
+              R"({"wide_layouts_enabled": false, "pane.a.tab": "x", "selected_theme": "ocean"})");
+
+    writeFileBytes(dataDir.filePath(QStringLiteral("plain_store.json")), "[1]");
+    EXPECT_THROW(runTask(file.readAll()), FormatError);
+    EXPECT_TRUE(runTask(LegacyPreferenceImport::run()).empty());
+    EXPECT_EQ(logs.messages(LogLevel::Warning),
+              QStringList{QStringLiteral("Old shared preferences not read: not an object")});
+}
+
 TEST_F(LegacyImportIntoStore, NoOlderStorageStillWritesTheFile)
 {
-    Services::add<LegacyKeyValueFile>(std::make_shared<FakeKeyValueFile>());
     EXPECT_TRUE(runTask(LegacyPreferenceImport::run()).empty());
     PreferenceStore store;
     runTask(store.load());
