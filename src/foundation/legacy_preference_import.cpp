@@ -123,14 +123,14 @@ QCoro::Task<LegacyPreferenceSources> LegacyPreferenceSources::read()
             if (settings.is_object())
                 sources.deviceSettings = std::move(settings);
         } catch (const std::exception &error) {
-            LoggingService::warning(QStringLiteral("Old device settings not read: ")
-                                    + errorText(error));
+            LoggingService::warning(QStringLiteral("Old device settings not read: ") +
+                                    errorText(error));
         }
         try {
             sources.customTargets = co_await secure->getCustomTargetsData();
         } catch (const std::exception &error) {
-            LoggingService::warning(QStringLiteral("Old Mathhammer targets not read: ")
-                                    + errorText(error));
+            LoggingService::warning(QStringLiteral("Old Mathhammer targets not read: ") +
+                                    errorText(error));
         }
         try {
             sources.allListsSortBy = co_await secure->getAllListsSortBy();
@@ -149,8 +149,8 @@ QCoro::Task<LegacyPreferenceSources> LegacyPreferenceSources::read()
             sources.sharedPreferences = std::move(values);
     } catch (const std::exception &error) {
         sources.sharedPreferences = Json::object();
-        LoggingService::warning(QStringLiteral("Old shared preferences not read: ")
-                                + errorText(error));
+        LoggingService::warning(QStringLiteral("Old shared preferences not read: ") +
+                                errorText(error));
     }
     co_return sources;
 }
@@ -169,16 +169,26 @@ PrefEntryMap LegacyPreferenceImport::build(const LegacyPreferenceSources &source
 
     // 1: device settings under the preference keys themselves.
     const PrefBase *const sameKey[] = {
-        &Prefs::showFactionFolders,   &Prefs::showDetachmentsOn11eTiles,
-        &Prefs::unitCardsStartExpanded, &Prefs::selectionGroupsStartExpanded,
-        &Prefs::fontSizeMultiplier,   &Prefs::playerName,
-        &Prefs::teamName,             &Prefs::swipeToCopyEnabled,
-        &Prefs::wtcScoring,           &Prefs::showGameSetupGuide,
-        &Prefs::advancedGameTracking, &Prefs::keepScreenAwake,
-        &Prefs::showHobbyStatus,      &Prefs::showHobbyPoints,
-        &Prefs::hobbyFactionsStartExpanded, &Prefs::dismissedDataUpdateSignature,
-        &Prefs::createRosterFavoriteCatalogues, &Prefs::createRosterLastPicks,
-        &Prefs::overlayEnabled,       &Prefs::overlayPort,
+        &Prefs::showFactionFolders,
+        &Prefs::showDetachmentsOn11eTiles,
+        &Prefs::unitCardsStartExpanded,
+        &Prefs::selectionGroupsStartExpanded,
+        &Prefs::fontSizeMultiplier,
+        &Prefs::playerName,
+        &Prefs::teamName,
+        &Prefs::swipeToCopyEnabled,
+        &Prefs::wtcScoring,
+        &Prefs::showGameSetupGuide,
+        &Prefs::advancedGameTracking,
+        &Prefs::keepScreenAwake,
+        &Prefs::showHobbyStatus,
+        &Prefs::showHobbyPoints,
+        &Prefs::hobbyFactionsStartExpanded,
+        &Prefs::dismissedDataUpdateSignature,
+        &Prefs::createRosterFavoriteCatalogues,
+        &Prefs::createRosterLastPicks,
+        &Prefs::overlayEnabled,
+        &Prefs::overlayPort,
         &Prefs::overlaySettings,
     };
     for (const PrefBase *pref : sameKey)
@@ -205,8 +215,8 @@ PrefEntryMap LegacyPreferenceImport::build(const LegacyPreferenceSources &source
     Json modifiers = Json::object();
     for (auto it = device.begin(); it != device.end(); ++it) {
         const std::string &key = it.key();
-        if (key.starts_with(modifierPrefix) && key != "mathhammer_hidden_targets"
-            && key != "mathhammer_target_order")
+        if (key.starts_with(modifierPrefix) && key != "mathhammer_hidden_targets" &&
+            key != "mathhammer_target_order")
             modifiers[key] = it.value();
     }
     if (!modifiers.empty())
@@ -234,10 +244,10 @@ PrefEntryMap LegacyPreferenceImport::build(const LegacyPreferenceSources &source
             continue;
         Json copy = target;
         const Json &oldId = member(target, "id");
-        const QString id = oldId.is_null()
-            ? QString::number(clock().nowMillis()) + u'_' + QString::number(i) + u'_'
-                + QString::number(QRandomGenerator::global()->bounded(9999))
-            : idText(oldId);
+        const QString id =
+            oldId.is_null() ? QString::number(clock().nowMillis()) + u'_' + QString::number(i) +
+                                  u'_' + QString::number(QRandomGenerator::global()->bounded(9999))
+                            : idText(oldId);
         copy["id"] = id;
         copy["hidden"] = hiddenCustom.contains(static_cast<std::int64_t>(i));
         copy["position"] = static_cast<std::int64_t>(i);

@@ -21,9 +21,9 @@ bool isHexDigit(QChar c)
 bool isWhiteSpace(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680
-        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F
-        || u == 0x205F || u == 0x3000 || u == 0xFEFF;
+    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
+           (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F ||
+           u == 0x205F || u == 0x3000 || u == 0xFEFF;
 }
 
 QString trimWhiteSpace(QStringView text)
@@ -59,9 +59,9 @@ QString translatePattern(QStringView pattern)
                 ++i;
                 continue;
             }
-            if (next == u'u' && i + 5 < pattern.size() && isHexDigit(pattern[i + 2])
-                && isHexDigit(pattern[i + 3]) && isHexDigit(pattern[i + 4])
-                && isHexDigit(pattern[i + 5])) {
+            if (next == u'u' && i + 5 < pattern.size() && isHexDigit(pattern[i + 2]) &&
+                isHexDigit(pattern[i + 3]) && isHexDigit(pattern[i + 4]) &&
+                isHexDigit(pattern[i + 5])) {
                 out += QStringLiteral("\\x{");
                 out += pattern.mid(i + 2, 4);
                 out += u'}';

@@ -22,7 +22,8 @@ namespace kestrine {
 
 // Compiles a translated pattern; an invalid one throws std::invalid_argument with the reason.
 // Qt's Unicode-property mode stays off whatever the options say.
-[[nodiscard]] QRegularExpression compilePattern(
-    QStringView pattern, QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption);
+[[nodiscard]] QRegularExpression
+compilePattern(QStringView pattern,
+               QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption);
 
 } // namespace kestrine

@@ -17,27 +17,23 @@ public:
     explicit PerfTrace(QString name = {}, bool enabled = false)
         : _name(std::move(name))
         , _enabled(enabled)
-    {
-    }
+    {}
 
     [[nodiscard]] const QString &name() const { return _name; }
     [[nodiscard]] bool isEnabled() const { return _enabled; }
 
     // Runs the action and returns its result; its exceptions pass through.
-    template <typename Action>
-    decltype(auto) span(Action &&action) const
+    template <typename Action> decltype(auto) span(Action &&action) const
     {
         return std::forward<Action>(action)();
     }
-    template <typename Action>
-    decltype(auto) span(QStringView /*label*/, Action &&action) const
+    template <typename Action> decltype(auto) span(QStringView /*label*/, Action &&action) const
     {
         return std::forward<Action>(action)();
     }
 
     // Awaits the task the action starts and returns its result; its exceptions pass through.
-    template <typename Action>
-    auto spanAsync(Action action) const -> std::invoke_result_t<Action>
+    template <typename Action> auto spanAsync(Action action) const -> std::invoke_result_t<Action>
     {
         co_return co_await action();
     }

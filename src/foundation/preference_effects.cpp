@@ -18,12 +18,13 @@ void PreferenceEffects::install(PreferenceStore &store, std::function<QString()>
                                 std::function<void(const QString &)> applyTheme)
 {
     uninstall();
-    themeWatcher() = store.stringRx(Prefs::theme)
-                         .subscribe(&store, [currentThemeName = std::move(currentThemeName),
-                                             applyTheme = std::move(applyTheme)](const QString &name) {
-                             if (name != currentThemeName())
-                                 applyTheme(name);
-                         });
+    themeWatcher() =
+        store.stringRx(Prefs::theme)
+            .subscribe(&store, [currentThemeName = std::move(currentThemeName),
+                                applyTheme = std::move(applyTheme)](const QString &name) {
+                if (name != currentThemeName())
+                    applyTheme(name);
+            });
 }
 
 void PreferenceEffects::uninstall()

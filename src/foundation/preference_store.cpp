@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-
 namespace kestrine {
 
 namespace preference_merge {
@@ -52,14 +51,12 @@ QString setCount(std::size_t count)
 
 PreferenceStore::PreferenceStore()
     : PreferenceStore([] { return LegacyPreferenceImport::run(); }, defaultFile)
-{
-}
+{}
 
 PreferenceStore::PreferenceStore(LegacyImporter legacyImporter, FileLocator fileLocator)
     : _legacyImporter(std::move(legacyImporter))
     , _fileLocator(std::move(fileLocator))
-{
-}
+{}
 
 PreferenceStore::~PreferenceStore() = default;
 
@@ -105,7 +102,8 @@ QCoro::Task<> PreferenceStore::setByKey(QString key, Json value)
 {
     const PrefBase *pref = Prefs::byKey(key);
     if (!pref) {
-        LoggingService::warning(QStringLiteral("Preference not in the registry, not saved: ") + key);
+        LoggingService::warning(QStringLiteral("Preference not in the registry, not saved: ") +
+                                key);
         co_return;
     }
     co_await setJson(*pref, std::move(value));
@@ -145,8 +143,7 @@ void PreferenceStore::callPushHook()
     }
 }
 
-template <typename T>
-Rx<T> PreferenceStore::observable(const PrefBase &pref)
+template <typename T> Rx<T> PreferenceStore::observable(const PrefBase &pref)
 {
     const auto it = _observables.constFind(pref.key());
     if (it != _observables.constEnd()) {
@@ -327,8 +324,8 @@ void PreferenceStore::applyServerRow(const QString &key, bool deleted, Timestamp
     if (scope == PrefScope::device)
         return;
     const PrefEntry *current = _entries.find(key);
-    if (preference_merge::resolveServerRow(current, sent ? &*sent : nullptr)
-        == ServerRowAction::keepLocal)
+    if (preference_merge::resolveServerRow(current, sent ? &*sent : nullptr) ==
+        ServerRowAction::keepLocal)
         return;
     const Json oldLive = current && !current->deleted ? current->value : Json();
     if (deleted) {
@@ -353,8 +350,8 @@ int PreferenceStore::markMissingForPush(const QSet<QString> &serverKeys)
     int marked = 0;
     for (const QString &key : _entries.keys()) {
         const PrefEntry *entry = _entries.find(key);
-        if (entry->dirty || entry->deleted || serverKeys.contains(key)
-            || Prefs::scopeOf(key) != PrefScope::account)
+        if (entry->dirty || entry->deleted || serverKeys.contains(key) ||
+            Prefs::scopeOf(key) != PrefScope::account)
             continue;
         _entries.insertOrAssign(key, entry->copyWith(true));
         ++marked;
@@ -461,8 +458,8 @@ PreferenceStore::FileState PreferenceStore::readExistingFile(const QString &path
         LoggingService::info(QStringLiteral("Preferences loaded: ") + setCount(_entries.size()));
         return FileState::loaded;
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Preferences file unreadable, rebuilding: ")
-                              + errorText(error));
+        LoggingService::error(QStringLiteral("Preferences file unreadable, rebuilding: ") +
+                              errorText(error));
     }
     _entries.clear();
     _ownerUid.reset();
@@ -515,8 +512,8 @@ QCoro::Task<PreferenceStore *> PreferenceStore::load()
         co_return this;
     for (const auto &[key, entry] : imported)
         _entries.insertOrAssign(key, entry);
-    LoggingService::info(QStringLiteral("Preferences imported from older storage: ")
-                         + setCount(_entries.size()));
+    LoggingService::info(QStringLiteral("Preferences imported from older storage: ") +
+                         setCount(_entries.size()));
     co_await persist();
     co_return this;
 }

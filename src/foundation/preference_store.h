@@ -67,14 +67,12 @@ public:
     void close();
 
     // Registered keys.
-    template <typename T>
-    [[nodiscard]] T get(const Pref<T> &pref) const
+    template <typename T> [[nodiscard]] T get(const Pref<T> &pref) const
     {
         return pref.decode(storedOrDefault(pref));
     }
     // Completes when the write holding the change has ended (at once when nothing changed).
-    template <typename T>
-    QCoro::Task<> set(const Pref<T> &pref, T value)
+    template <typename T> QCoro::Task<> set(const Pref<T> &pref, T value)
     {
         return setJson(pref, Pref<T>::toJson(value));
     }
@@ -140,8 +138,7 @@ private:
     bool removeEntryNow(const PrefCollection &collection, const QString &id);
     void notify(const QString &key);
     void callPushHook();
-    template <typename T>
-    Rx<T> observable(const PrefBase &pref);
+    template <typename T> Rx<T> observable(const PrefBase &pref);
 
     enum class FileState { loaded, missing, failed };
     // Reads the file when it exists; an unreadable one is moved aside and counts as missing.
@@ -158,7 +155,10 @@ private:
     {
         PreferenceStore *store;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> waiter) { store->_flushWaiters.push_back(waiter); }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            store->_flushWaiters.push_back(waiter);
+        }
         void await_resume() const noexcept {}
     };
 

@@ -9,32 +9,28 @@ namespace kestrine {
 
 namespace detail {
 
-template <>
-std::optional<bool> fromJsonOfType<bool>(const Json &value)
+template <> std::optional<bool> fromJsonOfType<bool>(const Json &value)
 {
     if (value.is_boolean())
         return value.get<bool>();
     return std::nullopt;
 }
 
-template <>
-std::optional<QString> fromJsonOfType<QString>(const Json &value)
+template <> std::optional<QString> fromJsonOfType<QString>(const Json &value)
 {
     if (value.is_string())
         return value.get<QString>();
     return std::nullopt;
 }
 
-template <>
-std::optional<double> fromJsonOfType<double>(const Json &value)
+template <> std::optional<double> fromJsonOfType<double>(const Json &value)
 {
     if (value.is_number())
         return value.get<double>();
     return std::nullopt;
 }
 
-template <>
-std::optional<int> fromJsonOfType<int>(const Json &value)
+template <> std::optional<int> fromJsonOfType<int>(const Json &value)
 {
     if (!value.is_number_integer())
         return std::nullopt;
@@ -44,16 +40,14 @@ std::optional<int> fromJsonOfType<int>(const Json &value)
     return static_cast<int>(number);
 }
 
-template <>
-std::optional<Json> fromJsonOfType<Json>(const Json &value)
+template <> std::optional<Json> fromJsonOfType<Json>(const Json &value)
 {
     if (value.is_object())
         return value;
     return std::nullopt;
 }
 
-template <>
-std::optional<QStringList> fromJsonOfType<QStringList>(const Json &value)
+template <> std::optional<QStringList> fromJsonOfType<QStringList>(const Json &value)
 {
     if (!value.is_array())
         return std::nullopt;
@@ -66,33 +60,27 @@ std::optional<QStringList> fromJsonOfType<QStringList>(const Json &value)
     return list;
 }
 
-template <>
-Json toJsonOfType<bool>(const bool &value)
+template <> Json toJsonOfType<bool>(const bool &value)
 {
     return value;
 }
-template <>
-Json toJsonOfType<QString>(const QString &value)
+template <> Json toJsonOfType<QString>(const QString &value)
 {
     return value;
 }
-template <>
-Json toJsonOfType<double>(const double &value)
+template <> Json toJsonOfType<double>(const double &value)
 {
     return value;
 }
-template <>
-Json toJsonOfType<int>(const int &value)
+template <> Json toJsonOfType<int>(const int &value)
 {
     return value;
 }
-template <>
-Json toJsonOfType<Json>(const Json &value)
+template <> Json toJsonOfType<Json>(const Json &value)
 {
     return value;
 }
-template <>
-Json toJsonOfType<QStringList>(const QStringList &value)
+template <> Json toJsonOfType<QStringList>(const QStringList &value)
 {
     Json list = Json::array();
     for (const QString &item : value)
@@ -142,10 +130,10 @@ std::optional<QStringList> stringList(const Json &value)
 
 std::optional<QString> sortField(const Json &value)
 {
-    static const QStringList fields = {
-        QStringLiteral("name"),       QStringLiteral("detachment"),   QStringLiteral("faction"),
-        QStringLiteral("force"),      QStringLiteral("gameSystem"),   QStringLiteral("lastModified"),
-        QStringLiteral("points")};
+    static const QStringList fields = {QStringLiteral("name"),       QStringLiteral("detachment"),
+                                       QStringLiteral("faction"),    QStringLiteral("force"),
+                                       QStringLiteral("gameSystem"), QStringLiteral("lastModified"),
+                                       QStringLiteral("points")};
     if (!value.is_string())
         return std::nullopt;
     const QString text = value.get<QString>();
@@ -216,8 +204,8 @@ const Pref<QStringList> Prefs::createRosterFavoriteCatalogues{
     s(u"createRosterFavoriteCatalogues"), QStringList(), account, clear, stringList};
 const Pref<Json> Prefs::createRosterLastPicks{s(u"createRosterLastPicks"), Json::object(), device,
                                               keep, jsonMap};
-const Pref<Json> Prefs::mathhammerModifiers{s(u"mathhammer.modifiers"), Json::object(), device, keep,
-                                            jsonMap};
+const Pref<Json> Prefs::mathhammerModifiers{s(u"mathhammer.modifiers"), Json::object(), device,
+                                            keep, jsonMap};
 const Pref<QStringList> Prefs::mathhammerTargetOrder{s(u"mathhammer.targetOrder"), QStringList(),
                                                      account, keep, stringList};
 const Pref<QStringList> Prefs::mathhammerHiddenDefaultTargets{
@@ -226,7 +214,8 @@ const Pref<Json> Prefs::qvCalcModifiers{s(u"qvCalc.modifiers"), Json::object(), 
                                         jsonMap};
 const Pref<bool> Prefs::overlayEnabled{s(u"overlayEnabled"), false, device, keep};
 const Pref<int> Prefs::overlayPort{s(u"overlayPort"), 8080, device, keep, port};
-const Pref<Json> Prefs::overlaySettings{s(u"overlaySettings"), Json::object(), device, keep, jsonMap};
+const Pref<Json> Prefs::overlaySettings{s(u"overlaySettings"), Json::object(), device, keep,
+                                        jsonMap};
 
 const PrefCollection Prefs::mathhammerTarget{s(u"mathhammer.target/"), account, clear};
 const PrefCollection Prefs::unitDefault{s(u"unitDefault/"), account, clear};
@@ -281,8 +270,8 @@ const std::vector<const PrefBase *> &Prefs::registry()
 
 const std::vector<const PrefCollection *> &Prefs::collections()
 {
-    static const std::vector<const PrefCollection *> all = {&mathhammerTarget, &unitDefault,
-                                                            &qvCalcTargets, &pane, &referenceRecent};
+    static const std::vector<const PrefCollection *> all = {
+        &mathhammerTarget, &unitDefault, &qvCalcTargets, &pane, &referenceRecent};
     return all;
 }
 

@@ -23,8 +23,7 @@ public:
         : _key(std::move(key))
         , _scope(scope)
         , _signOut(signOut)
-    {
-    }
+    {}
     virtual ~PrefBase() = default;
     PrefBase(const PrefBase &) = delete;
     PrefBase &operator=(const PrefBase &) = delete;
@@ -45,11 +44,9 @@ private:
 
 namespace detail {
 
-template <typename T>
-std::optional<T> fromJsonOfType(const Json &value);
+template <typename T> std::optional<T> fromJsonOfType(const Json &value);
 
-template <typename T>
-Json toJsonOfType(const T &value);
+template <typename T> Json toJsonOfType(const T &value);
 
 template <> std::optional<bool> fromJsonOfType<bool>(const Json &);
 template <> std::optional<QString> fromJsonOfType<QString>(const Json &);
@@ -68,8 +65,7 @@ template <> Json toJsonOfType<QStringList>(const QStringList &);
 
 // A typed, immutable registry entry. T is bool, QString, double, int, Json (a string-keyed map)
 // or QStringList.
-template <typename T>
-class Pref final : public PrefBase
+template <typename T> class Pref final : public PrefBase
 {
 public:
     // Turns any stored value into a value of T, or nothing when it is unusable.
@@ -80,8 +76,7 @@ public:
         : PrefBase(std::move(key), scope, signOut)
         , _defaultValue(std::move(defaultValue))
         , _decoder(decoder)
-    {
-    }
+    {}
 
     [[nodiscard]] const T &defaultValue() const { return _defaultValue; }
 
@@ -114,8 +109,7 @@ public:
         : _prefix(std::move(prefix))
         , _scope(scope)
         , _signOut(signOut)
-    {
-    }
+    {}
     PrefCollection(const PrefCollection &) = delete;
     PrefCollection &operator=(const PrefCollection &) = delete;
 

@@ -20,7 +20,7 @@ QString withoutChars(const QString &text, auto &&drop)
 } // namespace
 
 QString TextSanitizationUtils::sanitizeText(const QString &input, int maxLength,
-                                           SanitizeOptions options)
+                                            SanitizeOptions options)
 {
     static const QRegularExpression tag = compilePattern(u"<[^>]*>");
     static const QRegularExpression script =
@@ -29,8 +29,8 @@ QString TextSanitizationUtils::sanitizeText(const QString &input, int maxLength,
         compilePattern(u"data:", QRegularExpression::CaseInsensitiveOption);
 
     QString text = withoutChars(input, [](char16_t u) {
-        return u == u'\'' || u == u'"' || u == u';' || u == u'{' || u == u'}' || u == u'['
-            || u == u']' || u == u'\\';
+        return u == u'\'' || u == u'"' || u == u';' || u == u'{' || u == u'}' || u == u'[' ||
+               u == u']' || u == u'\\';
     });
     text.replace(tag, QString());
     text.replace(script, QString());
@@ -40,9 +40,8 @@ QString TextSanitizationUtils::sanitizeText(const QString &input, int maxLength,
             return false;
         return u <= 0x1F || u == 0x7F || (u >= 0x80 && u <= 0x9F);
     });
-    text = withoutChars(text, [](char16_t u) {
-        return u == 0x200B || u == 0x200C || u == 0x200D || u == 0xFEFF;
-    });
+    text = withoutChars(
+        text, [](char16_t u) { return u == 0x200B || u == 0x200C || u == 0x200D || u == 0xFEFF; });
     if (options.trim)
         text = trimWhiteSpace(text);
     const qsizetype limit = std::max(maxLength, 0);

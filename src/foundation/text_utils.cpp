@@ -15,8 +15,8 @@ const QRegularExpression &markupPattern()
 
 bool keptForDisplay(char16_t u)
 {
-    return u <= 0x7F || (u >= 0xC0 && u <= 0x24F) || (u >= 0x2010 && u <= 0x2015)
-        || (u >= 0x2018 && u <= 0x201F) || u == 0x2212;
+    return u <= 0x7F || (u >= 0xC0 && u <= 0x24F) || (u >= 0x2010 && u <= 0x2015) ||
+           (u >= 0x2018 && u <= 0x201F) || u == 0x2212;
 }
 
 } // namespace

@@ -68,15 +68,16 @@ TEST(LegacyPreferenceImport, RegisteredKeys)
         "fontSizeMultiplier": 1, "playerName": "Ann", "teamName": "", "overlayPort": 8080.0,
         "keepScreenAwake": false, "wtcScoring": "true", "active_game_system_id": "wh40k-11e",
         "autoAcceptDataUpdatesDefaultOnMigrated": true, "autoAcceptDataUpdates": false})");
-    sources.sharedPreferences = Json::parse(R"({"selected_theme": "ocean", "wide_layouts_enabled": true})");
+    sources.sharedPreferences =
+        Json::parse(R"({"selected_theme": "ocean", "wide_layouts_enabled": true})");
     sources.allListsSortBy = QStringLiteral("points");
     sources.allListsSortAscending = QStringLiteral("TRUE");
 
     PrefEntryMap result = LegacyPreferenceImport::build(sources);
-    EXPECT_EQ(result.keys(), (QStringList{QStringLiteral("playerName"), QStringLiteral("keepScreenAwake"),
-                                          QStringLiteral("dataUpdateMode"),
-                                          QStringLiteral("activeGameSystemId"), QStringLiteral("theme"),
-                                          QStringLiteral("allListsSortBy")}));
+    EXPECT_EQ(result.keys(),
+              (QStringList{QStringLiteral("playerName"), QStringLiteral("keepScreenAwake"),
+                           QStringLiteral("dataUpdateMode"), QStringLiteral("activeGameSystemId"),
+                           QStringLiteral("theme"), QStringLiteral("allListsSortBy")}));
     EXPECT_EQ(*result.find(QStringLiteral("playerName")), account("Ann"));
     EXPECT_EQ(*result.find(QStringLiteral("keepScreenAwake")), device(false));
     EXPECT_EQ(*result.find(QStringLiteral("dataUpdateMode")), device("ask"));
@@ -117,7 +118,8 @@ TEST(LegacyPreferenceImport, DiceCalculatorSettingsAndTargets)
               R"({"id":"keep","name":"A","hidden":false,"position":0})");
     EXPECT_EQ(result.find(QStringLiteral("mathhammer.target/17"))->value.dump(),
               R"({"id":"17","name":"B","hidden":false,"position":1})");
-    const QRegularExpression generated(QStringLiteral("^mathhammer\\.target/1700000000123_2_[0-9]{1,4}$"));
+    const QRegularExpression generated(
+        QStringLiteral("^mathhammer\\.target/1700000000123_2_[0-9]{1,4}$"));
     QString generatedKey;
     for (const auto &[key, entry] : result) {
         if (generated.match(key).hasMatch())
@@ -240,11 +242,13 @@ TEST_F(LegacyImportIntoStore, PlainKeyValueFileIsTheDefaultSource)
 {
     PlainStoreLegacyKeyValueFile file;
     EXPECT_TRUE(runTask(file.readAll()).empty()); // no file yet
-    writeFileBytes(dataDir.filePath(QStringLiteral("plain_store.json")),
-                   R"({"wide_layouts_enabled": false, "pane.a.tab": "x", "selected_theme": "ocean"})");
+    writeFileBytes(
+        dataDir.filePath(QStringLiteral("plain_store.json")),
+        R"({"wide_layouts_enabled": false, "pane.a.tab": "x", "selected_theme": "ocean"})");
     const PrefEntryMap result = runTask(LegacyPreferenceImport::run());
-    EXPECT_EQ(result.keys(), (QStringList{QStringLiteral("theme"), QStringLiteral("wideLayoutsEnabled"),
-                                          QStringLiteral("pane/a.tab")}));
+    EXPECT_EQ(result.keys(),
+              (QStringList{QStringLiteral("theme"), QStringLiteral("wideLayoutsEnabled"),
+                           QStringLiteral("pane/a.tab")}));
     // The older file is only read.
     EXPECT_EQ(readFileBytes(dataDir.filePath(QStringLiteral("plain_store.json"))),
               R"({"wide_layouts_enabled": false, "pane.a.tab": "x", "selected_theme": "ocean"})");

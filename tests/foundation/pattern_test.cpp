@@ -17,7 +17,8 @@ TEST(Pattern, WhiteSpaceClassMatchesUnicodeSpaces)
     EXPECT_FALSE(nonSpace.match(QString(QChar(0xA0))).hasMatch());
 
     const QRegularExpression inClass = compilePattern(u"^[\\sx]+$");
-    EXPECT_TRUE(inClass.match(QStringLiteral("x") + QChar(0x2029) + QStringLiteral("x")).hasMatch());
+    EXPECT_TRUE(
+        inClass.match(QStringLiteral("x") + QChar(0x2029) + QStringLiteral("x")).hasMatch());
 }
 
 TEST(Pattern, DigitsAndWordCharactersAreAscii)
@@ -30,7 +31,8 @@ TEST(Pattern, DigitsAndWordCharactersAreAscii)
 
 TEST(Pattern, CaseInsensitiveUsesUnicodeFoldingAndEscapesSurvive)
 {
-    const auto ci = compilePattern(u"^stra\\u00dfe ÉCOLE$", QRegularExpression::CaseInsensitiveOption);
+    const auto ci =
+        compilePattern(u"^stra\\u00dfe ÉCOLE$", QRegularExpression::CaseInsensitiveOption);
     EXPECT_TRUE(ci.match(QStringLiteral("STRAßE école")).hasMatch());
     // An escaped backslash before "s" is a literal backslash and "s".
     EXPECT_TRUE(compilePattern(u"^a\\\\s$").match(QStringLiteral("a\\s")).hasMatch());

@@ -39,7 +39,8 @@ TEST_F(PreferenceStoreTest, WronglyTypedStoredValuesReadAsDefault)
     EXPECT_EQ(store->get(Prefs::playerName), QStringLiteral("Ann")); // "true" is not true
     EXPECT_EQ(store->ownerUid(), std::nullopt);
     EXPECT_EQ(importRuns, 0);
-    EXPECT_TRUE(logs.messages(LogLevel::Info).contains(QStringLiteral("Preferences loaded: 8 set")));
+    EXPECT_TRUE(
+        logs.messages(LogLevel::Info).contains(QStringLiteral("Preferences loaded: 8 set")));
 
     const PrefEntry *player = store->entries().find(QStringLiteral("playerName"));
     ASSERT_NE(player, nullptr);
@@ -171,7 +172,8 @@ TEST_F(PreferenceStoreTest, CollectionsAndMarkers)
     const auto &targets = Prefs::mathhammerTarget;
     runTask(store->setEntry(targets, QStringLiteral("t1"), Json::parse(R"({"name":"A"})")));
     runTask(store->setEntry(targets, QStringLiteral("t2"), Json::parse(R"({"name":"B"})")));
-    const Timestamp firstStamp = *store->entries().find(targets.keyFor(QStringLiteral("t1")))->updatedAt;
+    const Timestamp firstStamp =
+        *store->entries().find(targets.keyFor(QStringLiteral("t1")))->updatedAt;
 
     int hookCalls = 0;
     store->setPushHook([&] { ++hookCalls; });
@@ -184,8 +186,9 @@ TEST_F(PreferenceStoreTest, CollectionsAndMarkers)
     EXPECT_TRUE(marker.deleted && marker.dirty);
     EXPECT_TRUE(marker.value.is_null());
     EXPECT_GT(*marker.updatedAt, firstStamp);
-    EXPECT_EQ(fileJson()["entries"]["mathhammer.target/t1"].dump(),
-              R"({"value":null,"updatedAt":"2023-11-14T22:13:20.001Z","deleted":true,"dirty":true})");
+    EXPECT_EQ(
+        fileJson()["entries"]["mathhammer.target/t1"].dump(),
+        R"({"value":null,"updatedAt":"2023-11-14T22:13:20.001Z","deleted":true,"dirty":true})");
 
     runTask(store->setEntry(targets, QStringLiteral("t1"), Json::parse(R"({"name":"A2"})")));
     EXPECT_GT(*store->entries().find(targets.keyFor(QStringLiteral("t1")))->updatedAt,
@@ -225,8 +228,9 @@ TEST_F(PreferenceStoreTest, MissingFileImportsAndWrites)
     auto store = loadedStore();
     EXPECT_EQ(importRuns, 1);
     EXPECT_EQ(store->get(Prefs::playerName), QStringLiteral("Bob"));
-    EXPECT_EQ(readFileBytes(filePath()),
-              R"({"version":1,"entries":{"playerName":{"value":"Bob","updatedAt":"1970-01-01T00:00:00.000Z","dirty":true}}})");
+    EXPECT_EQ(
+        readFileBytes(filePath()),
+        R"({"version":1,"entries":{"playerName":{"value":"Bob","updatedAt":"1970-01-01T00:00:00.000Z","dirty":true}}})");
     EXPECT_TRUE(logs.messages(LogLevel::Info)
                     .contains(QStringLiteral("Preferences imported from older storage: 1 set")));
 }
@@ -246,7 +250,8 @@ TEST_F(PreferenceStoreTest, UnreadableFileIsMovedAsideThenImported)
         EXPECT_EQ(readFileBytes(filePath()), R"({"version":1,"entries":{}})");
         const QStringList errors = logs.messages(LogLevel::Severe);
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Preferences file unreadable, rebuilding: ")))
+        EXPECT_TRUE(
+            errors[0].startsWith(QStringLiteral("Preferences file unreadable, rebuilding: ")))
             << errors[0].toStdString();
         if (bad == "[]") {
             EXPECT_EQ(errors[0],

@@ -158,9 +158,9 @@ TEST_F(PreferenceSyncTest, ResetForSignOut)
 
     runTask(store->resetForSignOut());
 
-    EXPECT_EQ(store->entries().keys(), (QStringList{QStringLiteral("theme"),
-                                                    QStringLiteral("activeGameSystemId"),
-                                                    QStringLiteral("pane/roster.tab")}));
+    EXPECT_EQ(store->entries().keys(),
+              (QStringList{QStringLiteral("theme"), QStringLiteral("activeGameSystemId"),
+                           QStringLiteral("pane/roster.tab")}));
     EXPECT_EQ(*entry(QStringLiteral("theme")),
               (PrefEntry{Json("forest"), PrefEntry::legacyStamp, false, true}));
     EXPECT_EQ(*entry(QStringLiteral("activeGameSystemId")), device);

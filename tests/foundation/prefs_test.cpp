@@ -71,5 +71,6 @@ TEST(Prefs, ScopesAndCollections)
     EXPECT_EQ(Prefs::scopeOf(QStringLiteral("fontSizeMultiplier")), PrefScope::device);
     EXPECT_EQ(Prefs::scopeOf(QStringLiteral("Theme")), std::nullopt);
     EXPECT_EQ(Prefs::pane.keyFor(QString()), QStringLiteral("pane/"));
-    EXPECT_EQ(Prefs::collectionFor(QStringLiteral("mathhammer.target/1")), &Prefs::mathhammerTarget);
+    EXPECT_EQ(Prefs::collectionFor(QStringLiteral("mathhammer.target/1")),
+              &Prefs::mathhammerTarget);
 }

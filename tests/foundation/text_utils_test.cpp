@@ -48,8 +48,8 @@ TEST(ParseRichText, Alternatives)
         {u"[^^Word^^]", {styled(u"Word", RunStyle::bold)}},
         {u"[^^Word^^]]", {styled(u"Word", RunStyle::bold)}},
         {u"**Bold**", {styled(u"Bold", RunStyle::bold)}},
-        {u"Hit on 4+: then", {plain(u"Hit on "), plain(u"\n\n"), styled(u"4+:", RunStyle::bold),
-                              plain(u" then")}},
+        {u"Hit on 4+: then",
+         {plain(u"Hit on "), plain(u"\n\n"), styled(u"4+:", RunStyle::bold), plain(u" then")}},
         {u"a ** b", {plain(u"a ** b")}},
         {u"_a_b_", {styled(u"a", RunStyle::italic), plain(u"b_")}},
         {u"**x**y**z**", {styled(u"x", RunStyle::bold), plain(u"y"), styled(u"z", RunStyle::bold)}},
@@ -61,9 +61,10 @@ TEST(ParseRichText, Alternatives)
 
 TEST(CleanTextForDisplay, RemovesUnshowableAndBreaksBullets)
 {
-    const QString input = QStringLiteral("  Deg") + QChar(0xB0) + QChar(0xA0) + QStringLiteral("x")
-        + QChar(0x25A0) + QStringLiteral("é–") + QString::fromUtf16(u"\U0001F600")
-        + QStringLiteral("y \u00E2 z") + QChar(0x2212) + QStringLiteral(" ");
+    const QString input = QStringLiteral("  Deg") + QChar(0xB0) + QChar(0xA0) +
+                          QStringLiteral("x") + QChar(0x25A0) + QStringLiteral("é–") +
+                          QString::fromUtf16(u"\U0001F600") + QStringLiteral("y \u00E2 z") +
+                          QChar(0x2212) + QStringLiteral(" ");
     EXPECT_EQ(TextUtils::cleanTextForDisplay(input),
               QStringLiteral("Degx\né–y\nz") + QChar(0x2212));
 }
@@ -84,7 +85,9 @@ TEST(SanitizeText, Steps)
         {QStringLiteral("it's \"a\"; {b} [c] d\\e"), 50, {}, QStringLiteral("its a b c de")},
         {QStringLiteral("a\nb\tc\rd"), 50, {true, true}, QStringLiteral("a\nbcd")},
         {QStringLiteral("a\nb"), 50, {}, QStringLiteral("ab")},
-        {QStringLiteral("  a") + QChar(0x200B) + QChar(0xFEFF) + QStringLiteral("b  "), 50, {},
+        {QStringLiteral("  a") + QChar(0x200B) + QChar(0xFEFF) + QStringLiteral("b  "),
+         50,
+         {},
          QStringLiteral("ab")},
         {QStringLiteral("  a  "), 50, {false, false}, QStringLiteral("  a  ")},
         {QString(60, u'x'), 50, {}, QString(50, u'x')},
