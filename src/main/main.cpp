@@ -1,5 +1,58 @@
+#include "foundation/keychain_secure_store.h"
+#include "foundation/lifecycle_service.h"
+#include "foundation/logging_service.h"
+#include "foundation/platform_service.h"
+#include "foundation/preference_store.h"
+#include "foundation/secure_storage_service.h"
+#include "foundation/services.h"
+#include "foundation/storage_core.h"
+#include "foundation/ui/message_bar_overlay.h"
+#include "foundation/ui/widget_platform_dialogs.h"
+
 #include <QApplication>
 #include <QMainWindow>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+using namespace kestrine;
+
+// Registers the foundation's services in their start-up order.
+QCoro::Task<> initializeFoundationServices(std::shared_ptr<WidgetPlatformDialogs> dialogs)
+{
+    Services::add(std::make_shared<PlatformService>(std::move(dialogs)));
+
+    auto secureStorage = std::make_shared<SecureStorageService>();
+    co_await secureStorage->init(
+        std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine")));
+    Services::add(secureStorage);
+
+    auto preferences = std::make_shared<PreferenceStore>();
+    co_await preferences->load();
+    Services::add(preferences);
+}
+
+QCoro::Task<> start(QMainWindow *window)
+{
+    try {
+        installPathProviderStorageResolver();
+        LoggingService::initialize();
+        LoggingService::info(QStringLiteral("App starting - linux ")
+                             + QSysInfo::kernelVersion());
+        AppLifecycle::instance().attachToApplication();
+
+        auto dialogs = std::make_shared<WidgetPlatformDialogs>(window);
+        window->show();
+        co_await initializeFoundationServices(dialogs);
+    } catch (const std::exception &error) {
+        LoggingService::error(QStringLiteral("Start-up failed"), error);
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -10,6 +63,12 @@ int main(int argc, char **argv)
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Kestrine"));
     window.resize(1200, 800);
-    window.show();
-    return QApplication::exec();
+    window.setCentralWidget(new QWidget(&window));
+    new MessageBarOverlay(window.centralWidget());
+
+    QCoro::Task<> startup;
+    QTimer::singleShot(0, &window, [&] { startup = start(&window); });
+    const int status = QApplication::exec();
+    LoggingService::shutdown();
+    return status;
 }
