@@ -3,6 +3,7 @@
 #include "foundation/logging_service.h"
 #include "foundation/platform_service.h"
 #include "foundation/preference_store.h"
+#include "foundation/secure_storage_legacy_settings.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
@@ -29,6 +30,8 @@ QCoro::Task<> initializeFoundationServices(std::shared_ptr<WidgetPlatformDialogs
     co_await secureStorage->init(
         std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine")));
     Services::add(secureStorage);
+    Services::add<LegacySecureSettings>(
+        std::make_shared<SecureStorageLegacySettings>(secureStorage));
 
     auto preferences = std::make_shared<PreferenceStore>();
     co_await preferences->load();
