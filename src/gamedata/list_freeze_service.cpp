@@ -26,7 +26,12 @@ QString ListFreezeService::label(const std::optional<QString> &frozenAt)
 
 QCoro::Task<bool> ListFreezeService::setFrozen(QString listId, bool frozen)
 {
-    auto &controller = Services::find<RosterController>();
+    RosterController *registered = Services::tryFind<RosterController>();
+    if (!registered) {
+        LoggingService::error(QStringLiteral("Error changing frozen state: no controller"));
+        co_return false;
+    }
+    RosterController &controller = *registered;
     try {
         ArmyListPtr list = co_await controller.loadFullArmyList(listId);
         const std::optional<QString> frozenAt =
