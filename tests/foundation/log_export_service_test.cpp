@@ -4,6 +4,7 @@
 #include "support/log_capture.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +15,6 @@
 using namespace kestrine;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &contents, const QDateTime &modified)
 {
@@ -47,7 +42,10 @@ public:
         else
             qunsetenv("TMPDIR");
     }
-    QString reportPath() const { return _dir.filePath(QStringLiteral("kestrine_debug_report.txt")); }
+    QString reportPath() const
+    {
+        return _dir.filePath(QStringLiteral("kestrine_debug_report.txt"));
+    }
 
 private:
     QTemporaryDir _dir;
@@ -68,7 +66,8 @@ TEST(LogExportReport, LineLayout)
     const NewestLogFile newest{QStringLiteral("/d/logs/kestrine.log"),
                                QByteArray("one ?token=abc\r\ntwo\rthree\n"), QString()};
     const QString report = LogExportService::buildReport(
-        {QStringLiteral("Kestrine"), QStringLiteral("kestrine"), QStringLiteral("1.2.3"), QStringLiteral("45")},
+        {QStringLiteral("Kestrine"), QStringLiteral("kestrine"), QStringLiteral("1.2.3"),
+         QStringLiteral("45")},
         {QStringLiteral("Debian 12"), QStringLiteral("box"), 8}, generated, files, newest);
 
     const QStringList expected{
@@ -90,8 +89,10 @@ TEST(LogExportReport, LineLayout)
         QStringLiteral("- Number of Processors: 8"),
         QString(),
         QStringLiteral("LOG FILES SUMMARY:"),
-        QStringLiteral("- kestrine.log: 2.00 KB, Last modified: ") + generated.toLocal().toIsoString(),
-        QStringLiteral("- kestrine_1.log: 0.98 KB, Last modified: ") + modified.toLocal().toIsoString(),
+        QStringLiteral("- kestrine.log: 2.00 KB, Last modified: ") +
+            generated.toLocal().toIsoString(),
+        QStringLiteral("- kestrine_1.log: 0.98 KB, Last modified: ") +
+            modified.toLocal().toIsoString(),
         QString(),
         QStringLiteral("COMPLETE LOG ENTRIES (Most recent log file):"),
         QString(80, u'-'),
@@ -109,10 +110,12 @@ TEST(LogExportReport, LineLayout)
     EXPECT_EQ(report, expected.join(u'\n') + u'\n');
 
     const QString unreadable = LogExportService::buildReport(
-        {}, {}, generated, files, {QStringLiteral("/d/logs/kestrine.log"), std::nullopt, QStringLiteral("denied")});
-    EXPECT_TRUE(unreadable.contains(QStringLiteral("\n--------------------------------------------------------------------------------\n"
-                                                   "Error reading log entries: denied\n"
-                                                   "Log file path: /d/logs/kestrine.log\n\nERROR SUMMARY:\n")));
+        {}, {}, generated, files,
+        {QStringLiteral("/d/logs/kestrine.log"), std::nullopt, QStringLiteral("denied")});
+    EXPECT_TRUE(unreadable.contains(QStringLiteral(
+        "\n--------------------------------------------------------------------------------\n"
+        "Error reading log entries: denied\n"
+        "Log file path: /d/logs/kestrine.log\n\nERROR SUMMARY:\n")));
 }
 
 TEST(LogExport, WithoutLogFilesWarnsAndWritesNoReport)
@@ -122,12 +125,13 @@ TEST(LogExport, WithoutLogFilesWarnsAndWritesNoReport)
     test::LogCapture capture;
     QObject screen;
     bool shared = false;
-    test::runTask(LogExportService::exportLogsForDeveloper(
-        &screen, [&shared](QStringList) -> QCoro::Task<> {
+    test::runTask(
+        LogExportService::exportLogsForDeveloper(&screen, [&shared](QStringList) -> QCoro::Task<> {
             shared = true;
             co_return;
         }));
-    EXPECT_EQ(capture.messages(LogLevel::Warning), QStringList{QStringLiteral("No log files found to export")});
+    EXPECT_EQ(capture.messages(LogLevel::Warning),
+              QStringList{QStringLiteral("No log files found to export")});
     EXPECT_FALSE(QFile::exists(temporary.reportPath()));
     EXPECT_FALSE(shared);
 }
@@ -149,12 +153,15 @@ TEST(LogExport, ReportIsWrittenAndSharedWhileTheScreenIsShown)
 
     test::runTask(LogExportService::exportLogsForDeveloper(screen.get(), share));
     EXPECT_EQ(shared, QStringList{temporary.reportPath()});
-    const QString report = QString::fromUtf8(readAll(temporary.reportPath()));
-    const qsizetype newer = report.indexOf(QStringLiteral("- kestrine.log: 0.02 KB, Last modified: "));
-    const qsizetype older = report.indexOf(QStringLiteral("- kestrine_1.log: 0.00 KB, Last modified: "));
+    const QString report = QString::fromUtf8(test::readFileBytes(temporary.reportPath()));
+    const qsizetype newer =
+        report.indexOf(QStringLiteral("- kestrine.log: 0.02 KB, Last modified: "));
+    const qsizetype older =
+        report.indexOf(QStringLiteral("- kestrine_1.log: 0.00 KB, Last modified: "));
     EXPECT_GE(newer, 0);
     EXPECT_GT(older, newer);
-    EXPECT_TRUE(report.contains(QString(80, u'-') + QStringLiteral("\nnew line &key=<redacted>\n\nERROR SUMMARY:")));
+    EXPECT_TRUE(report.contains(QString(80, u'-') +
+                                QStringLiteral("\nnew line &key=<redacted>\n\nERROR SUMMARY:")));
     EXPECT_EQ(capture.messages(LogLevel::Info),
               (QStringList{QStringLiteral("Starting log export for developer"),
                            QStringLiteral("Log export completed successfully")}));
@@ -173,11 +180,13 @@ TEST(LogExport, FailedShareIsLoggedAndPassedOn)
 {
     test::TempDataDir dir;
     TemporaryDirectoryScope temporary;
-    writeFile(dir.filePath(QStringLiteral("logs/kestrine.log")), "x\n", QDateTime::currentDateTime());
+    writeFile(dir.filePath(QStringLiteral("logs/kestrine.log")), "x\n",
+              QDateTime::currentDateTime());
     test::LogCapture capture;
     QObject screen;
     EXPECT_THROW(test::runTask(LogExportService::exportLogsForDeveloper(
-                     &screen, [](QStringList) -> QCoro::Task<> {
+                     &screen,
+                     [](QStringList) -> QCoro::Task<> {
                          throw IoError(QStringLiteral("dialog failed"));
                          co_return;
                      })),
@@ -189,8 +198,10 @@ TEST(LogExport, FailedShareIsLoggedAndPassedOn)
 TEST(LogExport, ClearAllLogsDeletesTheLogFiles)
 {
     test::TempDataDir dir;
-    writeFile(dir.filePath(QStringLiteral("logs/kestrine.log")), "x\n", QDateTime::currentDateTime());
-    writeFile(dir.filePath(QStringLiteral("logs/kestrine_2.log")), "y\n", QDateTime::currentDateTime());
+    writeFile(dir.filePath(QStringLiteral("logs/kestrine.log")), "x\n",
+              QDateTime::currentDateTime());
+    writeFile(dir.filePath(QStringLiteral("logs/kestrine_2.log")), "y\n",
+              QDateTime::currentDateTime());
     test::runTask(LogExportService::clearAllLogs());
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("logs"))).entryList(QDir::Files).isEmpty());
 }

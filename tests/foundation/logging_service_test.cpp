@@ -5,6 +5,7 @@
 #include "support/manual_clock.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,23 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
-
 // Lets pool threads and queued resumptions run until the condition holds.
-template <typename Condition>
-bool waitUntil(Condition condition)
+template <typename Condition> bool waitUntil(Condition condition)
 {
     QElapsedTimer timer;
     timer.start();
@@ -73,10 +59,12 @@ TEST_F(LogFileWriterTest, BurstIsWrittenInOrderInFewAppendsWithASizeCheckEveryHu
     ASSERT_TRUE(waitUntil([&] { return writer->isIdle(); }));
 
     const QStringList lines =
-        QString::fromUtf8(readAll(logFile(QStringLiteral("kestrine.log")))).split(u'\n', Qt::SkipEmptyParts);
+        QString::fromUtf8(test::readFileBytes(logFile(QStringLiteral("kestrine.log"))))
+            .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 200);
     for (int i = 0; i < 200; ++i)
-        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" [INFO] Burst: line %1").arg(i))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" [INFO] Burst: line %1").arg(i)))
+            << lines[i].toStdString();
     EXPECT_LE(writer->appendCount(), 5);
     int multiples = 0;
     for (const LogRecord &record : capture.records())
@@ -89,32 +77,38 @@ TEST_F(LogFileWriterTest, FileOfExactlyTheLimitIsKeptAndOneByteMoreRotates)
 {
     test::ManualClock clock;
     ScopedClockOverride clockOverride(clock);
-    writeFile(logFile(QStringLiteral("kestrine.log")), QByteArray(LogFileWriter::kRotationSize, 'a'));
-    writeFile(logFile(QStringLiteral("kestrine_1.log")), "one");
-    writeFile(logFile(QStringLiteral("kestrine_2.log")), "two");
-    writeFile(logFile(QStringLiteral("kestrine_3.log")), "three");
+    test::writeFileBytes(logFile(QStringLiteral("kestrine.log")),
+                         QByteArray(LogFileWriter::kRotationSize, 'a'));
+    test::writeFileBytes(logFile(QStringLiteral("kestrine_1.log")), "one");
+    test::writeFileBytes(logFile(QStringLiteral("kestrine_2.log")), "two");
+    test::writeFileBytes(logFile(QStringLiteral("kestrine_3.log")), "three");
 
     auto writer = startWriter();
-    EXPECT_EQ(QFileInfo(logFile(QStringLiteral("kestrine.log"))).size(), LogFileWriter::kRotationSize);
-    EXPECT_EQ(readAll(logFile(QStringLiteral("kestrine_1.log"))), QByteArray("one"));
+    EXPECT_EQ(QFileInfo(logFile(QStringLiteral("kestrine.log"))).size(),
+              LogFileWriter::kRotationSize);
+    EXPECT_EQ(test::readFileBytes(logFile(QStringLiteral("kestrine_1.log"))), QByteArray("one"));
 
-    writeFile(logFile(QStringLiteral("kestrine.log")), QByteArray(LogFileWriter::kRotationSize + 1, 'b'));
+    test::writeFileBytes(logFile(QStringLiteral("kestrine.log")),
+                         QByteArray(LogFileWriter::kRotationSize + 1, 'b'));
     auto check = writer->rotateIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
-    EXPECT_EQ(QFileInfo(logFile(QStringLiteral("kestrine.log"))).size(), LogFileWriter::kRotationSize + 1);
+    EXPECT_EQ(QFileInfo(logFile(QStringLiteral("kestrine.log"))).size(),
+              LogFileWriter::kRotationSize + 1);
     clock.advance(100ms);
     test::runTask(std::move(check));
 
     EXPECT_EQ(QFileInfo(logFile(QStringLiteral("kestrine.log"))).size(), 0);
-    EXPECT_EQ(QFileInfo(logFile(QStringLiteral("kestrine_1.log"))).size(), LogFileWriter::kRotationSize + 1);
-    EXPECT_EQ(readAll(logFile(QStringLiteral("kestrine_2.log"))), QByteArray("one"));
-    EXPECT_EQ(readAll(logFile(QStringLiteral("kestrine_3.log"))), QByteArray("two"));
+    EXPECT_EQ(QFileInfo(logFile(QStringLiteral("kestrine_1.log"))).size(),
+              LogFileWriter::kRotationSize + 1);
+    EXPECT_EQ(test::readFileBytes(logFile(QStringLiteral("kestrine_2.log"))), QByteArray("one"));
+    EXPECT_EQ(test::readFileBytes(logFile(QStringLiteral("kestrine_3.log"))), QByteArray("two"));
     EXPECT_EQ(QDir(logs()).entryList(QDir::Files).size(), 4);
 
     const Logger logger(QStringLiteral("After"));
     logger.warning(QStringLiteral("next"));
     ASSERT_TRUE(waitUntil([&] { return writer->isIdle(); }));
-    EXPECT_TRUE(readAll(logFile(QStringLiteral("kestrine.log"))).endsWith(" [WARNING] After: next\n"));
+    EXPECT_TRUE(test::readFileBytes(logFile(QStringLiteral("kestrine.log")))
+                    .endsWith(" [WARNING] After: next\n"));
 }
 
 TEST_F(LogFileWriterTest, FailedAppendSwitchesFileLoggingOff)
@@ -150,20 +144,21 @@ TEST(LoggingService, InitializeWritesToTheLogFileAndExportsAndClearsIt)
     ASSERT_TRUE(waitUntil([&] { return writer->isIdle(); }));
 
     const QString path = dir.filePath(QStringLiteral("logs/kestrine.log"));
-    const QString text = QString::fromUtf8(readAll(path));
+    const QString text = QString::fromUtf8(test::readFileBytes(path));
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << text.toStdString();
     EXPECT_TRUE(lines[0].endsWith(
         QStringLiteral(" [INFO] Kestrine: Logging initialized with debug=false, release=true")));
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" [INFO] Kestrine: File logging initialized at: ") + path));
+    EXPECT_TRUE(lines[1].endsWith(
+        QStringLiteral(" [INFO] Kestrine: File logging initialized at: ") + path));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("fetching https://h/x?api_key=<redacted>&v=1")));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" [SEVERE] Kestrine: [Probe] failed")));
     EXPECT_EQ(lines[4], QStringLiteral("Error: GET /y?token=<redacted>"));
     EXPECT_EQ(lines[5], QStringLiteral("StackTrace: #0 frame"));
 
-    writeFile(dir.filePath(QStringLiteral("logs/notes.txt")), "x");
+    test::writeFileBytes(dir.filePath(QStringLiteral("logs/notes.txt")), "x");
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("logs/old.log"))));
-    writeFile(dir.filePath(QStringLiteral("logs/kestrine_1.log")), "older");
+    test::writeFileBytes(dir.filePath(QStringLiteral("logs/kestrine_1.log")), "older");
     QFile older(dir.filePath(QStringLiteral("logs/kestrine_1.log")));
     ASSERT_TRUE(older.open(QIODevice::ReadWrite));
     older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
@@ -176,10 +171,11 @@ TEST(LoggingService, InitializeWritesToTheLogFileAndExportsAndClearsIt)
     test::LogCapture capture;
     test::runTask(LoggingService::clearLogs());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("logs/kestrine_1.log"))));
-    EXPECT_EQ(capture.messages(LogLevel::Info), QStringList{QStringLiteral("All log files cleared")});
+    EXPECT_EQ(capture.messages(LogLevel::Info),
+              QStringList{QStringLiteral("All log files cleared")});
     ASSERT_TRUE(waitUntil([&] { return writer->isIdle(); }));
     // The next append creates the current file again.
-    EXPECT_TRUE(readAll(path).endsWith("All log files cleared\n"));
+    EXPECT_TRUE(test::readFileBytes(path).endsWith("All log files cleared\n"));
     LoggingService::shutdown();
 }
 
@@ -217,7 +213,7 @@ TEST_F(LogFileWriterTest, FileThatCannotBeCreatedIsTriedThreeTimesThenLoggingSta
     test::ManualClock clock;
     ScopedClockOverride clockOverride(clock);
     // A plain file where the logs directory should be.
-    writeFile(logs(), "not a directory");
+    test::writeFileBytes(logs(), "not a directory");
     auto writer = std::make_shared<LogFileWriter>(logs());
     auto start = writer->start();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));

@@ -3,6 +3,7 @@
 #include "support/log_capture.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
+#include "support/test_files.h"
 
 #include <QFile>
 
@@ -10,15 +11,7 @@
 
 using namespace kestrine;
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(PlainStore, KeepsKeysExactlyAndSurvivesAReload)
 {
@@ -38,10 +31,12 @@ TEST(PlainStore, KeepsKeysExactlyAndSurvivesAReload)
 
     PlainStore reloaded;
     test::runTask(reloaded.load());
-    EXPECT_EQ(reloaded.keys(), (QStringList{QStringLiteral("active_game"), QStringLiteral("used_a/b.c")}));
+    EXPECT_EQ(reloaded.keys(),
+              (QStringList{QStringLiteral("active_game"), QStringLiteral("used_a/b.c")}));
     EXPECT_EQ(reloaded.stringValue(QStringLiteral("active_game")), QStringLiteral("game-2"));
     EXPECT_EQ(reloaded.value(QStringLiteral("used_a/b.c")), Json(3));
-    EXPECT_EQ(reloaded.stringValue(QStringLiteral("used_a/b.c"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(reloaded.stringValue(QStringLiteral("used_a/b.c"), QStringLiteral("none")),
+              QStringLiteral("none"));
 
     test::runTask(reloaded.remove(QStringLiteral("active_game")));
     EXPECT_FALSE(reloaded.contains(QStringLiteral("active_game")));
@@ -63,6 +58,6 @@ TEST(PlainStore, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
     PlainStore store;
     test::runTask(store.load());
     EXPECT_TRUE(store.keys().isEmpty());
-    EXPECT_EQ(readAll(path + QStringLiteral(".corrupt")), QByteArray("[1, 2"));
+    EXPECT_EQ(test::readFileBytes(path + QStringLiteral(".corrupt")), QByteArray("[1, 2"));
     EXPECT_EQ(capture.messages(LogLevel::Warning).size(), 1);
 }

@@ -8,6 +8,7 @@
 #include "support/manual_clock.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
+#include "support/test_files.h"
 
 #include <QFile>
 
@@ -16,21 +17,6 @@
 #include <memory>
 
 namespace kestrine::test {
-
-inline QByteArray readFileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-inline void writeFileBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // A clean registry, a manual clock, a temporary data directory and a log capture; stores made
 // here write <data dir>/preferences/preferences.json and import what importEntries holds.

@@ -5,6 +5,7 @@
 #include "support/manual_clock.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,20 +20,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Replaces the resolver and cache for one test and puts the previous ones back.
 class ResolverScope
 {
 public:
     explicit ResolverScope(AppDataDirectoryResolver resolver = {})
         : _previous(exchangeAppDataDirectoryState({std::move(resolver), std::nullopt}))
-    {
-    }
+    {}
     ~ResolverScope() { exchangeAppDataDirectoryState(std::move(_previous)); }
 
 private:
@@ -64,7 +58,8 @@ TEST(StorageCore, InstallKeepsAnExplicitResolverAndSettingReplacesIt)
     ResolverScope second;
     installPathProviderStorageResolver();
     EXPECT_TRUE(hasAppDataDirectoryResolver());
-    setAppDataDirectoryResolver([]() -> QCoro::Task<QString> { co_return QStringLiteral("/other"); });
+    setAppDataDirectoryResolver(
+        []() -> QCoro::Task<QString> { co_return QStringLiteral("/other"); });
     EXPECT_EQ(test::runTask(getAppDataDirectory()), QStringLiteral("/other"));
 }
 
@@ -92,7 +87,8 @@ TEST(StorageCore, ResolverFailingOnceIsRetriedAfter500msAndCached)
 
     EXPECT_EQ(capture.messages(LogLevel::Severe),
               QStringList{QStringLiteral("Error getting app data directory: channel down")});
-    EXPECT_EQ(capture.messages(LogLevel::Fine), QStringList{QStringLiteral("Retrying in 500ms...")});
+    EXPECT_EQ(capture.messages(LogLevel::Fine),
+              QStringList{QStringLiteral("Retrying in 500ms...")});
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(test::runTask(getAppDataDirectory()), QStringLiteral("/docs"));
     EXPECT_EQ(calls, 2);
@@ -117,9 +113,10 @@ TEST(StorageCore, ResolverFailingTwiceFailsAndIsCalledAgainLater)
         test::runTask(std::move(task));
         FAIL() << "expected an error";
     } catch (const KestrineError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Failed to get application directory after retry. "
-                                                  "This may be a platform channel issue. Error: "
-                                                  "failure 2"));
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Failed to get application directory after retry. "
+                                 "This may be a platform channel issue. Error: "
+                                 "failure 2"));
     }
     EXPECT_EQ(capture.messages(LogLevel::Severe).last(), QStringLiteral("Retry failed: failure 2"));
     auto again = getAppDataDirectory();
@@ -140,12 +137,12 @@ TEST(StorageCore, UnawaitedWritesLandInCallOrderAndLeaveNoTemporaryFile)
     test::runTask(std::move(third));
     test::runTask(std::move(first));
     test::runTask(std::move(second));
-    EXPECT_EQ(readAll(path), QByteArray("third"));
+    EXPECT_EQ(test::readFileBytes(path), QByteArray("third"));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
     EXPECT_FALSE(detail::hasFileLockEntry(path));
 
     test::runTask(writeBytesAtomic(path, QByteArray("\x00\x01", 2)));
-    EXPECT_EQ(readAll(path), QByteArray("\x00\x01", 2));
+    EXPECT_EQ(test::readFileBytes(path), QByteArray("\x00\x01", 2));
 }
 
 TEST(StorageCore, QueuedActionsRunOneAfterAnotherAndAFailureReleasesTheLock)
@@ -191,7 +188,7 @@ TEST(StorageCore, FailedRenameLeavesNoTemporaryFileAndTheTargetUnchanged)
     // The lock is free again for the next write.
     const QString sibling = dir.filePath(QStringLiteral("sibling.txt"));
     test::runTask(writeStringAtomic(sibling, QStringLiteral("ok")));
-    EXPECT_EQ(readAll(sibling), QByteArray("ok"));
+    EXPECT_EQ(test::readFileBytes(sibling), QByteArray("ok"));
 }
 
 TEST(StorageCore, TemporaryDirectoryIsCreatedWhenMissing)

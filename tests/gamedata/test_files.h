@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
+#include "support/test_files.h"
+
 #include <QString>
 
 namespace kestrine::test {
 
 inline QByteArray readFixture(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return readFileBytes(path);
 }
 
 inline QString gameDataFixture(const char *name)
