@@ -11,7 +11,7 @@
 namespace kestrine {
 namespace {
 
-Q_LOGGING_CATEGORY(lcBreakdown, "kestrine.dice.breakdown")
+Q_LOGGING_CATEGORY(lcBreakdown, "kestrine.dice.breakdown", QtInfoMsg)
 
 int better(int a, int b)
 {

@@ -13,7 +13,7 @@
 namespace kestrine {
 namespace {
 
-Q_LOGGING_CATEGORY(lcEngine, "kestrine.dice.engine")
+Q_LOGGING_CATEGORY(lcEngine, "kestrine.dice.engine", QtInfoMsg)
 
 using Re = QRegularExpression;
 

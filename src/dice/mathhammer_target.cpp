@@ -179,7 +179,8 @@ Json MathhammerTarget::withGroups(const Json &target, const std::vector<TargetGr
     copy.erase("groupsFingerprint");
     if (groups.empty())
         return copy;
-    for (const auto &[key, value] : groups.front().flat().items())
+    const Json flat = groups.front().flat();
+    for (const auto &[key, value] : flat.items())
         copy[key] = value;
     if (groups.size() == 1)
         return copy;
