@@ -41,8 +41,7 @@ void appendText(const pugi::xml_node &node, std::string &out)
 
 Document::Document()
     : _document(std::make_unique<pugi::xml_document>())
-{
-}
+{}
 
 Document::Document(Document &&) noexcept = default;
 Document &Document::operator=(Document &&) noexcept = default;
@@ -76,7 +75,8 @@ Document parse(const QString &text)
 
 void checkDepth(const pugi::xml_node &node)
 {
-    int depth = 0;
+    // Levels are counted from the document: its root element is level 1.
+    int depth = node.type() == pugi::node_element ? 1 : 0;
     for (pugi::xml_node current = node.first_child(); current;) {
         if (current.first_child()) {
             current = current.first_child();
@@ -160,8 +160,8 @@ QString innerText(const pugi::xml_node &node)
 {
     // The common case, one text node, needs no joining.
     const pugi::xml_node first = node.first_child();
-    if (first && !first.next_sibling()
-        && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+    if (first && !first.next_sibling() &&
+        (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
         return QString::fromUtf8(first.value());
     std::string joined;
     appendText(node, joined);
@@ -173,8 +173,8 @@ QString namespaceUri(const pugi::xml_node &element)
     const std::string_view name = element.name();
     const auto colon = name.find(':');
     const std::string declaration = colon == std::string_view::npos
-        ? std::string("xmlns")
-        : "xmlns:" + std::string(name.substr(0, colon));
+                                        ? std::string("xmlns")
+                                        : "xmlns:" + std::string(name.substr(0, colon));
     for (pugi::xml_node node = element; node && node.type() == pugi::node_element;
          node = node.parent()) {
         if (const pugi::xml_attribute attribute = node.attribute(declaration.c_str()))

@@ -40,8 +40,8 @@ QString normalizeGlyphs(const QString &text)
     bool needsWork = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'<' || u == 0xFE0F || u == u'▪' || u == u'◾' || u == u'◼' || u == u'⬛'
-            || u == u'▫' || u == u'◽' || u == u'◻' || u == u'⬜') {
+        if (u == u'<' || u == 0xFE0F || u == u'▪' || u == u'◾' || u == u'◼' || u == u'⬛' ||
+            u == u'▫' || u == u'◽' || u == u'◻' || u == u'⬜') {
             needsWork = true;
             break;
         }
@@ -93,12 +93,13 @@ QString restoreFlattenedBullets(const QString &text)
     result.reserve(text.size());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const bool bullet = i > 0 && i + 3 < size && text.at(i) == u' ' && text.at(i + 1) == u'-'
-            && text.at(i + 2) == u' ' && (text.at(i - 1) == u':' || text.at(i - 1) == u'.');
+        const bool bullet = i > 0 && i + 3 < size && text.at(i) == u' ' && text.at(i + 1) == u'-' &&
+                            text.at(i + 2) == u' ' &&
+                            (text.at(i - 1) == u':' || text.at(i - 1) == u'.');
         if (bullet) {
             const char16_t next = text.at(i + 3).unicode();
-            if ((next >= u'A' && next <= u'Z') || next == u'*' || next == u'^' || next == u'+'
-                || next == u'[') {
+            if ((next >= u'A' && next <= u'Z') || next == u'*' || next == u'^' || next == u'+' ||
+                next == u'[') {
                 result.append(u"\n- ");
                 i += 2;
                 continue;

@@ -1,22 +1,14 @@
 #include "gamedata/modifier.h"
 
+#include "gamedata/xml_lists.h"
+
 #include "foundation/xml_reader.h"
 
 namespace kestrine {
 
 namespace {
 
-// Each `item` child of each `wrapper` child, read by T::fromXml.
-template <typename T>
-SharedList<T> readList(const pugi::xml_node &element, const char *wrapper, const char *item)
-{
-    SharedList<T> result;
-    for (const pugi::xml_node list : element.children(wrapper)) {
-        for (const pugi::xml_node child : list.children(item))
-            result.push_back(T::fromXml(child));
-    }
-    return result;
-}
+using detail::readList;
 
 SharedList<Condition> parseConditions(const pugi::xml_node &element)
 {
@@ -75,8 +67,8 @@ Shared<ConditionGroup> ConditionGroup::fromXml(const pugi::xml_node &element)
     group->type = xml::text(element, "type");
     group->conditions = parseConditions(element);
     group->conditionGroups = parseConditionGroups(element);
-    group->localConditionGroups
-        = readList<LocalConditionGroup>(element, "localConditionGroups", "localConditionGroup");
+    group->localConditionGroups =
+        readList<LocalConditionGroup>(element, "localConditionGroups", "localConditionGroup");
     return group;
 }
 
@@ -89,8 +81,8 @@ Shared<Repeat> Repeat::fromXml(const pugi::xml_node &element)
     repeat->childId = xml::text(element, "childId");
     repeat->roundUp = xml::flag(element, "roundUp");
     const pugi::xml_attribute includeChildSelections = element.attribute("includeChildSelections");
-    repeat->includeChildSelections
-        = !includeChildSelections || std::string_view(includeChildSelections.value()) == "true";
+    repeat->includeChildSelections =
+        !includeChildSelections || std::string_view(includeChildSelections.value()) == "true";
     repeat->traverseAssociationGroup = xml::flag(element, "traverseAssociationGroup");
     return repeat;
 }

@@ -7,21 +7,21 @@
 namespace kestrine {
 
 Characteristic::Characteristic(QString name, QString typeId, const QString &value, bool isModified,
-    QSet<QString> modifiedTokens, QHash<QString, int> suppressedDuplicateAppends)
+                               QSet<QString> modifiedTokens,
+                               QHash<QString, int> suppressedDuplicateAppends)
     : name(std::move(name))
     , typeId(std::move(typeId))
     , value(CatalogTextUtils::normalizeGlyphs(value))
     , isModified(isModified)
     , modifiedTokens(std::move(modifiedTokens))
     , suppressedDuplicateAppends(std::move(suppressedDuplicateAppends))
-{
-}
+{}
 
 Characteristic Characteristic::fromXml(const pugi::xml_node &element)
 {
     return Characteristic(xml::text(element, "name"), xml::text(element, "typeId"),
-        CatalogTextUtils::restoreFlattenedBullets(xml::innerText(element)),
-        xml::flag(element, "isModified"));
+                          CatalogTextUtils::restoreFlattenedBullets(xml::innerText(element)),
+                          xml::flag(element, "isModified"));
 }
 
 void Characteristic::markTokenModified(const QString &token)

@@ -22,7 +22,8 @@ struct Characteristic final
 {
     Characteristic() = default;
     Characteristic(QString name, QString typeId, const QString &value, bool isModified = false,
-        QSet<QString> modifiedTokens = {}, QHash<QString, int> suppressedDuplicateAppends = {});
+                   QSet<QString> modifiedTokens = {},
+                   QHash<QString, int> suppressedDuplicateAppends = {});
 
     QString name;
     QString typeId;
@@ -59,8 +60,7 @@ struct Profile final
     [[nodiscard]] std::shared_ptr<Profile> deepCopy() const;
 
     // A copy with the edit applied and every other field kept.
-    template <typename Edit>
-    [[nodiscard]] std::shared_ptr<Profile> copyWith(Edit &&edit) const
+    template <typename Edit> [[nodiscard]] std::shared_ptr<Profile> copyWith(Edit &&edit) const
     {
         auto copy = std::make_shared<Profile>(*this);
         edit(*copy);
