@@ -14,19 +14,19 @@ using Re = QRegularExpression;
 
 const Re &diceStart()
 {
-    static const Re re(QStringLiteral("^(\\d*)D(\\d+)([+-]\\d+)?"), Re::CaseInsensitiveOption);
+    thread_local const Re re(QStringLiteral("^(\\d*)D(\\d+)([+-]\\d+)?"), Re::CaseInsensitiveOption);
     return re;
 }
 
 const Re &valueRegex()
 {
-    static const Re re(QStringLiteral("^(.+?)\\s+(\\d*D\\d+(?:[+\\-]\\d+)?|\\d+)\\+?$"), Re::CaseInsensitiveOption);
+    thread_local const Re re(QStringLiteral("^(.+?)\\s+(\\d*D\\d+(?:[+\\-]\\d+)?|\\d+)\\+?$"), Re::CaseInsensitiveOption);
     return re;
 }
 
 const Re &nonPrefix()
 {
-    static const Re re(QStringLiteral("^non[-\\s]+"), Re::CaseInsensitiveOption);
+    thread_local const Re re(QStringLiteral("^non[-\\s]+"), Re::CaseInsensitiveOption);
     return re;
 }
 
@@ -65,7 +65,7 @@ double MathhammerKeywords::averageValue(const QString &text)
         const int k = modifier.isEmpty() ? 0 : std::clamp(modifier.toInt(), -dice::kMaxFlatValue, dice::kMaxFlatValue);
         return count * (sides + 1) / 2.0 + k;
     }
-    static const Re digits(QStringLiteral("^\\d+"));
+    thread_local const Re digits(QStringLiteral("^\\d+"));
     const auto number = digits.match(text);
     if (number.hasMatch())
         return boundedInt(number.captured(0), 0, dice::kMaxFlatValue);
@@ -94,7 +94,7 @@ std::optional<double> MathhammerKeywords::perFiveModelsValue(const QStringList &
 {
     const QString lower = name.toLower();
     std::optional<double> best;
-    static const Re digits(QStringLiteral("^\\d+"));
+    thread_local const Re digits(QStringLiteral("^\\d+"));
     for (const QString &keyword : keywords) {
         const QString text = keyword.toLower().trimmed();
         double value = 0.0;
@@ -177,8 +177,8 @@ std::optional<QualifiedKeyword> QualifiedKeyword::parse(const QString &input)
         return std::nullopt;
     QualifiedKeyword keyword;
     if (colon >= 0) {
-        static const Re trailing(QStringLiteral("[.;,\\s]+$"));
-        static const Re negatedHead(QStringLiteral("^non[-\\s]*"), Re::CaseInsensitiveOption);
+        thread_local const Re trailing(QStringLiteral("[.;,\\s]+$"));
+        thread_local const Re negatedHead(QStringLiteral("^non[-\\s]*"), Re::CaseInsensitiveOption);
         QString tail = text.mid(colon + 1).trimmed();
         tail.remove(trailing);
         const bool negated = nonPrefix().match(tail).hasMatch() || tail.toLower() == QLatin1String("non-");
@@ -206,7 +206,7 @@ std::optional<QualifiedKeyword> QualifiedKeyword::parse(const QString &input)
 
 QString MathhammerKeywords::normalizeTag(const QString &text)
 {
-    static const Re runs(QStringLiteral("[-\\s\\x{00A0}]+"));
+    thread_local const Re runs(QStringLiteral("[-\\s\\x{00A0}]+"));
     QString lower = text.toLower();
     lower.remove(runs);
     return lower;
