@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace kestrine {
 
 DiceRandom::DiceRandom(std::uint64_t seed)
@@ -22,6 +24,22 @@ double DiceRandom::uniform()
 int DiceRandom::d6()
 {
     return std::uniform_int_distribution<int>(1, 6)(_engine);
+}
+
+int DiceRandom::countBelow(int n, int below)
+{
+    if (n <= 0)
+        return 0;
+    const int faces = std::clamp(below - 1, 0, 6);
+    if (n <= 12) {
+        int count = 0;
+        for (int i = 0; i < n; ++i) {
+            if (d6() < below)
+                ++count;
+        }
+        return count;
+    }
+    return std::binomial_distribution<int>(n, faces / 6.0)(_engine);
 }
 
 } // namespace kestrine

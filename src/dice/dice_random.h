@@ -17,6 +17,8 @@ public:
     double uniform();
     // Uniform from 1 to 6.
     int d6();
+    // How many of n dice show less than `below`: one die each for a few, one binomial draw for many.
+    int countBelow(int n, int below);
 
 private:
     std::mt19937_64 _engine;

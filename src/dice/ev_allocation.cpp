@@ -81,10 +81,16 @@ double EvAllocation::rollsPerModel(int count, const Distribution &distribution, 
     for (const auto &[d, p] : distribution) {
         if (p <= 0.0)
             continue;
-        if (fnp > 0.0 && d > 0) {
+        if (fnp >= 1.0 && d > 0) {
+            q[0] += p;
+        } else if (fnp > 0.0 && d > 0) {
+            // Binomial chance of i points getting through, in log space so long rolls stay finite.
             const int points = std::min(d, dice::kMaxDamagePerRoll);
-            for (int i = 0; i <= points; ++i)
-                q[i] += choose(points, i) * std::pow(1.0 - fnp, i) * std::pow(fnp, points - i) * p;
+            for (int i = 0; i <= points; ++i) {
+                const double logChoose =
+                    std::lgamma(points + 1.0) - std::lgamma(i + 1.0) - std::lgamma(points - i + 1.0);
+                q[i] += std::exp(logChoose + i * std::log1p(-fnp) + (points - i) * std::log(fnp)) * p;
+            }
         } else {
             q[std::max(d, 0)] += p;
         }

@@ -624,16 +624,39 @@ DamageResult MathhammerEngine::calculateFractionalWoundDamage(
     return {perWound * expectedWounds, calculateModelsKilledFromFixedDamage(wounds, expectedWounds, perWound)};
 }
 
+// Damage values with their running probabilities and mean, built once per simulation.
+struct MathhammerEngine::Sampler
+{
+    explicit Sampler(const std::map<int, double> &probabilities)
+    {
+        double running = 0.0;
+        for (const auto &[v, p] : probabilities) {
+            running += p;
+            values.push_back(v);
+            cumulative.push_back(running);
+            mean += v * p;
+        }
+    }
+
+    std::vector<int> values;
+    std::vector<double> cumulative;
+    double mean = 0.0;
+};
+
 DamageResult MathhammerEngine::simulateVariableDamageWithDistribution(const std::map<int, double> &probabilities,
     int wounds, int models, int feelNoPain, double expectedWounds) const
 {
     if (expectedWounds < 1.0)
         return calculateFractionalWoundDamage(probabilities, wounds, feelNoPain, expectedWounds);
-    const int runs = models * expectedWounds >= 50 ? 10000 : 5000;
+    const Sampler sampler(probabilities);
+    int runs = static_cast<double>(models) * expectedWounds >= 50 ? 10000 : 5000;
+    // Very long weapons take fewer runs, so the whole simulation stays within a bounded number of rolls.
+    const double rollsPerRun = std::min(expectedWounds, dice::kMaxExpectedDice);
+    runs = std::clamp(static_cast<int>(dice::kMaxSimulatedRolls / rollsPerRun), 100, runs);
     double damage = 0.0;
     double kills = 0.0;
     for (int i = 0; i < runs; ++i) {
-        const DamageResult run = simulateSingleScenarioWithModelsKilled(probabilities, wounds, feelNoPain, expectedWounds);
+        const DamageResult run = simulateScenario(sampler, wounds, feelNoPain, expectedWounds);
         damage += run.damage;
         kills += run.modelsKilled;
     }
@@ -643,12 +666,17 @@ DamageResult MathhammerEngine::simulateVariableDamageWithDistribution(const std:
 DamageResult MathhammerEngine::simulateSingleScenarioWithModelsKilled(
     const std::map<int, double> &probabilities, int wounds, int feelNoPain, double expectedWounds) const
 {
+    return simulateScenario(Sampler(probabilities), wounds, feelNoPain, expectedWounds);
+}
+
+DamageResult MathhammerEngine::simulateScenario(
+    const Sampler &sampler, int wounds, int feelNoPain, double expectedWounds) const
+{
     if (expectedWounds <= 0.0)
         return {};
     const double bounded = std::min(expectedWounds, dice::kMaxExpectedDice);
     const int whole = static_cast<int>(std::floor(bounded));
     const double rest = bounded - whole;
-    const bool hasFnp = feelNoPain >= 1 && feelNoPain <= 6;
     double remaining = wounds;
     double kills = 0.0;
     double damage = 0.0;
@@ -661,20 +689,10 @@ DamageResult MathhammerEngine::simulateSingleScenarioWithModelsKilled(
         }
         damage += dealt;
     };
-    for (int i = 0; i < whole; ++i) {
-        int points = rollDamageWithReroll(probabilities, wounds, false);
-        if (hasFnp) {
-            int through = 0;
-            for (int p = 0; p < points; ++p) {
-                if (_random->d6() < feelNoPain)
-                    ++through;
-            }
-            points = through;
-        }
-        deal(points);
-    }
+    for (int i = 0; i < whole; ++i)
+        deal(pointsThrough(roll(sampler, wounds, false), feelNoPain));
     if (rest > 0.0)
-        deal(applyFeelNoPainToDamage(rollDamage(probabilities, wounds), feelNoPain) * rest);
+        deal(pointsThrough(roll(sampler, wounds, false), feelNoPain) * rest);
     if (remaining < wounds)
         kills += (wounds - remaining) / wounds;
     return {damage, kills};
@@ -688,36 +706,32 @@ int MathhammerEngine::rollDamage(const std::map<int, double> &probabilities, int
 int MathhammerEngine::rollDamageWithReroll(
     const std::map<int, double> &probabilities, int wounds, bool alreadyRerolled) const
 {
-    if (probabilities.empty())
+    return roll(Sampler(probabilities), wounds, alreadyRerolled);
+}
+
+int MathhammerEngine::roll(const Sampler &sampler, int wounds, bool alreadyRerolled) const
+{
+    if (sampler.values.empty())
         return 1;
-    double mean = 0.0;
-    for (const auto &[v, p] : probabilities)
-        mean += v * p;
     const double u = std::round(_random->uniform() * 1e6) / 1e6;
-    double running = 0.0;
-    int value = probabilities.rbegin()->first;
-    for (const auto &[v, p] : probabilities) {
-        running += p;
-        if (u <= running) {
-            value = v;
-            break;
-        }
-    }
-    if (_config.damageReroll && !alreadyRerolled && value < mean && value < wounds)
-        return rollDamageWithReroll(probabilities, wounds, true);
+    const auto it = std::lower_bound(sampler.cumulative.begin(), sampler.cumulative.end(), u);
+    const int value =
+        it == sampler.cumulative.end() ? sampler.values.back() : sampler.values[it - sampler.cumulative.begin()];
+    if (_config.damageReroll && !alreadyRerolled && value < sampler.mean && value < wounds)
+        return roll(sampler, wounds, true);
     return value;
+}
+
+int MathhammerEngine::pointsThrough(int points, int feelNoPain) const
+{
+    if (feelNoPain < 1 || feelNoPain > 6)
+        return points;
+    return _random->countBelow(std::min(points, dice::kMaxDamagePerRoll), feelNoPain);
 }
 
 int MathhammerEngine::applyFeelNoPainToDamage(int damage, int feelNoPain) const
 {
-    if (feelNoPain < 1 || feelNoPain > 6)
-        return damage;
-    int through = 0;
-    for (int p = 0; p < std::min(damage, dice::kMaxDamagePerRoll); ++p) {
-        if (_random->d6() < feelNoPain)
-            ++through;
-    }
-    return through;
+    return pointsThrough(damage, feelNoPain);
 }
 
 double MathhammerEngine::calculateModelsKilledFromFixedDamage(int wounds, double expectedWounds, double damagePerWound)

@@ -164,6 +164,10 @@ public:
     [[nodiscard]] int resolveAutoStage(const WeaponBreakdown &row, const QStringList &keywords, bool forFlip) const;
 
 private:
+    struct Sampler;
+    [[nodiscard]] DamageResult simulateScenario(const Sampler &sampler, int wounds, int feelNoPain, double expectedWounds) const;
+    [[nodiscard]] int roll(const Sampler &sampler, int wounds, bool alreadyRerolled) const;
+    [[nodiscard]] int pointsThrough(int points, int feelNoPain) const;
     [[nodiscard]] bool typedModifierApplies(const QString &type, bool isRanged) const;
 
     MathhammerConfig _config;

@@ -1,3 +1,4 @@
+#include "dice/ev_allocation.h"
 #include "dice/mathhammer_engine.h"
 
 #include "dice_test_support.h"
@@ -276,6 +277,27 @@ TEST(SingleUseHeuristicTest, SpreadsConfigUsesToTheBestRowOnly)
     EXPECT_NEAR(rows[0].damage - before[0].damage, 2.0 / 3 * 0.5 * 0.5, kEps);
     EXPECT_EQ(rows[1].damage, before[1].damage);
     EXPECT_FALSE(rows[0].groupKills.has_value());
+}
+
+} // namespace
+} // namespace kestrine
+
+namespace kestrine {
+namespace {
+
+TEST(EngineBoundsTest, HugeOutsideNumbersAreBoundedBeforeTheySizeAnything)
+{
+    const MathhammerEngine engine(test::rangedConfig(), std::make_shared<DiceRandom>(5));
+    const auto horde = test::weapon(QStringLiteral("Horde"), QStringLiteral("99999999"), QStringLiteral("3+"),
+        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("999999D999999"));
+    BreakdownTarget target;
+    target.models = 2000000000;
+    target.wounds = 2000000000;
+    target.feelNoPain = 6;
+    const WeaponBreakdown row = engine.calculateWeaponBreakdown(*horde, 4, 7, 0, 2000000000, target);
+    EXPECT_TRUE(std::isfinite(row.damage));
+    EXPECT_LE(row.attacks, 10000.0);
+    EXPECT_TRUE(std::isfinite(EvAllocation::rollsPerModel(2000000000, {{1000, 1.0}}, 0.5)));
 }
 
 } // namespace
