@@ -223,6 +223,9 @@ EvAllocation::FaceWalk EvAllocation::exactFaceWalk(
     for (int i = 1; i <= 6; ++i) {
         std::fill(next.begin(), next.end(), 0.0);
         const double g = 1.0 / (7 - i);
+        std::vector<double> noneOfFace(width, 1.0);
+        for (int j = 1; j <= n; ++j)
+            noneOfFace[j] = noneOfFace[j - 1] * (1.0 - g);
         for (int j = 0; j <= n; ++j) {
             for (int c = 0; c + j <= n; ++c) {
                 const double v = at(m, j, c);
@@ -237,7 +240,7 @@ EvAllocation::FaceWalk EvAllocation::exactFaceWalk(
                     final[c + std::min(j, r)] += v;
                     continue;
                 }
-                double o = std::pow(1.0 - g, j);
+                double o = noneOfFace[j];
                 for (int l = 0; l <= j; ++l) {
                     if (l > 0)
                         o = o * (j - l + 1) / l * g / (1.0 - g);
