@@ -1,5 +1,6 @@
 #include "dice/mathhammer_engine.h"
 
+#include "foundation/pattern.h"
 #include "dice/dice_limits.h"
 #include "dice/mathhammer_keywords.h"
 #include "rules/profile_key.h"
@@ -32,7 +33,7 @@ int boundedInt(const QString &text, bool *ok = nullptr)
 
 int leadingInt(const QString &text)
 {
-    thread_local const Re digits(QStringLiteral("^[+-]?\\d+"));
+    thread_local const Re digits = compilePattern(QStringLiteral("^[+-]?\\d+"));
     const auto match = digits.match(text.trimmed());
     return match.hasMatch() ? boundedInt(match.captured(0)) : 0;
 }
@@ -133,7 +134,7 @@ QStringList MathhammerEngine::getWeaponKeywords(const Profile &profile) const
 
 QString MathhammerEngine::normalizeKeyword(const QString &keyword)
 {
-    thread_local const Re runs(QStringLiteral("[-\\s]+"));
+    thread_local const Re runs = compilePattern(QStringLiteral("[-\\s]+"));
     QString lower = keyword.toLower();
     lower.remove(runs);
     return lower;
@@ -149,7 +150,7 @@ double MathhammerEngine::parseDiceNotation(const QString &text) const
 {
     if (text.isEmpty())
         return 1.0;
-    thread_local const Re dice(QStringLiteral("^(\\d*)D(\\d+)([+\\-]\\d+)?$"));
+    thread_local const Re dice = compilePattern(QStringLiteral("^(\\d*)D(\\d+)([+\\-]\\d+)?$"));
     const auto match = dice.match(text);
     if (!match.hasMatch()) {
         bool ok = false;
@@ -192,7 +193,7 @@ double MathhammerEngine::getWeaponAttacksWithKeywords(
         return attacks;
     if (const auto rapid = MathhammerKeywords::strongestValuedKeyword(keywords, QStringLiteral("rapid fire"));
         rapid && isWithinHalfRange(profile)) {
-        thread_local const Re value(QStringLiteral("rapid fire\\s+(.+)$"), Re::CaseInsensitiveOption);
+        thread_local const Re value = compilePattern(QStringLiteral("rapid fire\\s+(.+)$"), Re::CaseInsensitiveOption);
         const auto match = value.match(*rapid);
         if (match.hasMatch())
             attacks += parseDiceNotation(match.captured(1).trimmed());
@@ -212,7 +213,7 @@ int MathhammerEngine::weaponRange(const Profile &profile) const
     const QString value = getCharacteristicValue(profile, QStringLiteral("Range"));
     if (value.isEmpty() || value.contains(QLatin1String("melee"), Qt::CaseInsensitive))
         return 0;
-    thread_local const Re digits(QStringLiteral("\\d+"));
+    thread_local const Re digits = compilePattern(QStringLiteral("\\d+"));
     const auto match = digits.match(value);
     return match.hasMatch() ? std::max(boundedInt(match.captured(0)), 0) : 0;
 }
@@ -280,7 +281,7 @@ int MathhammerEngine::calculateKeywordHitModifier(const QStringList &keywords) c
 
 int MathhammerEngine::getSustainedHitsLevel(const QStringList &keywords) const
 {
-    thread_local const Re sustained(QStringLiteral("^sustained hits\\s+([^:]+)"), Re::CaseInsensitiveOption);
+    thread_local const Re sustained = compilePattern(QStringLiteral("^sustained hits\\s+([^:]+)"), Re::CaseInsensitiveOption);
     double highest = 0.0;
     for (const QString &keyword : keywords) {
         const auto match = sustained.match(keyword.trimmed());
@@ -384,7 +385,7 @@ WoundResult MathhammerEngine::calculateWoundResults(const Profile &profile, int 
     const int needed = std::clamp(base - total, 2, 6);
 
     int threshold = _config.criticalWoundOn;
-    thread_local const Re anti(QStringLiteral("^Anti[-\\s](.+?)\\s+(\\d+)\\+?$"), Re::CaseInsensitiveOption);
+    thread_local const Re anti = compilePattern(QStringLiteral("^Anti[-\\s](.+?)\\s+(\\d+)\\+?$"), Re::CaseInsensitiveOption);
     QStringList targetTags;
     for (const QString &tag : targetKeywords)
         targetTags.append(normalizeKeyword(tag));
@@ -474,7 +475,7 @@ bool MathhammerEngine::weaponFiresUnderIndirect(const Profile &profile) const
 
 DamageDistribution MathhammerEngine::parseDamageDistribution(const QString &text)
 {
-    thread_local const Re dice(QStringLiteral("^(\\d*)D(\\d+)([+\\-]\\d+)?$"));
+    thread_local const Re dice = compilePattern(QStringLiteral("^(\\d*)D(\\d+)([+\\-]\\d+)?$"));
     const auto match = dice.match(text);
     std::map<int, double> probabilities;
     if (match.hasMatch()) {
@@ -551,14 +552,14 @@ double MathhammerEngine::getMeltaBonus(const Profile &profile) const
     const auto melta = MathhammerKeywords::strongestValuedKeyword(getWeaponKeywords(profile), QStringLiteral("melta"));
     if (!melta || !isWithinHalfRange(profile))
         return 0.0;
-    thread_local const Re value(QStringLiteral("melta\\s+(.+)$"), Re::CaseInsensitiveOption);
+    thread_local const Re value = compilePattern(QStringLiteral("melta\\s+(.+)$"), Re::CaseInsensitiveOption);
     const auto match = value.match(*melta);
     return match.hasMatch() ? parseDiceNotation(match.captured(1).trimmed()) : 0.0;
 }
 
 bool MathhammerEngine::isVariableDamage(const QString &text)
 {
-    thread_local const Re variable(QStringLiteral("^\\d*D\\d+"), Re::CaseInsensitiveOption);
+    thread_local const Re variable = compilePattern(QStringLiteral("^\\d*D\\d+"), Re::CaseInsensitiveOption);
     return variable.match(text.trimmed()).hasMatch();
 }
 

@@ -1,5 +1,6 @@
 #include "dice/mathhammer_keywords.h"
 
+#include "foundation/pattern.h"
 #include "dice/dice_limits.h"
 
 #include <QHash>
@@ -14,19 +15,19 @@ using Re = QRegularExpression;
 
 const Re &diceStart()
 {
-    thread_local const Re re(QStringLiteral("^(\\d*)D(\\d+)([+-]\\d+)?"), Re::CaseInsensitiveOption);
+    thread_local const Re re = compilePattern(QStringLiteral("^(\\d*)D(\\d+)([+-]\\d+)?"), Re::CaseInsensitiveOption);
     return re;
 }
 
 const Re &valueRegex()
 {
-    thread_local const Re re(QStringLiteral("^(.+?)\\s+(\\d*D\\d+(?:[+\\-]\\d+)?|\\d+)\\+?$"), Re::CaseInsensitiveOption);
+    thread_local const Re re = compilePattern(QStringLiteral("^(.+?)\\s+(\\d*D\\d+(?:[+\\-]\\d+)?|\\d+)\\+?$"), Re::CaseInsensitiveOption);
     return re;
 }
 
 const Re &nonPrefix()
 {
-    thread_local const Re re(QStringLiteral("^non[-\\s]+"), Re::CaseInsensitiveOption);
+    thread_local const Re re = compilePattern(QStringLiteral("^non[-\\s]+"), Re::CaseInsensitiveOption);
     return re;
 }
 
@@ -65,7 +66,7 @@ double MathhammerKeywords::averageValue(const QString &text)
         const int k = modifier.isEmpty() ? 0 : std::clamp(modifier.toInt(), -dice::kMaxFlatValue, dice::kMaxFlatValue);
         return count * (sides + 1) / 2.0 + k;
     }
-    thread_local const Re digits(QStringLiteral("^\\d+"));
+    thread_local const Re digits = compilePattern(QStringLiteral("^\\d+"));
     const auto number = digits.match(text);
     if (number.hasMatch())
         return boundedInt(number.captured(0), 0, dice::kMaxFlatValue);
@@ -94,7 +95,7 @@ std::optional<double> MathhammerKeywords::perFiveModelsValue(const QStringList &
 {
     const QString lower = name.toLower();
     std::optional<double> best;
-    thread_local const Re digits(QStringLiteral("^\\d+"));
+    thread_local const Re digits = compilePattern(QStringLiteral("^\\d+"));
     for (const QString &keyword : keywords) {
         const QString text = keyword.toLower().trimmed();
         double value = 0.0;
@@ -139,7 +140,7 @@ StageCounts MathhammerKeywords::stageCounts(const QStringList &keywords, const Q
     auto it = stageCountRegexCache.find(name);
     if (it == stageCountRegexCache.end()) {
         it = stageCountRegexCache.insert(name,
-            Re(QLatin1Char('^') + Re::escape(name)
+            compilePattern(QLatin1Char('^') + Re::escape(name)
                     + QStringLiteral("\\s*\\((hit or wound|hit|wound|both|auto)\\)(?:\\s+(\\d+))?$"),
                 Re::CaseInsensitiveOption));
     }
@@ -177,8 +178,8 @@ std::optional<QualifiedKeyword> QualifiedKeyword::parse(const QString &input)
         return std::nullopt;
     QualifiedKeyword keyword;
     if (colon >= 0) {
-        thread_local const Re trailing(QStringLiteral("[.;,\\s]+$"));
-        thread_local const Re negatedHead(QStringLiteral("^non[-\\s]*"), Re::CaseInsensitiveOption);
+        thread_local const Re trailing = compilePattern(QStringLiteral("[.;,\\s]+$"));
+        thread_local const Re negatedHead = compilePattern(QStringLiteral("^non[-\\s]*"), Re::CaseInsensitiveOption);
         QString tail = text.mid(colon + 1).trimmed();
         tail.remove(trailing);
         const bool negated = nonPrefix().match(tail).hasMatch() || tail.toLower() == QLatin1String("non-");
@@ -206,7 +207,7 @@ std::optional<QualifiedKeyword> QualifiedKeyword::parse(const QString &input)
 
 QString MathhammerKeywords::normalizeTag(const QString &text)
 {
-    thread_local const Re runs(QStringLiteral("[-\\s\\x{00A0}]+"));
+    thread_local const Re runs = compilePattern(QStringLiteral("[-\\s]+"));
     QString lower = text.toLower();
     lower.remove(runs);
     return lower;

@@ -127,6 +127,9 @@ TEST(EngineReadersTest, DiceNotationAndAttackRerolls)
     EXPECT_NEAR(rerolled.parseDiceNotation(QStringLiteral("D3")), 7.0 / 3, kEps);
     EXPECT_DOUBLE_EQ(rerolled.parseDiceNotation(QStringLiteral("2D6+1")), 9.5);
     EXPECT_EQ(rerolled.getSustainedHitsLevel({QStringLiteral("Sustained Hits D3")}), 2);
+    // Catalogue text often has a no-break or narrow no-break space in keywords.
+    EXPECT_EQ(plain.getSustainedHitsLevel({QStringLiteral("Sustained Hits\u00A02")}), 2);
+    EXPECT_EQ(plain.getSustainedHitsLevel({QStringLiteral("Sustained Hits\u202F3")}), 3);
     // A huge dice count is bounded before it sizes anything.
     EXPECT_LE(plain.parseDiceNotation(QStringLiteral("99999999999D6")), 400.0);
 }
