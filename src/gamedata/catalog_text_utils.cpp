@@ -110,4 +110,26 @@ QString restoreFlattenedBullets(const QString &text)
     return result;
 }
 
+QString foldApostrophes(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if (u == 0x2018 || u == 0x2019 || u == 0x02BC)
+            c = u'\'';
+    }
+    return result;
+}
+
+QString foldDashes(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x2010 && u <= 0x2015) || u == 0x2212)
+            c = u'-';
+    }
+    return result;
+}
+
 } // namespace kestrine::CatalogTextUtils
