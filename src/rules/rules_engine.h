@@ -97,6 +97,16 @@ public:
                                       SharedList<EntryLink> &links, QSet<QString> &visitedGroupIds);
     [[nodiscard]] Shared<EntryLink> findCostLinkByTargetId(const SelectionEntry &entry,
                                                            const QString &targetId);
+    // Applies a modifier whose field is a cost type id to the selection's cost of that type.
+    void handlePointsModifier(Selection &selection, const Modifier &modifier,
+                              const SelectionEntry &entry);
+    // The entry's costs with its own cost modifiers (not points) applied.
+    [[nodiscard]] SharedList<Cost> effectiveEntryCostsForDisplay(const SelectionEntry &entry);
+    // The entry's costs plus those its mandatory children bring, down to four levels.
+    [[nodiscard]] SharedList<Cost> aggregateEntryCostsForDisplay(const SelectionEntry &entry,
+                                                                 const Selection &selection);
+    // A whole number without fraction, otherwise the shortest text that reads back the same.
+    [[nodiscard]] static QString formatDisplayValue(double value);
 
     // --- Modifiers --------------------------------------------------------------------------
     // The modifiers followed by those of the "and" (or untyped) groups, each carrying its group's
