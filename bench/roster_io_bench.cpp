@@ -16,9 +16,8 @@ namespace {
 
 std::shared_ptr<const Cost> points(int value)
 {
-    return std::make_shared<const Cost>(Cost{QStringLiteral("pts"),
-                                             QStringLiteral("51b2-306e-1021-d207"),
-                                             QString::number(value)});
+    return std::make_shared<const Cost>(
+        Cost{QStringLiteral("pts"), QStringLiteral("51b2-306e-1021-d207"), QString::number(value)});
 }
 
 ProfilePtr boltRifle()
@@ -28,9 +27,13 @@ ProfilePtr boltRifle()
     profile->name = QStringLiteral("Bolt Rifle");
     profile->typeId = QStringLiteral("f77d-b953-8fa4-b762");
     profile->typeName = QStringLiteral("Ranged Weapons");
-    const std::pair<const char *, const char *> values[] = {
-        {"Range", "24\""}, {"A", "2"}, {"BS", "3+"}, {"S", "4"},
-        {"AP", "-1"},      {"D", "1"}, {"Keywords", "Assault, Heavy"}};
+    const std::pair<const char *, const char *> values[] = {{"Range", "24\""},
+                                                            {"A", "2"},
+                                                            {"BS", "3+"},
+                                                            {"S", "4"},
+                                                            {"AP", "-1"},
+                                                            {"D", "1"},
+                                                            {"Keywords", "Assault, Heavy"}};
     for (const auto &[name, value] : values)
         profile->characteristics.emplace_back(QString::fromUtf8(name), QStringLiteral("t"),
                                               QString::fromUtf8(value));
@@ -49,9 +52,9 @@ Category category(const char *name, bool primary)
 
 SelectionPtr weapon(const QString &parentPath, int number)
 {
-    auto s = std::make_shared<Selection>(generateUniqueId(), QStringLiteral("Bolt Rifle"),
-                                         parentPath + QStringLiteral("::fd17-cf82-6413-f1d7::6155-c404-a228-cb72"),
-                                         number);
+    auto s = std::make_shared<Selection>(
+        generateUniqueId(), QStringLiteral("Bolt Rifle"),
+        parentPath + QStringLiteral("::fd17-cf82-6413-f1d7::6155-c404-a228-cb72"), number);
     s->type = QStringLiteral("upgrade");
     s->profiles = ProfileList{boltRifle()};
     s->categories = std::vector<Category>{category("Ranged Weapon", false)};
@@ -64,9 +67,8 @@ SelectionPtr weapon(const QString &parentPath, int number)
 SelectionPtr unit(int index)
 {
     const QString path = QStringLiteral("85b1-eb9a-17a6-e5be::8da0-4570-c3c-819f");
-    auto squad = std::make_shared<Selection>(generateUniqueId(),
-                                             QStringLiteral("Intercessor Squad %1").arg(index),
-                                             path, 1);
+    auto squad = std::make_shared<Selection>(
+        generateUniqueId(), QStringLiteral("Intercessor Squad %1").arg(index), path, 1);
     squad->type = QStringLiteral("unit");
     squad->costs = SharedList<Cost>{points(100)};
     squad->categories = std::vector<Category>{
@@ -104,14 +106,14 @@ ArmyList twoThousandPointList()
     force->catalogueName = QStringLiteral("Imperium - Adeptus Astartes - Space Marines");
     for (int i = 0; i < 20; ++i)
         force->selections.push_back(unit(i));
-    return ArmyList({.id = generateUniqueId(),
-                     .name = QStringLiteral("Benchmark list"),
-                     .gameSystemId = QStringLiteral("sys-352e-adc2-7639-d6a9"),
-                     .forces = {force},
-                     .costLimits = {{QStringLiteral("cl"), QStringLiteral("pts"),
-                                     QStringLiteral("2000")}},
-                     .catalogue = force->catalogueName,
-                     .points = 2000});
+    return ArmyList(
+        {.id = generateUniqueId(),
+         .name = QStringLiteral("Benchmark list"),
+         .gameSystemId = QStringLiteral("sys-352e-adc2-7639-d6a9"),
+         .forces = {force},
+         .costLimits = {{QStringLiteral("cl"), QStringLiteral("pts"), QStringLiteral("2000")}},
+         .catalogue = force->catalogueName,
+         .points = 2000});
 }
 
 void BM_GenerateXml2000Points(benchmark::State &state)

@@ -135,12 +135,17 @@ QCoro::Task<bool> LogFileWriter::start()
         }
     }
     co_await rotateIfNeeded();
-    std::weak_ptr<LogFileWriter> weak = self;
+    attach();
+    co_return true;
+}
+
+void LogFileWriter::attach()
+{
+    std::weak_ptr<LogFileWriter> weak = shared_from_this();
     _subscription = Logger::listen([weak](const LogRecord &record) {
         if (auto writer = weak.lock())
             writer->write(record);
     });
-    co_return true;
 }
 
 void LogFileWriter::write(const LogRecord &record)

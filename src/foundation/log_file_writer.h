@@ -46,6 +46,8 @@ private:
     static QCoro::Task<> flushPendingLines(std::shared_ptr<LogFileWriter> self);
     static QCoro::Task<> checkSize(std::shared_ptr<LogFileWriter> self);
     QCoro::Task<> rotate();
+    // Not inside a coroutine: GCC 12 miscompiles capturing lambdas made in coroutine bodies.
+    void attach();
 
     QString _logsDirectory;
     std::optional<QString> _currentFile;

@@ -44,25 +44,17 @@ struct OffThreadAwaiter
 };
 
 template <typename Result>
-QCoro::Task<Result> runOffThreadImpl(std::function<Result()> work)
+struct OffThreadOutcome
 {
-    struct Outcome
-    {
-        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
-        std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    // A named awaiter: GCC 12 destroys aggregate temporaries of a co_await expression twice.
-    OffThreadAwaiter awaiter{[outcome, work = std::move(work)]() mutable {
-        try {
-            if constexpr (std::is_void_v<Result>)
-                work();
-            else
-                outcome->value.emplace(work());
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-    }};
+    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
+    std::exception_ptr error;
+};
+
+template <typename Result>
+QCoro::Task<Result> awaitOffThread(std::function<void()> job,
+                                   std::shared_ptr<OffThreadOutcome<Result>> outcome)
+{
+    OffThreadAwaiter awaiter{std::move(job)};
     co_await awaiter;
     if (outcome->error)
         std::rethrow_exception(outcome->error);
@@ -73,16 +65,25 @@ QCoro::Task<Result> runOffThreadImpl(std::function<Result()> work)
 } // namespace detail
 
 // Runs function(args...) on the pool with copies of the arguments. Pass a named function, not a
-// lambda: GCC 12 destroys a capturing lambda written inside a co_await expression twice.
+// lambda: GCC 12 copies the captures of a lambda made in a coroutine body bitwise and destroys
+// them twice, so no capturing lambda may be made inside a coroutine.
 template <typename Function, typename... Args>
 auto runOffThread(Function function, Args... args)
     -> QCoro::Task<std::invoke_result_t<Function &, Args &...>>
 {
     using Result = std::invoke_result_t<Function &, Args &...>;
-    std::function<Result()> job = [function, args...]() mutable {
-        return std::invoke(function, args...);
+    auto outcome = std::make_shared<detail::OffThreadOutcome<Result>>();
+    std::function<void()> job = [outcome, function, args...]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                std::invoke(function, args...);
+            else
+                outcome->value.emplace(std::invoke(function, args...));
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
     };
-    return detail::runOffThreadImpl<Result>(std::move(job));
+    return detail::awaitOffThread<Result>(std::move(job), std::move(outcome));
 }
 
 } // namespace kestrine

@@ -93,8 +93,11 @@ QCoro::Task<> PlainStore::save()
 {
     // The contents are taken now, so writes queued behind each other keep the order of changes.
     const QString contents = dumpIndented(_entries);
-    const QString path = _path ? *_path : co_await storePath();
-    _path = path;
+    if (!_path) {
+        QString path = co_await storePath();
+        _path = path;
+    }
+    const QString path = *_path;
     co_await writeStringAtomic(path, contents);
 }
 

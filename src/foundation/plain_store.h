@@ -21,7 +21,8 @@ class PlainStore final
 public:
     static constexpr const char *kFileName = "plain_store.json";
 
-    // Reads the file; a missing file gives an empty store. Throws what getAppDataDirectory throws.
+    // Reads the file; a missing file gives an empty store. Throws what getAppDataDirectory throws,
+    // or IoError when the file exists but cannot be read.
     QCoro::Task<> load();
 
     [[nodiscard]] bool contains(const QString &key) const;

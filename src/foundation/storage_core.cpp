@@ -76,12 +76,23 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     }
 }
 
+QCoro::Task<> writeOffThread(QString path, QByteArray bytes)
+{
+    co_await runOffThread(writeFileAtomically, path, bytes);
+}
+
+// The locked action as a plain function object: GCC 12 miscompiles capturing lambdas made inside
+// coroutines (their captures are copied bitwise and destroyed twice).
+struct AtomicWrite
+{
+    QString path;
+    QByteArray bytes;
+    QCoro::Task<> operator()() const { return writeOffThread(path, bytes); }
+};
+
 QCoro::Task<> writeAtomic(QString path, QByteArray bytes)
 {
-    auto locked = withFileLock(path, [path, bytes]() -> QCoro::Task<> {
-        co_await runOffThread(writeFileAtomically, path, bytes);
-    });
-    co_await std::move(locked);
+    return withFileLock(path, AtomicWrite{path, std::move(bytes)});
 }
 
 } // namespace

@@ -135,9 +135,8 @@ QCoro::Task<Value> withFileLockImpl(QString path, std::function<QCoro::Task<Valu
 // Runs action after every action queued before it for the same path text has ended, and hands back
 // its result or rethrows its error; the lock is released either way. Different texts naming one
 // file are different locks. An action must not lock its own path again: it would wait for itself.
-// Inside a coroutine, bind the task before awaiting it (auto task = withFileLock(...);
-// co_await std::move(task);): GCC 12 destroys a capturing lambda written inside a co_await
-// expression twice.
+// Inside a coroutine, pass a function object rather than a capturing lambda: GCC 12 copies the
+// captures of a lambda made in a coroutine body bitwise and destroys them twice.
 template <typename Action>
 auto withFileLock(QString path, Action action) -> std::invoke_result_t<Action &>
 {

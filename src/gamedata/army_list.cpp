@@ -22,8 +22,7 @@ QString cleanText(const QString &text)
     return TextSanitizationUtils::sanitizeText(text, kNoteTextLimit, true, false);
 }
 
-template <typename V>
-void removeEntry(std::optional<OrderedMap<V>> &map, const QString &name)
+template <typename V> void removeEntry(std::optional<OrderedMap<V>> &map, const QString &name)
 {
     if (!map)
         return;
@@ -80,8 +79,7 @@ ArmyList::ArmyList(Fields fields)
     , frozenAt(std::move(fields.frozenAt))
     , qvForce(std::move(fields.qvForce))
     , _forces(std::move(fields.forces))
-{
-}
+{}
 
 ArmyList ArmyList::copyWith(const Changes &changes) const
 {

@@ -9,8 +9,7 @@ namespace kestrine {
 
 namespace {
 
-template <typename T>
-Json orNull(const std::optional<T> &value)
+template <typename T> Json orNull(const std::optional<T> &value)
 {
     return value ? Json(*value) : Json(nullptr);
 }
@@ -77,8 +76,7 @@ Json ArmyListMetadata::toJson() const
         {"pointsLimit", orNull(pointsLimit)},
         {"frozenAt", orNull(frozenAt)},
         {"forceName", orNull(forceName)},
-        {"lastModified",
-         lastModified ? Json(lastModified->toUtc().toIsoString()) : Json(nullptr)},
+        {"lastModified", lastModified ? Json(lastModified->toUtc().toIsoString()) : Json(nullptr)},
     };
 }
 

@@ -56,9 +56,9 @@ bool ArmyListSort::matchesQuery(const ArmyListMetadata &row, const QString &quer
     if (query.isEmpty())
         return true;
     const QString detachments = row.detachments.value_or(row.detachment.value_or(QString()));
-    return row.name.toLower().contains(query)
-        || simplifiedFaction(row.catalogue).toLower().contains(query)
-        || detachments.toLower().contains(query);
+    return row.name.toLower().contains(query) ||
+           simplifiedFaction(row.catalogue).toLower().contains(query) ||
+           detachments.toLower().contains(query);
 }
 
 QString ArmyListSort::simplifiedFaction(const QString &catalogueName)

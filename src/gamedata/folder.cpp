@@ -12,8 +12,8 @@ QString requiredString(const Json &json, const char *key)
 {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_string())
-        throw FormatError(QStringLiteral("Folder field \"%1\" is not a string")
-                              .arg(QLatin1StringView(key)));
+        throw FormatError(
+            QStringLiteral("Folder field \"%1\" is not a string").arg(QLatin1StringView(key)));
     return QString::fromStdString(it->get<std::string>());
 }
 
@@ -82,9 +82,11 @@ void Folder::removeArmyListId(const QString &listId)
 {
     if (!armyListIds)
         return;
-    logRosterDebug(QStringLiteral("Before removal: [%1]").arg(armyListIds->join(QStringLiteral(", "))));
+    logRosterDebug(
+        QStringLiteral("Before removal: [%1]").arg(armyListIds->join(QStringLiteral(", "))));
     armyListIds->removeOne(listId);
-    logRosterDebug(QStringLiteral("After removal: [%1]").arg(armyListIds->join(QStringLiteral(", "))));
+    logRosterDebug(
+        QStringLiteral("After removal: [%1]").arg(armyListIds->join(QStringLiteral(", "))));
 }
 
 void Folder::reorderList(const QString &listId, qsizetype index)

@@ -34,8 +34,7 @@ bool deletedOnSide(const Folder *base, const Folder *side)
     return (side && side->isDeletionMarker()) || (base && !side);
 }
 
-template <typename... Folders>
-std::optional<Timestamp> firstCreatedAt(Folders... folders)
+template <typename... Folders> std::optional<Timestamp> firstCreatedAt(Folders... folders)
 {
     std::optional<Timestamp> found;
     ((found = found ? found : (folders ? folders->createdAt : std::nullopt)), ...);
@@ -102,7 +101,8 @@ Folder mergeFields(const QString &id, const Folder *b, const Folder &o, const Fo
     const QSet<QString> addedTheirs = theirSet - baseSet;
     const QSet<QString> removedOurs = baseSet - ourSet;
     const QSet<QString> removedTheirs = baseSet - theirSet;
-    const QSet<QString> merged = ((baseSet + addedOurs + addedTheirs) - removedOurs) - removedTheirs;
+    const QSet<QString> merged =
+        ((baseSet + addedOurs + addedTheirs) - removedOurs) - removedTheirs;
 
     QStringList ordered;
     QSet<QString> taken;
@@ -114,8 +114,8 @@ Folder mergeFields(const QString &id, const Folder *b, const Folder &o, const Fo
             }
         }
     }
-    stats.membershipChanges += int(addedOurs.size() + addedTheirs.size() + removedOurs.size()
-                                   + removedTheirs.size());
+    stats.membershipChanges +=
+        int(addedOurs.size() + addedTheirs.size() + removedOurs.size() + removedTheirs.size());
 
     Folder result;
     result.id = id;
@@ -184,8 +184,8 @@ QString foldersFingerprint(const std::vector<Folder> &folders)
         if (folder->isDeletionMarker()) {
             out += QLatin1Char('~') + folder->id + QLatin1Char('|');
         } else {
-            out += folder->id + QLatin1Char('|') + folder->name + QLatin1Char('|')
-                + folder->listIds().join(QLatin1Char(',')) + QLatin1Char(';');
+            out += folder->id + QLatin1Char('|') + folder->name + QLatin1Char('|') +
+                   folder->listIds().join(QLatin1Char(',')) + QLatin1Char(';');
         }
     }
     return out;

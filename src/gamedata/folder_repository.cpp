@@ -24,15 +24,16 @@ QString joined(const QStringList &ids)
 // Deleting the order file of older versions is best effort.
 void removeOldOrderFile(const QString &dataDir, const QString &removedMessage)
 {
-    const QString path = dataDir + QLatin1Char('/') + QLatin1StringView(FolderRepository::kOldOrderFileName);
+    const QString path =
+        dataDir + QLatin1Char('/') + QLatin1StringView(FolderRepository::kOldOrderFileName);
     if (!QFileInfo::exists(path))
         return;
     QFile file(path);
     if (file.remove())
         logRosterDebug(removedMessage);
     else
-        logRosterDebug(QStringLiteral("Could not remove old All Lists order file: ")
-                          + file.errorString());
+        logRosterDebug(QStringLiteral("Could not remove old All Lists order file: ") +
+                       file.errorString());
 }
 
 QString filePath(const QString &dataDir)
@@ -45,8 +46,7 @@ QString filePath(const QString &dataDir)
 FolderRepository::FolderRepository(RosterController &controller)
     : _controller(controller)
     , _folders(std::make_shared<const FolderList>())
-{
-}
+{}
 
 void FolderRepository::setFolders(FolderList folders)
 {
@@ -68,7 +68,8 @@ QCoro::Task<> FolderRepository::saveFolders(bool updateTimestamp)
             const QString contents = dumpCompact(array);
             co_await writeStringAtomic(path, contents);
         } catch (const std::exception &error) {
-            LoggingService::error(QStringLiteral("Error writing folders to file: ") + errorText(error));
+            LoggingService::error(QStringLiteral("Error writing folders to file: ") +
+                                  errorText(error));
             throw;
         }
         removeOldOrderFile(dataDir, QStringLiteral("Removed old All Lists order file"));
@@ -76,15 +77,15 @@ QCoro::Task<> FolderRepository::saveFolders(bool updateTimestamp)
             sync->folders().setValue(_folders.value());
             if (updateTimestamp) {
                 sync->setLastFolderUpdate(Timestamp::now(Timestamp::Zone::Utc));
-                LoggingService::info(QStringLiteral("Sync service folders updated: ")
-                                 + QString::number(currentFolders().size()));
+                LoggingService::info(QStringLiteral("Sync service folders updated: ") +
+                                     QString::number(currentFolders().size()));
             }
             sync->triggerFolderSync();
         }
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error saving folders: ") + errorText(error));
-        _controller.errorMessage().setValue(QStringLiteral("Failed to save folders: ")
-                                            + errorText(error));
+        _controller.errorMessage().setValue(QStringLiteral("Failed to save folders: ") +
+                                            errorText(error));
         throw;
     }
 }
@@ -97,7 +98,8 @@ QCoro::Task<bool> FolderRepository::loadFromFile()
         const bool exists = QFileInfo::exists(path);
         removeOldOrderFile(dataDir, QStringLiteral("Removed old All Lists order file during load"));
         if (!exists) {
-            LoggingService::warning(QStringLiteral("folders.json not found, will try fallback methods"));
+            LoggingService::warning(
+                QStringLiteral("folders.json not found, will try fallback methods"));
             co_return false;
         }
         try {
@@ -106,7 +108,8 @@ QCoro::Task<bool> FolderRepository::loadFromFile()
                 throw IoError(file.errorString());
             const QByteArray content = file.readAll();
             if (content.trimmed().isEmpty()) {
-                LoggingService::warning(QStringLiteral("Folders.json is empty, skipping file load"));
+                LoggingService::warning(
+                    QStringLiteral("Folders.json is empty, skipping file load"));
                 co_return false;
             }
             const Json json = parseJson(content);
@@ -121,17 +124,19 @@ QCoro::Task<bool> FolderRepository::loadFromFile()
             }
             const auto count = folders.size();
             setFolders(std::move(folders));
-            LoggingService::info(QStringLiteral("Folders loaded from local file: ")
-                             + QString::number(count));
+            LoggingService::info(QStringLiteral("Folders loaded from local file: ") +
+                                 QString::number(count));
             co_return true;
         } catch (const std::exception &error) {
-            LoggingService::error(QStringLiteral("Error decoding folders.json: ") + errorText(error));
+            LoggingService::error(QStringLiteral("Error decoding folders.json: ") +
+                                  errorText(error));
             co_return false;
         }
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Error loading folders from file: ") + errorText(error));
-        _controller.errorMessage().setValue(QStringLiteral("Failed to load folders from file: ")
-                                            + errorText(error));
+        LoggingService::error(QStringLiteral("Error loading folders from file: ") +
+                              errorText(error));
+        _controller.errorMessage().setValue(QStringLiteral("Failed to load folders from file: ") +
+                                            errorText(error));
         co_return false;
     }
 }
@@ -148,22 +153,22 @@ QCoro::Task<bool> FolderRepository::loadFromListSync()
             throw StateError(QStringLiteral("ListSyncService is not registered"));
         const FolderListHandle synced = sync->folders().value();
         const auto count = synced ? synced->size() : 0;
-        logRosterDebug(QStringLiteral("Loading folders from ListSyncService: ")
-                          + QString::number(count) + QStringLiteral(" folders"));
+        logRosterDebug(QStringLiteral("Loading folders from ListSyncService: ") +
+                       QString::number(count) + QStringLiteral(" folders"));
         if (count == 0)
             co_return false;
         FolderList copy = *synced;
-        const bool anyOwn = std::any_of(copy.begin(), copy.end(),
-                                        [](const Folder &f) { return !f.isAllFolder(); });
+        const bool anyOwn =
+            std::any_of(copy.begin(), copy.end(), [](const Folder &f) { return !f.isAllFolder(); });
         setFolders(std::move(copy));
-        logRosterDebug(QStringLiteral("Loaded ") + QString::number(count)
-                          + QStringLiteral(" folders from ListSyncService"));
+        logRosterDebug(QStringLiteral("Loaded ") + QString::number(count) +
+                       QStringLiteral(" folders from ListSyncService"));
         if (anyOwn)
             co_await saveFolders(false);
         co_return true;
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Error getting folders from ListSyncService: ")
-                          + errorText(error));
+        LoggingService::error(QStringLiteral("Error getting folders from ListSyncService: ") +
+                              errorText(error));
         _controller.errorMessage().setValue(
             QStringLiteral("Failed to load folders from sync service: ") + errorText(error));
         co_return false;
@@ -180,8 +185,8 @@ QCoro::Task<> FolderRepository::loadFolders()
     if (fromListSync)
         co_return;
     LoggingService::warning(QStringLiteral("No folders found, creating default folder structure"));
-    _controller.errorMessage().setValue(
-        QStringLiteral("Could not load existing folder structure. Using default folder structure."));
+    _controller.errorMessage().setValue(QStringLiteral(
+        "Could not load existing folder structure. Using default folder structure."));
 }
 
 QCoro::Task<> FolderRepository::addFolder(QString name)
@@ -211,8 +216,8 @@ QCoro::Task<> FolderRepository::renameFolder(QString id, QString name)
         renamed.id = id;
         renamed.name = name;
         renamed.armyListIds = it->listIds();
-        logRosterDebug(QStringLiteral("Renaming folder - preserved armyListIds: ")
-                          + joined(it->listIds()));
+        logRosterDebug(QStringLiteral("Renaming folder - preserved armyListIds: ") +
+                       joined(it->listIds()));
         *it = std::move(renamed);
         setFolders(std::move(folders));
         co_await saveFolders();
@@ -260,7 +265,8 @@ QCoro::Task<> FolderRepository::moveArmyListToFolder(ArmyListMetadata list, Fold
         }
         _controller.requestRebuild();
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Error moving army list to folder: ") + errorText(error));
+        LoggingService::error(QStringLiteral("Error moving army list to folder: ") +
+                              errorText(error));
         throw;
     }
 }
@@ -268,8 +274,8 @@ QCoro::Task<> FolderRepository::moveArmyListToFolder(ArmyListMetadata list, Fold
 QCoro::Task<> FolderRepository::removeArmyListFromFolder(QString listId, QString folderId)
 {
     try {
-        logRosterDebug(QStringLiteral("Removing list ") + listId
-                          + QStringLiteral(" from folder ") + folderId);
+        logRosterDebug(QStringLiteral("Removing list ") + listId + QStringLiteral(" from folder ") +
+                       folderId);
         FolderList folders = currentFolders();
         const auto it = std::find_if(folders.begin(), folders.end(),
                                      [&folderId](const Folder &f) { return f.id == folderId; });
@@ -283,11 +289,11 @@ QCoro::Task<> FolderRepository::removeArmyListFromFolder(QString listId, QString
         ensureFolderSync();
         _folders.refresh();
         _controller.armyListMetadata().refresh();
-        logRosterDebug(QStringLiteral("Removed list ") + listId
-                          + QStringLiteral(" from folder ") + folderId);
+        logRosterDebug(QStringLiteral("Removed list ") + listId + QStringLiteral(" from folder ") +
+                       folderId);
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("ERROR in removeArmyListFromFolder: ")
-                          + errorText(error));
+        LoggingService::error(QStringLiteral("ERROR in removeArmyListFromFolder: ") +
+                              errorText(error));
     }
 }
 

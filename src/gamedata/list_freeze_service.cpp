@@ -26,12 +26,17 @@ QString ListFreezeService::label(const std::optional<QString> &frozenAt)
 
 QCoro::Task<bool> ListFreezeService::setFrozen(QString listId, bool frozen)
 {
-    auto &controller = Services::find<RosterController>();
+    RosterController *registered = Services::tryFind<RosterController>();
+    if (!registered) {
+        LoggingService::error(QStringLiteral("Error changing frozen state: no controller"));
+        co_return false;
+    }
+    RosterController &controller = *registered;
     try {
         ArmyListPtr list = co_await controller.loadFullArmyList(listId);
-        const std::optional<QString> frozenAt = frozen
-            ? std::optional<QString>(Timestamp::now(Timestamp::Zone::Utc).toIsoString())
-            : std::nullopt;
+        const std::optional<QString> frozenAt =
+            frozen ? std::optional<QString>(Timestamp::now(Timestamp::Zone::Utc).toIsoString())
+                   : std::nullopt;
         list->frozenAt = frozenAt;
         const bool saved = co_await controller.saveArmyList(list);
         if (!saved)
@@ -49,12 +54,14 @@ QCoro::Task<bool> ListFreezeService::setFrozen(QString listId, bool frozen)
             break;
         }
 
-        if (const ArmyListPtr edited = controller.armyList().value(); edited && edited->id == listId) {
+        if (const ArmyListPtr edited = controller.armyList().value();
+            edited && edited->id == listId) {
             edited->frozenAt = frozenAt;
             controller.armyList().refresh();
         }
-        LoggingService::info(QStringLiteral("List ") + (frozen ? QStringLiteral("frozen") : QStringLiteral("unfrozen"))
-                         + QStringLiteral(": ") + listId);
+        LoggingService::info(QStringLiteral("List ") +
+                             (frozen ? QStringLiteral("frozen") : QStringLiteral("unfrozen")) +
+                             QStringLiteral(": ") + listId);
         co_return true;
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error changing frozen state: ") + errorText(error));
@@ -78,15 +85,15 @@ QString ListFreezeService::dialogTitle(bool isFrozen)
 QString ListFreezeService::dialogText(bool isFrozen, const QString &listName)
 {
     if (isFrozen) {
-        return QStringLiteral("Unfreezing lets \"") + listName
-            + QStringLiteral("\" be edited again. The next time you open it, its points and "
-                             "options are brought up to the current game data. This cannot be "
-                             "undone.");
+        return QStringLiteral("Unfreezing lets \"") + listName +
+               QStringLiteral("\" be edited again. The next time you open it, its points and "
+                              "options are brought up to the current game data. This cannot be "
+                              "undone.");
     }
-    return QStringLiteral("Freezing keeps \"") + listName
-        + QStringLiteral("\" exactly as it is now. Game data updates skip it, and it opens "
-                         "read-only until you unfreeze it.\n\nStratagems and rules text shown "
-                         "with the list always follow the current reference data.");
+    return QStringLiteral("Freezing keeps \"") + listName +
+           QStringLiteral("\" exactly as it is now. Game data updates skip it, and it opens "
+                          "read-only until you unfreeze it.\n\nStratagems and rules text shown "
+                          "with the list always follow the current reference data.");
 }
 
 } // namespace kestrine

@@ -9,8 +9,8 @@ inline constexpr char16_t kDefaultShareLinkHost[] = u"share.kestrine.app";
 
 // The share id in a pasted text: the last path segment of a share link, else the part after the
 // last "/", else the trimmed text. Never fails.
-[[nodiscard]] QString extractListIdFromUrl(const QString &text,
-                                           const QString &shareLinkHost = QString::fromUtf16(
-                                               kDefaultShareLinkHost));
+[[nodiscard]] QString
+extractListIdFromUrl(const QString &text,
+                     const QString &shareLinkHost = QString::fromUtf16(kDefaultShareLinkHost));
 
 } // namespace kestrine

@@ -11,8 +11,7 @@ namespace kestrine {
 
 // A small map from text to value that keeps insertion order, as the roster's named notes and
 // counters do. Replacing a value keeps its place; lookups are linear, the maps hold a handful.
-template <typename V>
-class OrderedMap final
+template <typename V> class OrderedMap final
 {
 public:
     using Entry = std::pair<QString, V>;
@@ -85,8 +84,7 @@ namespace kestrine {
 
 // The name for a copy of an entry: "<base> Copy", else "<base> Copy 1", "<base> Copy 2", ...,
 // the first one that is not a key of the map yet.
-template <typename V>
-QString copyNameFor(const OrderedMap<V> &map, const QString &base)
+template <typename V> QString copyNameFor(const OrderedMap<V> &map, const QString &base)
 {
     QString name = base + QStringLiteral(" Copy");
     for (int n = 1; map.contains(name); ++n)

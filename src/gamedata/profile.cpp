@@ -31,6 +31,19 @@ void Characteristic::markTokenModified(const QString &token)
         modifiedTokens.insert(trimmed);
 }
 
+bool Characteristic::isTokenModified(const QString &token) const
+{
+    QString key = token.trimmed();
+    if (key.endsWith(QLatin1Char('*')))
+        key.chop(1);
+    return modifiedTokens.contains(key.trimmed());
+}
+
+Json Characteristic::toJson() const
+{
+    return Json{{"name", name}, {"typeId", typeId}, {"value", value}, {"isModified", isModified}};
+}
+
 std::shared_ptr<Profile> Profile::fromXml(const pugi::xml_node &element)
 {
     auto profile = std::make_shared<Profile>();

@@ -3,6 +3,8 @@
 #include "gamedata/handles.h"
 #include "gamedata/modifier.h"
 
+#include "foundation/json.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -37,6 +39,10 @@ struct Characteristic final
 
     // Adds the trimmed token unless it is empty.
     void markTokenModified(const QString &token);
+    // The trimmed token, less one trailing "*", is among the modified tokens.
+    [[nodiscard]] bool isTokenModified(const QString &token) const;
+    // {"name", "typeId", "value", "isModified"}.
+    [[nodiscard]] Json toJson() const;
 };
 
 // A named list of characteristics of a unit or weapon. Game data holds profiles read-only

@@ -1,9 +1,9 @@
 #include "gamedata/roster_xml.h"
 
 #include "gamedata/army_list_metadata.h"
-#include "gamedata/roster_log.h"
 #include "gamedata/list_rules_services.h"
 #include "gamedata/roster_attribute_codecs.h"
+#include "gamedata/roster_log.h"
 #include "gamedata/roster_xml_writer.h"
 
 #include "foundation/errors.h"
@@ -158,9 +158,9 @@ SelectionPtr readSelection(const pugi::xml_node &element)
     const auto number = parseInt64(numberText);
     if (!number)
         throw FormatError(QStringLiteral("Invalid selection number: \"%1\"").arg(numberText));
-    auto selection = std::make_shared<Selection>(xml::text(element, "id"),
-                                                 xml::text(element, "name"),
-                                                 xml::text(element, "entryId"), *number);
+    auto selection =
+        std::make_shared<Selection>(xml::text(element, "id"), xml::text(element, "name"),
+                                    xml::text(element, "entryId"), *number);
     selection->entryGroupId = xml::text(element, "entryGroupId");
     selection->type = xml::text(element, "type");
     selection->notes = xml::text(element, "notes");
@@ -390,8 +390,8 @@ ArmyListMetadata ArmyListParser::parseMetadataOnly(const QString &text)
         row.detachment = std::move(detachment);
         row.disposition = xml::optionalText(roster, "disposition");
         row.frozenAt = xml::optionalText(roster, "frozenAt");
-        row.pointsLimit = ListRulesServices::pointsLimitOf(row.gameSystemId,
-                                                           parseCostLimits(roster));
+        row.pointsLimit =
+            ListRulesServices::pointsLimitOf(row.gameSystemId, parseCostLimits(roster));
         return row;
     } catch (const std::exception &error) {
         logRosterDebug(QStringLiteral("Error parsing army list metadata: ") + errorText(error));

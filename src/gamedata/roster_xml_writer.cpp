@@ -20,8 +20,7 @@ void appendCharacterReference(QString &out, char16_t c)
 
 RosterXmlWriter::RosterXmlWriter(QString &out)
     : _out(out)
-{
-}
+{}
 
 void RosterXmlWriter::declaration()
 {

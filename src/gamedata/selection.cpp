@@ -138,8 +138,7 @@ Selection::Selection(QString id, QString name, QString entryId, qint64 number)
     , name(std::move(name))
     , entryId(std::move(entryId))
     , number(number)
-{
-}
+{}
 
 SelectionPtr Selection::clone(bool preserveId) const
 {

@@ -211,3 +211,21 @@ TEST(LogSummary, Text)
     EXPECT_EQ(capture.messages(LogLevel::Fine),
               QStringList{QStringLiteral("Loaded: a, b, c, d, e... (7 total)")});
 }
+
+TEST_F(LogFileWriterTest, FileThatCannotBeCreatedIsTriedThreeTimesThenLoggingStaysOff)
+{
+    test::ManualClock clock;
+    ScopedClockOverride clockOverride(clock);
+    // A plain file where the logs directory should be.
+    writeFile(logs(), "not a directory");
+    auto writer = std::make_shared<LogFileWriter>(logs());
+    auto start = writer->start();
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    clock.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    clock.advance(199ms);
+    EXPECT_EQ(clock.pendingCount(), 1U);
+    clock.advance(1ms);
+    EXPECT_FALSE(test::runTask(std::move(start)));
+    EXPECT_FALSE(writer->isActive());
+}

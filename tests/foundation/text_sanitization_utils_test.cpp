@@ -24,7 +24,8 @@ TEST(TextSanitizationUtils, HomebrewNames)
 {
     EXPECT_EQ(homebrewListDisplayName(QStringLiteral("L"), QStringLiteral("Orks [Homebrew]")),
               u"L [HB]");
-    EXPECT_EQ(homebrewListDisplayName(QStringLiteral("L"), QStringLiteral("Orks [homebrew]")), u"L");
+    EXPECT_EQ(homebrewListDisplayName(QStringLiteral("L"), QStringLiteral("Orks [homebrew]")),
+              u"L");
 }
 
 } // namespace

@@ -105,3 +105,29 @@ TEST(Force, RemoveSelectionRemovesThatNodeOnly)
 
 } // namespace
 } // namespace kestrine
+
+#include "gamedata/game_system.h"
+
+namespace kestrine {
+namespace {
+
+TEST(Force, FromEntryCopiesTheCategoryLinks)
+{
+    ForceEntry entry;
+    entry.id = QStringLiteral("bb9d-299a-ed60-2d8a");
+    entry.name = QStringLiteral("Army Roster");
+    entry.categoryLinks.push_back(std::make_shared<const CategoryLink>(
+        CategoryLink{QStringLiteral("target"), QStringLiteral("link"), true, QStringLiteral("HQ")}));
+    const auto force = Force::fromEntry(entry, QStringLiteral("Space Marines"));
+    EXPECT_EQ(force->id, u"bb9d-299a-ed60-2d8a");
+    EXPECT_EQ(force->name, u"Army Roster");
+    EXPECT_EQ(force->catalogueId, u"");
+    EXPECT_EQ(force->catalogueName, u"Space Marines");
+    EXPECT_TRUE(force->selections.empty());
+    ASSERT_EQ(force->categories.size(), 1u);
+    EXPECT_EQ(force->categories[0].entryId, u"target");
+    EXPECT_TRUE(force->categories[0].primary);
+}
+
+} // namespace
+} // namespace kestrine

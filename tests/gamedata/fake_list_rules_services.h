@@ -29,8 +29,9 @@ public:
         return names;
     }
 
-    std::optional<qint64> pointsLimitFromCostLimits(
-        const QString &, const std::vector<CostLimit> &costLimits) const override
+    std::optional<qint64>
+    pointsLimitFromCostLimits(const QString &,
+                              const std::vector<CostLimit> &costLimits) const override
     {
         for (const auto &limit : costLimits) {
             bool ok = false;
@@ -42,7 +43,10 @@ public:
     }
 
     // Registers a fake in the current registry.
-    static void install() { Services::add<ListRulesServices>(std::make_shared<FakeListRulesServices>()); }
+    static void install()
+    {
+        Services::add<ListRulesServices>(std::make_shared<FakeListRulesServices>());
+    }
 };
 
 } // namespace kestrine::test

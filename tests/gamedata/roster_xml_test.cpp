@@ -24,8 +24,8 @@ QString readFixture(const QString &name)
 
 std::shared_ptr<const Cost> cost(const char *value)
 {
-    return std::make_shared<const Cost>(
-        Cost{QStringLiteral("pts"), QStringLiteral("51b2-306e-1021-d207"), QString::fromUtf8(value)});
+    return std::make_shared<const Cost>(Cost{
+        QStringLiteral("pts"), QStringLiteral("51b2-306e-1021-d207"), QString::fromUtf8(value)});
 }
 
 // A list that uses every attribute and child the writer knows.
@@ -48,8 +48,8 @@ ArmyList richList()
     weapon->profiles = ProfileList{profile};
     weapon->costs = SharedList<Cost>{cost("0")};
 
-    auto unit = std::make_shared<Selection>(QStringLiteral("u1"), QStringLiteral("Squad \"A\" & <B>"),
-                                            QStringLiteral("a::b"), 1);
+    auto unit = std::make_shared<Selection>(
+        QStringLiteral("u1"), QStringLiteral("Squad \"A\" & <B>"), QStringLiteral("a::b"), 1);
     unit->type = QStringLiteral("unit");
     unit->notes = QStringLiteral("line 1\nline 2");
     unit->attached = QStringLiteral("u0");
@@ -78,21 +78,22 @@ ArmyList richList()
     force->catalogueRevision = QStringLiteral("213");
     force->selections = {unit};
 
-    ArmyList list({.id = QStringLiteral("l1"),
-                   .name = QStringLiteral("Gladius & \"Co\""),
-                   .gameSystemId = QStringLiteral("sys"),
-                   .gameSystemName = QStringLiteral("W40k"),
-                   .gameSystemRevision = QStringLiteral("118"),
-                   .battleScribeVersion = QStringLiteral("2.03"),
-                   .forces = {force},
-                   .costLimits = {{QStringLiteral("cl"), QStringLiteral("pts"), QStringLiteral("2000")}},
-                   .catalogue = QStringLiteral("Space Marines"),
-                   .points = 80,
-                   .notes = NamedNotes{{QStringLiteral("Plan"), QStringLiteral("Go \"fast\"\n& hard")}},
-                   .counters = NamedCounters{{QStringLiteral("CP"), 3}},
-                   .disposition = QStringLiteral("Aggressive"),
-                   .frozenAt = QStringLiteral("2026-12-15T04:00:00.000Z"),
-                   .qvForce = QStringLiteral("{\"id\":\"q\"}")});
+    ArmyList list(
+        {.id = QStringLiteral("l1"),
+         .name = QStringLiteral("Gladius & \"Co\""),
+         .gameSystemId = QStringLiteral("sys"),
+         .gameSystemName = QStringLiteral("W40k"),
+         .gameSystemRevision = QStringLiteral("118"),
+         .battleScribeVersion = QStringLiteral("2.03"),
+         .forces = {force},
+         .costLimits = {{QStringLiteral("cl"), QStringLiteral("pts"), QStringLiteral("2000")}},
+         .catalogue = QStringLiteral("Space Marines"),
+         .points = 80,
+         .notes = NamedNotes{{QStringLiteral("Plan"), QStringLiteral("Go \"fast\"\n& hard")}},
+         .counters = NamedCounters{{QStringLiteral("CP"), 3}},
+         .disposition = QStringLiteral("Aggressive"),
+         .frozenAt = QStringLiteral("2026-12-15T04:00:00.000Z"),
+         .qvForce = QStringLiteral("{\"id\":\"q\"}")});
     return list;
 }
 
@@ -164,7 +165,8 @@ TEST(ArmyListParser, ReadingWhatWasWrittenGivesTheSameList)
     const auto &unit = read.forces()[0]->selections[0];
     EXPECT_EQ(unit->name, u"Squad \"A\" & <B>");
     EXPECT_EQ(unit->notes, u"line 1\nline 2");
-    EXPECT_EQ(unit->counters, (NamedCounters{{QStringLiteral("Kills"), 2}, {QStringLiteral("Lost"), -1}}));
+    EXPECT_EQ(unit->counters,
+              (NamedCounters{{QStringLiteral("Kills"), 2}, {QStringLiteral("Lost"), -1}}));
     EXPECT_EQ((*unit->rules)[0]->description(), u"...");
     EXPECT_EQ((*unit->rules)[1]->description(), u"Two\nlines & more");
     EXPECT_EQ((*(*unit->selections)[0]->profiles)[0]->characteristics[1].value,
@@ -322,8 +324,8 @@ TEST(ArmyListParser, DefaultsForMissingAndMalformedNumbers)
     ASSERT_EQ(list.forces()[0]->selections.size(), 1u);
     EXPECT_EQ(list.forces()[0]->selections[0]->number, 1);
     EXPECT_FALSE(list.disposition.has_value());
-    const ArmyList empty = ArmyListParser::parseArmyList(
-        QStringLiteral(R"(<roster disposition="" frozenAt=""/>)"));
+    const ArmyList empty =
+        ArmyListParser::parseArmyList(QStringLiteral(R"(<roster disposition="" frozenAt=""/>)"));
     EXPECT_EQ(empty.disposition, u"");
     EXPECT_EQ(empty.frozenAt, u"");
     EXPECT_FALSE(empty.isFrozen());
@@ -349,6 +351,41 @@ TEST(ArmyListParser, MetadataOnly)
     EXPECT_EQ(plain.detachment, u"Ironstorm");
     EXPECT_TRUE(plain.isFrozen());
     EXPECT_FALSE(plain.pointsLimit.has_value());
+}
+
+} // namespace
+} // namespace kestrine
+
+namespace kestrine {
+namespace {
+
+QString readShared(const char *name)
+{
+    QFile file(QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+void collectLeafIds(const SelectionList &selections, QStringList &ids)
+{
+    for (const auto &selection : selections) {
+        ids.append(selection->entryId.section(QStringLiteral("::"), -1));
+        collectLeafIds(selection->selections.value_or(SelectionList{}), ids);
+    }
+}
+
+// The fixture's picks are entries of the real game data, not made-up ids.
+TEST(ArmyListParser, SpaceMarinesFixtureUsesRealEntries)
+{
+    const QString data =
+        readShared("Imperium - Space Marines.cat") + readShared("Warhammer 40,000.gst");
+    const ArmyList list = ArmyListParser::parseArmyList(
+        readFixture(QStringLiteral("space_marines_battlescribe.ros.xml")));
+    QStringList ids;
+    collectLeafIds(list.forces()[0]->selections, ids);
+    ASSERT_EQ(ids.size(), 12);
+    for (const QString &id : ids)
+        EXPECT_TRUE(data.contains(QStringLiteral("id=\"%1\"").arg(id))) << id.toStdString();
 }
 
 } // namespace

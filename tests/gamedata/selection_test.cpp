@@ -143,3 +143,21 @@ TEST(Category, FromCategoryLink)
 
 } // namespace
 } // namespace kestrine
+
+namespace kestrine {
+namespace {
+
+TEST(Characteristic, ModifiedTokensAndJson)
+{
+    Characteristic c(QStringLiteral("Keywords"), QStringLiteral("k"), QStringLiteral("Assault"));
+    c.markTokenModified(QStringLiteral(" Lethal Hits"));
+    c.markTokenModified(QStringLiteral("   "));
+    EXPECT_TRUE(c.isTokenModified(QStringLiteral("Lethal Hits* ")));
+    EXPECT_FALSE(c.isTokenModified(QStringLiteral("Assault")));
+    EXPECT_EQ(c.modifiedTokens.size(), 1);
+    EXPECT_EQ(dumpCompact(c.toJson()),
+              uR"({"name":"Keywords","typeId":"k","value":"Assault","isModified":false})");
+}
+
+} // namespace
+} // namespace kestrine

@@ -22,7 +22,8 @@ protected:
     ListFreezeDialogTest()
     {
         Services::add<RosterController>(controller);
-        ArmyList list({.id = QStringLiteral("l1"), .name = QStringLiteral("Strike"),
+        ArmyList list({.id = QStringLiteral("l1"),
+                       .name = QStringLiteral("Strike"),
                        .gameSystemId = QStringLiteral("sys")});
         controller->files.insert(QStringLiteral("l1"), ArmyListParser::generateXml(list));
     }
@@ -69,7 +70,8 @@ TEST_F(ListFreezeDialogTest, CancelChangesNothingAndAFailureSkipsTheCallback)
     for (int i = 0; i < 20; ++i)
         test::processEvents();
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(controller->shownErrors, QStringList{QStringLiteral("Error: Could not unfreeze the list.")});
+    EXPECT_EQ(controller->shownErrors,
+              QStringList{QStringLiteral("Error: Could not unfreeze the list.")});
 }
 
 } // namespace

@@ -36,8 +36,8 @@ ListFreezeDialog::ListFreezeDialog(bool isFrozen, QString listId, const QString 
 
     auto *buttons = new QDialogButtonBox(this);
     _cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    _action = buttons->addButton(ListFreezeService::actionWord(isFrozen),
-                                 QDialogButtonBox::AcceptRole);
+    _action =
+        buttons->addButton(ListFreezeService::actionWord(isFrozen), QDialogButtonBox::AcceptRole);
     layout->addWidget(buttons);
 
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -46,8 +46,7 @@ ListFreezeDialog::ListFreezeDialog(bool isFrozen, QString listId, const QString 
 
 ListFreezeDialog *ListFreezeDialog::confirmToggle(bool isFrozen, const QString &listId,
                                                   const QString &listName,
-                                                  std::function<void()> onChanged,
-                                                  QWidget *parent)
+                                                  std::function<void()> onChanged, QWidget *parent)
 {
     auto *dialog = new ListFreezeDialog(isFrozen, listId, listName, std::move(onChanged), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -58,8 +57,8 @@ ListFreezeDialog *ListFreezeDialog::confirmToggle(bool isFrozen, const QString &
 void ListFreezeDialog::toggle()
 {
     // The dialog is gone before the change finishes, so the callback lives on its own.
-    QObject *context = parentWidget() ? static_cast<QObject *>(parentWidget())
-                                      : QCoreApplication::instance();
+    QObject *context =
+        parentWidget() ? static_cast<QObject *>(parentWidget()) : QCoreApplication::instance();
     auto onChanged = _onChanged;
     const QString listId = _listId;
     const bool frozen = !_isFrozen;
