@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kestrine {
+
+Q_DECLARE_LOGGING_CATEGORY(lcRules)
+
+} // namespace kestrine

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "rules/attachment_services.h"
+#include "rules/roster_access.h"
+#include "rules/rules_engine.h"
+#include "rules/rules_host.h"
+
+#include "gamedata/army_list.h"
+#include "gamedata/catalogue_parser.h"
+#include "gamedata/game_system_parser.h"
+
+#include <QFile>
+
+#include <map>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace kestrine::test {
+
+// Attachment partners given by the test: unit id -> the other members of its group.
+class FakeAttachments final : public AttachmentServices
+{
+public:
+    std::map<QString, std::vector<const Selection *>> groups;
+    std::map<QString, qint64> linkCounts;
+
+    qint64 attachmentLinkCount(const ArmyList &, const Selection &unit, const QString &) override
+    {
+        const auto found = linkCounts.find(unit.id);
+        return found == linkCounts.end() ? 0 : found->second;
+    }
+    std::vector<const Selection *> attachmentGroupMembers(const ArmyList &, const Selection &unit) override
+    {
+        const auto found = groups.find(unit.id);
+        return found == groups.end() ? std::vector<const Selection *>() : found->second;
+    }
+};
+
+// A host over plain cells, installed for the calling thread when made.
+class TestRulesHost final : public RulesHost
+{
+public:
+    TestRulesHost() { installAsRulesHost(); }
+
+    ValueCell<Shared<GameSystem>> &gameSystem() override { return _gameSystem; }
+    ValueCell<Shared<Catalogue>> &catalogue() override { return _catalogue; }
+    ValueCell<LibraryList> &libraries() override { return _libraries; }
+    ValueCell<std::shared_ptr<ArmyList>> &armyList() override { return _armyList; }
+    ValueCell<std::shared_ptr<Selection>> &selectedSelection() override { return _selected; }
+    AttachmentServices &attachments() override { return fakeAttachments; }
+
+    QCoro::Task<> loadCatalogue(QString, QString) override { co_return; }
+    QCoro::Task<> loadCatalogues(QString) override { co_return; }
+    QCoro::Task<> loadGameSystem(QString) override { co_return; }
+    int calculateSelectionCost(const Selection &) override { return 0; }
+    QCoro::Task<QStringList> getDispositionsForDetachmentName(QString) override { co_return {}; }
+    QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry>, std::shared_ptr<Selection>) override
+    {
+        co_return false;
+    }
+    void updateSelectedSelection(Selection &, const SelectionUpdateOptions &) override {}
+    void updateArmyList(ArmyList &, const ArmyListUpdateOptions &) override {}
+
+    FakeAttachments fakeAttachments;
+
+private:
+    PlainValueCell<Shared<GameSystem>> _gameSystem;
+    PlainValueCell<Shared<Catalogue>> _catalogue;
+    PlainValueCell<LibraryList> _libraries;
+    PlainValueCell<std::shared_ptr<ArmyList>> _armyList;
+    PlainValueCell<std::shared_ptr<Selection>> _selected;
+};
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline QString rulesFixture(const char *name)
+{
+    return QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/") + QString::fromUtf8(name);
+}
+
+inline Shared<GameSystem> loadGameSystemFixture(const char *name)
+{
+    return GameSystemParser::parseGameSystem(QByteArrayView(readFile(rulesFixture(name))));
+}
+
+inline Shared<Catalogue> loadCatalogueFixture(const char *name)
+{
+    return CatalogueParser::parseCatalogue(QByteArrayView(readFile(rulesFixture(name))));
+}
+
+// Roster building in tests.
+inline SelectionPtr makeSelection(const QString &id, const QString &entryId, qint64 number = 1,
+                                  std::optional<QString> type = std::nullopt,
+                                  std::optional<QString> entryGroupId = std::nullopt)
+{
+    auto selection = std::make_shared<Selection>(id, id, entryId, number);
+    selection->type = std::move(type);
+    selection->entryGroupId = std::move(entryGroupId);
+    return selection;
+}
+
+inline Selection &addChild(Selection &parent, SelectionPtr child)
+{
+    parent.children().push_back(child);
+    return *child;
+}
+
+inline std::shared_ptr<ArmyList> makeList(std::vector<std::vector<SelectionPtr>> forces,
+                                          const QString &forceId = QStringLiteral("force-entry"))
+{
+    ArmyList::Fields fields;
+    fields.id = QStringLiteral("list");
+    fields.name = QStringLiteral("List");
+    fields.gameSystemId = QStringLiteral("gs");
+    for (auto &selections : forces) {
+        auto force = std::make_shared<Force>();
+        force->id = forceId;
+        force->selections = std::move(selections);
+        fields.forces.push_back(force);
+    }
+    return std::make_shared<ArmyList>(std::move(fields));
+}
+
+} // namespace kestrine::test
