@@ -1,0 +1,27 @@
+#include "dice/dice_random.h"
+
+#include <QRandomGenerator>
+
+namespace kestrine {
+
+DiceRandom::DiceRandom(std::uint64_t seed)
+    : _engine(seed)
+{
+}
+
+DiceRandom DiceRandom::unseeded()
+{
+    return DiceRandom(QRandomGenerator::global()->generate64());
+}
+
+double DiceRandom::uniform()
+{
+    return std::uniform_real_distribution<double>(0.0, 1.0)(_engine);
+}
+
+int DiceRandom::d6()
+{
+    return std::uniform_int_distribution<int>(1, 6)(_engine);
+}
+
+} // namespace kestrine
