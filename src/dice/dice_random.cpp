@@ -24,4 +24,9 @@ int DiceRandom::d6()
     return std::uniform_int_distribution<int>(1, 6)(_engine);
 }
 
+int DiceRandom::roll(int sides)
+{
+    return std::uniform_int_distribution<int>(1, sides)(_engine);
+}
+
 } // namespace kestrine

@@ -17,6 +17,8 @@ public:
     double uniform();
     // Uniform from 1 to 6.
     int d6();
+    // Uniform from 1 to sides; sides must be at least 1.
+    int roll(int sides);
 
 private:
     std::mt19937_64 _engine;
