@@ -13,6 +13,27 @@ const QStringList &monte_carlo_step::all()
 namespace {
 
 template <typename Record>
+int stepValueAt(const Record &record, int stepIndex)
+{
+    switch (stepIndex) {
+    case 0:
+        return record.attacks;
+    case 1:
+        return record.hits;
+    case 2:
+        return record.wounds;
+    case 3:
+        return record.failedSaves;
+    case 4:
+        return static_cast<int>(std::lround(record.damage));
+    case 5:
+        return record.modelsKilled;
+    default:
+        return 0;
+    }
+}
+
+template <typename Record>
 int stepValue(const Record &record, const QString &step)
 {
     if (step == monte_carlo_step::attacks)
@@ -40,6 +61,42 @@ int MonteCarloWeaponResult::valueOf(const QString &step) const
 int MonteCarloRun::valueOf(const QString &step) const
 {
     return stepValue(*this, step);
+}
+
+int MonteCarloWeaponResult::valueAt(int stepIndex) const
+{
+    return stepValueAt(*this, stepIndex);
+}
+
+int MonteCarloRun::valueAt(int stepIndex) const
+{
+    return stepValueAt(*this, stepIndex);
+}
+
+void MonteCarloWeaponResults::insert(const QString &key, const MonteCarloWeaponResult &result)
+{
+    for (auto &entry : _entries) {
+        if (entry.first == key) {
+            entry.second = result;
+            return;
+        }
+    }
+    _entries.emplace_back(key, result);
+}
+
+const MonteCarloWeaponResult *MonteCarloWeaponResults::find(const QString &key) const
+{
+    for (const auto &entry : _entries) {
+        if (entry.first == key)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+MonteCarloWeaponResult MonteCarloWeaponResults::value(const QString &key) const
+{
+    const MonteCarloWeaponResult *result = find(key);
+    return result ? *result : MonteCarloWeaponResult{};
 }
 
 std::vector<int> MonteCarloResults::getDistributionForStep(const QString &step) const

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrine {
@@ -53,6 +54,23 @@ struct MonteCarloWeaponResult final
 
     // The value under a step key; damage taken to the nearest integer, 0 for an unknown step.
     [[nodiscard]] int valueOf(const QString &step) const;
+    // The value of the step at this index of monte_carlo_step::all().
+    [[nodiscard]] int valueAt(int stepIndex) const;
+};
+
+// Per-weapon results by profile key, in firing order; a key fired twice keeps one entry, the
+// later result. A few weapons per run, so a list beats a hash table here.
+class MonteCarloWeaponResults final
+{
+public:
+    void insert(const QString &key, const MonteCarloWeaponResult &result);
+    [[nodiscard]] const MonteCarloWeaponResult *find(const QString &key) const;
+    // The result under the key, all zeros when there is none.
+    [[nodiscard]] MonteCarloWeaponResult value(const QString &key) const;
+    [[nodiscard]] const std::vector<std::pair<QString, MonteCarloWeaponResult>> &entries() const { return _entries; }
+
+private:
+    std::vector<std::pair<QString, MonteCarloWeaponResult>> _entries;
 };
 
 // The outcome of one simulated attack sequence.
@@ -64,11 +82,12 @@ struct MonteCarloRun final
     int failedSaves = 0;
     double damage = 0.0;
     int modelsKilled = 0;
-    QHash<QString, MonteCarloWeaponResult> perWeapon;
+    MonteCarloWeaponResults perWeapon;
     // Losses per model group, for targets of two or more groups.
     std::optional<std::vector<int>> groupKills;
 
     [[nodiscard]] int valueOf(const QString &step) const;
+    [[nodiscard]] int valueAt(int stepIndex) const;
 };
 
 // "mean", "median", "mode" and "stdDev" of one distribution.

@@ -150,6 +150,59 @@ int stepOfStage(int stage, bool forHit, const SimulatedWeapon &weapon, int tough
     return (chosen == SimulationStage::hit) == forHit ? count : 0;
 }
 
+// Median and mode of a list; the mode on ties is the value seen first in run order. Counts the
+// values when their range is small (every step's is), and sorts otherwise.
+std::pair<double, int> medianAndMode(const std::vector<int> &values)
+{
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    const std::int64_t range = static_cast<std::int64_t>(*highest) - *lowest + 1;
+    const std::size_t n = values.size();
+    std::vector<int> counts;
+    std::vector<int> sorted;
+    const auto nth = [&](std::size_t index) {
+        if (!sorted.empty())
+            return sorted[index];
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            seen += static_cast<std::size_t>(counts[i]);
+            if (seen > index)
+                return *lowest + static_cast<int>(i);
+        }
+        return *highest;
+    };
+    const auto countOf = [&](int v) {
+        if (!counts.empty())
+            return counts[static_cast<std::size_t>(v - *lowest)];
+        const auto [low, high] = std::equal_range(sorted.begin(), sorted.end(), v);
+        return static_cast<int>(high - low);
+    };
+    int best = 0;
+    if (range <= static_cast<std::int64_t>(4 * n + 1024)) {
+        counts.assign(static_cast<std::size_t>(range), 0);
+        for (const int v : values)
+            best = std::max(best, ++counts[static_cast<std::size_t>(v - *lowest)]);
+    } else {
+        sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i;
+            while (j < n && sorted[j] == sorted[i])
+                ++j;
+            best = std::max(best, static_cast<int>(j - i));
+            i = j;
+        }
+    }
+    const double median = n % 2 == 1 ? nth(n / 2) : (static_cast<double>(nth(n / 2 - 1)) + nth(n / 2)) / 2.0;
+    int mode = values.front();
+    for (const int v : values) {
+        if (countOf(v) == best) {
+            mode = v;
+            break;
+        }
+    }
+    return {median, mode};
+}
+
 } // namespace
 
 void MonteCarloSimulationService::prepareModifiers(MonteCarloParameters &parameters)
@@ -288,23 +341,7 @@ MonteCarloStatistics MonteCarloSimulationService::calculateStepStats(const std::
     double squares = 0.0;
     for (const int v : values)
         squares += (v - mean) * (v - mean);
-    std::vector<int> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t mid = sorted.size() / 2;
-    const double median = sorted.size() % 2 == 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2.0;
-    // The most frequent value; on ties the one seen first in run order.
-    QHash<int, int> counts;
-    for (const int v : values)
-        ++counts[v];
-    int mode = values.front();
-    int modeCount = 0;
-    for (const int v : values) {
-        const int c = counts.value(v);
-        if (c > modeCount) {
-            mode = v;
-            modeCount = c;
-        }
-    }
+    const auto [median, mode] = medianAndMode(values);
     stats[QStringLiteral("mean")] = mean;
     stats[QStringLiteral("median")] = median;
     stats[QStringLiteral("mode")] = mode;
@@ -320,29 +357,35 @@ MonteCarloResults MonteCarloSimulationService::calculateStatistics(
         throw FormatError(QStringLiteral("Target has no integer number of models"));
     MonteCarloResults results;
     results.runCount = static_cast<int>(runs.size());
-    for (const QString &step : monte_carlo_step::all()) {
+    const QStringList &steps = monte_carlo_step::all();
+    for (int s = 0; s < steps.size(); ++s) {
         std::vector<int> values;
         values.reserve(runs.size());
         for (const MonteCarloRun &run : runs)
-            values.push_back(run.valueOf(step));
-        results.statistics.insert(step, calculateStepStats(values));
-        results.distributions.insert(step, std::move(values));
+            values.push_back(run.valueAt(s));
+        results.statistics.insert(steps[s], calculateStepStats(values));
+        results.distributions.insert(steps[s], std::move(values));
     }
     for (const Profile &weapon : parameters.weaponProfiles) {
         const QString key = profileKey(weapon);
         results.weaponKeys.append(key);
         results.weaponNames.insert(key, weapon.name);
+        const QStringList &steps = monte_carlo_step::all();
+        std::vector<std::vector<int>> columns(steps.size());
+        for (std::vector<int> &column : columns)
+            column.reserve(runs.size());
+        const MonteCarloWeaponResult none;
+        for (const MonteCarloRun &run : runs) {
+            const MonteCarloWeaponResult *entry = run.perWeapon.find(key);
+            const MonteCarloWeaponResult &result = entry ? *entry : none;
+            for (int s = 0; s < steps.size(); ++s)
+                columns[s].push_back(result.valueAt(s));
+        }
         QHash<QString, std::vector<int>> distributions;
         QHash<QString, MonteCarloStatistics> statistics;
-        for (const QString &step : monte_carlo_step::all()) {
-            std::vector<int> values;
-            values.reserve(runs.size());
-            for (const MonteCarloRun &run : runs) {
-                const auto entry = run.perWeapon.constFind(key);
-                values.push_back(entry == run.perWeapon.cend() ? 0 : entry->valueOf(step));
-            }
-            statistics.insert(step, calculateStepStats(values));
-            distributions.insert(step, std::move(values));
+        for (int s = 0; s < steps.size(); ++s) {
+            statistics.insert(steps[s], calculateStepStats(columns[s]));
+            distributions.insert(steps[s], std::move(columns[s]));
         }
         results.weaponDistributions.insert(key, std::move(distributions));
         results.weaponStatistics.insert(key, std::move(statistics));
