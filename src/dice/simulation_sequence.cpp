@@ -20,7 +20,7 @@ using Re = QRegularExpression;
 
 // Bounds that keep one run finite and short whatever the profiles say.
 constexpr int kMaxFiringModels = 1000;
-constexpr int kMaxAttacksPerWeapon = 10000;
+constexpr int kMaxAttacksPerWeapon = 2000;
 constexpr int kMaxSustainedHits = 10;
 
 bool typeApplies(const QString &type, bool isRanged)

@@ -19,6 +19,7 @@
 namespace kestrine {
 namespace {
 
+// One batch per thread. Never destroyed, so a batch still running at exit finds its pool.
 QThreadPool &simulationPool()
 {
     static QThreadPool *pool = [] {

@@ -28,7 +28,7 @@ public:
 
     static constexpr int kBatches = 10;
     static constexpr int kRunsPerBatch = 1000;
-    static constexpr int kMaxWeapons = 100;
+    static constexpr int kMaxWeapons = 50;
 
     // Completes with the statistics of every run that came back. Fails with FormatError on bad
     // parameters or when no batch produced runs (with the first batch's error), and with

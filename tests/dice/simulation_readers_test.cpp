@@ -164,5 +164,43 @@ TEST(SimulationAllocation, SaveThresholds)
     EXPECT_EQ(saveFor("0", 3, 0, Json{{"apModifier", 1}}), 4);
 }
 
+TEST(SimulationAllocation, FeelNoPainPerGroupAndWoundKind)
+{
+    const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("3+"),
+        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Psychic"));
+    TargetGroup plain;
+    plain.feelNoPain = 6;
+    TargetGroup mortalOnly;
+    mortalOnly.fnpMortal = 5;
+    TargetGroup psychicWard;
+    psychicWard.feelNoPain = 6;
+    psychicWard.fnpPsychic = 4;
+    const SimulatedWeapon weapon = SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 3}},
+        Json{{"globalFeelNoPain", 5}}, {plain, mortalOnly, psychicWard});
+    EXPECT_EQ(weapon.fnpNormal, (std::vector<int>{5, 5, 4}));
+    EXPECT_EQ(weapon.fnpMortal, (std::vector<int>{5, 5, 4}));
+    const SimulatedWeapon noGlobal = SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 3}},
+        Json::object(), {plain, mortalOnly, psychicWard});
+    EXPECT_EQ(noGlobal.fnpNormal, (std::vector<int>{6, 0, 4}));
+    EXPECT_EQ(noGlobal.fnpMortal, (std::vector<int>{6, 5, 4}));
+}
+
+TEST(SimulationDamage, RerollOnlyValuesBelowAverageThatDoNotKill)
+{
+    // Average 3.5 against two wounds: a 1 is rolled again, a 2 already kills and stays.
+    const SimulationDamage d6 = SimulationDamage::parse(QStringLiteral("D6"), Json::object(), Json::object());
+    DiceRandom random(17);
+    constexpr int kRolls = 60000;
+    int ones = 0;
+    int twos = 0;
+    for (int i = 0; i < kRolls; ++i) {
+        const int value = d6.rollWithReroll(random, 2, true, d6.average());
+        ones += value == 1;
+        twos += value == 2;
+    }
+    EXPECT_NEAR(ones / double(kRolls), 1 / 36.0, 0.005);
+    EXPECT_NEAR(twos / double(kRolls), 1 / 6.0 + 1 / 36.0, 0.008);
+}
+
 } // namespace
 } // namespace kestrine
