@@ -152,6 +152,26 @@ TEST(SimulationSequence, MixedUnitWoundsAgainstTheSurvivorsToughness)
     EXPECT_NEAR(pistolWounds / kRuns / 20.0, 0.5, 0.02);
 }
 
+TEST(SimulationSequence, OneDamageRerollGoesToTheLowestRollOnly)
+{
+    // Two sure wounds of D6 on one tough model, one damage re-roll: only the lower value is
+    // rolled again when below the average, E = E[max] + E[lower kept or 3.5] = 161/36 + 3.7639.
+    const Json target{{"toughness", 4}, {"number", 1}, {"wounds", 100}, {"save", 7}};
+    const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("2"), QStringLiteral("3+"),
+        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("D6"), QStringLiteral("Torrent"));
+    const std::vector<TargetGroup> groups{TargetGroup::fromFlat(target)};
+    SimulatedWeapon weapon = SimulatedWeapon::build(*gun, 1, target, Json{{"criticalWoundOn", 1}}, groups);
+    weapon.rerollOneDamage = 1;
+    DiceRandom random(23);
+    constexpr int kRuns = 20000;
+    double total = 0.0;
+    for (int i = 0; i < kRuns; ++i) {
+        McDefender defender(groups);
+        total += SimulationSequence::simulateWeapon(random, weapon, 4, defender).damage;
+    }
+    EXPECT_NEAR(total / kRuns, 161 / 36.0 + 0.25 * (4 + 5 / 9.0) + 0.75 * 3.5, 0.07);
+}
+
 TEST(SimulationSequence, AutoStageChoice)
 {
     EXPECT_EQ(plan("Torrent").autoStage(4, true), SimulationStage::wound);
