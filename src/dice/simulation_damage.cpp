@@ -50,11 +50,13 @@ double SimulationDamage::average() const
     return sum;
 }
 
-SimulationDamage SimulationDamage::parse(const QString &text, const Json &modifiers, const Json &target)
+SimulationDamage SimulationDamage::parse(const QString &text, const Json &modifiers,
+                                         const Json &target)
 {
     int halvings = 0;
     int extra = 0;
-    for (const int modifier : {sim_mod::intOf(modifiers, "damageModifier"), sim_mod::intOf(target, "damageModifier")}) {
+    for (const int modifier :
+         {sim_mod::intOf(modifiers, "damageModifier"), sim_mod::intOf(target, "damageModifier")}) {
         if (modifier == -2)
             ++halvings;
         else
@@ -77,15 +79,17 @@ SimulationDamage SimulationDamage::parse(const QString &text, const Json &modifi
     } else {
         bool ok = false;
         const qlonglong value = text.toLongLong(&ok);
-        const int flat = ok ? static_cast<int>(std::clamp<qlonglong>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue)) : 1;
+        const int flat = ok ? static_cast<int>(std::clamp<qlonglong>(value, -dice::kMaxFlatValue,
+                                                                     dice::kMaxFlatValue))
+                            : 1;
         addValue(damage.probabilities, finish(flat), 1.0);
     }
     takeBounds(damage);
     return damage;
 }
 
-SimulationDamage SimulationDamage::parseWithMelta(
-    const QString &text, const Profile &profile, const Json &modifiers, const Json &target)
+SimulationDamage SimulationDamage::parseWithMelta(const QString &text, const Profile &profile,
+                                                  const Json &modifiers, const Json &target)
 {
     SimulationDamage damage = parse(text, modifiers, target);
     const auto melta = MathhammerKeywords::strongestValuedKeyword(
@@ -97,7 +101,8 @@ SimulationDamage SimulationDamage::parseWithMelta(
     if (const auto dice = DiceExpression::parse(rest))
         bonus = static_cast<int>(std::lround(dice->average()));
     else
-        bonus = static_cast<int>(std::clamp<qlonglong>(rest.toLongLong(), -dice::kMaxFlatValue, dice::kMaxFlatValue));
+        bonus = static_cast<int>(
+            std::clamp<qlonglong>(rest.toLongLong(), -dice::kMaxFlatValue, dice::kMaxFlatValue));
     for (auto &entry : damage.probabilities)
         entry.first += bonus;
     takeBounds(damage);
@@ -118,7 +123,8 @@ int SimulationDamage::roll(DiceRandom &random) const
     return probabilities.front().first;
 }
 
-int SimulationDamage::rollWithReroll(DiceRandom &random, int wounds, bool reroll, double average) const
+int SimulationDamage::rollWithReroll(DiceRandom &random, int wounds, bool reroll,
+                                     double average) const
 {
     const int value = roll(random);
     if (reroll && value < average && value < wounds)

@@ -12,8 +12,7 @@ const QStringList &monte_carlo_step::all()
 
 namespace {
 
-template <typename Record>
-int stepValueAt(const Record &record, int stepIndex)
+template <typename Record> int stepValueAt(const Record &record, int stepIndex)
 {
     switch (stepIndex) {
     case 0:
@@ -33,8 +32,7 @@ int stepValueAt(const Record &record, int stepIndex)
     }
 }
 
-template <typename Record>
-int stepValue(const Record &record, const QString &step)
+template <typename Record> int stepValue(const Record &record, const QString &step)
 {
     if (step == monte_carlo_step::attacks)
         return record.attacks;
@@ -109,13 +107,15 @@ MonteCarloStatistics MonteCarloResults::getStatisticsForStep(const QString &step
     return statistics.value(step);
 }
 
-std::vector<int> MonteCarloResults::getWeaponDistributionForStep(const QString &weaponKey, const QString &step) const
+std::vector<int> MonteCarloResults::getWeaponDistributionForStep(const QString &weaponKey,
+                                                                 const QString &step) const
 {
     const auto weapon = weaponDistributions.constFind(weaponKey);
     return weapon == weaponDistributions.cend() ? std::vector<int>{} : weapon->value(step);
 }
 
-MonteCarloStatistics MonteCarloResults::getWeaponStatisticsForStep(const QString &weaponKey, const QString &step) const
+MonteCarloStatistics MonteCarloResults::getWeaponStatisticsForStep(const QString &weaponKey,
+                                                                   const QString &step) const
 {
     const auto weapon = weaponStatistics.constFind(weaponKey);
     return weapon == weaponStatistics.cend() ? MonteCarloStatistics{} : weapon->value(step);

@@ -67,7 +67,10 @@ public:
     [[nodiscard]] const MonteCarloWeaponResult *find(const QString &key) const;
     // The result under the key, all zeros when there is none.
     [[nodiscard]] MonteCarloWeaponResult value(const QString &key) const;
-    [[nodiscard]] const std::vector<std::pair<QString, MonteCarloWeaponResult>> &entries() const { return _entries; }
+    [[nodiscard]] const std::vector<std::pair<QString, MonteCarloWeaponResult>> &entries() const
+    {
+        return _entries;
+    }
 
 private:
     std::vector<std::pair<QString, MonteCarloWeaponResult>> _entries;
@@ -118,8 +121,10 @@ struct MonteCarloResults final
 
     [[nodiscard]] std::vector<int> getDistributionForStep(const QString &step) const;
     [[nodiscard]] MonteCarloStatistics getStatisticsForStep(const QString &step) const;
-    [[nodiscard]] std::vector<int> getWeaponDistributionForStep(const QString &weaponKey, const QString &step) const;
-    [[nodiscard]] MonteCarloStatistics getWeaponStatisticsForStep(const QString &weaponKey, const QString &step) const;
+    [[nodiscard]] std::vector<int> getWeaponDistributionForStep(const QString &weaponKey,
+                                                                const QString &step) const;
+    [[nodiscard]] MonteCarloStatistics getWeaponStatisticsForStep(const QString &weaponKey,
+                                                                  const QString &step) const;
 };
 
 } // namespace kestrine

@@ -41,12 +41,15 @@ std::optional<DiceExpression> DiceExpression::parse(const QString &text, bool an
     if (!match.hasMatch())
         return std::nullopt;
     DiceExpression dice;
-    dice.count = match.captured(1).isEmpty() ? 1 : boundedCount(match.captured(1), 1, dice::kMaxDiceCount);
+    dice.count =
+        match.captured(1).isEmpty() ? 1 : boundedCount(match.captured(1), 1, dice::kMaxDiceCount);
     dice.sides = boundedCount(match.captured(2), 0, dice::kMaxDiceSides);
     if (match.hasCaptured(3)) {
         bool ok = false;
         const qlonglong add = match.captured(3).toLongLong(&ok);
-        dice.add = ok ? static_cast<int>(std::clamp<qlonglong>(add, -dice::kMaxFlatValue, dice::kMaxFlatValue)) : 0;
+        dice.add = ok ? static_cast<int>(
+                            std::clamp<qlonglong>(add, -dice::kMaxFlatValue, dice::kMaxFlatValue))
+                      : 0;
     }
     return dice;
 }
@@ -54,7 +57,8 @@ std::optional<DiceExpression> DiceExpression::parse(const QString &text, bool an
 int DiceExpression::roll(DiceRandom &random) const
 {
     if (sides < 1)
-        throw FormatError(QStringLiteral("Dice expression with no sides: %1D%2").arg(count).arg(sides));
+        throw FormatError(
+            QStringLiteral("Dice expression with no sides: %1D%2").arg(count).arg(sides));
     int sum = add;
     for (int i = 0; i < count; ++i)
         sum += random.roll(sides);
@@ -118,28 +122,33 @@ QStringList SimulationReaders::targetKeywords(const Json &target)
 
 QStringList SimulationReaders::getResolvedWeaponKeywords(const Profile &profile, const Json &target)
 {
-    return MathhammerKeywords::resolveTargetRestricted(getWeaponKeywords(profile), targetKeywords(target));
+    return MathhammerKeywords::resolveTargetRestricted(getWeaponKeywords(profile),
+                                                       targetKeywords(target));
 }
 
 bool SimulationReaders::hasKeyword(const QStringList &keywords, const QString &wanted)
 {
     const QString want = normalized(wanted);
-    return std::any_of(keywords.begin(), keywords.end(), [&](const QString &k) { return normalized(k) == want; });
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](const QString &k) { return normalized(k) == want; });
 }
 
 int SimulationReaders::getWeaponSkill(const Profile &profile, bool isRanged, const Json &modifiers)
 {
-    const QString text = getCharacteristicValue(profile, isRanged ? QStringLiteral("BS") : QStringLiteral("WS"));
+    const QString text =
+        getCharacteristicValue(profile, isRanged ? QStringLiteral("BS") : QStringLiteral("WS"));
     int skillModifier = sim_mod::intOf(modifiers, "skillModifier");
     int coverPenalty = 0;
     if (sim_mod::flagOf(modifiers, "11e_rules")) {
         const QStringList keywords = getWeaponKeywords(profile);
         const auto cover = modifiers.is_object() ? modifiers.find("cover") : modifiers.end();
-        const bool inCover = cover != modifiers.end()
-            && ((cover->is_boolean() && cover->get<bool>()) || (cover->is_number() && jsonToInt64(*cover) != 0));
+        const bool inCover =
+            cover != modifiers.end() && ((cover->is_boolean() && cover->get<bool>()) ||
+                                         (cover->is_number() && jsonToInt64(*cover) != 0));
         const bool indirect = sim_mod::intOf(modifiers, "indirectFire") >= 1;
         const bool psychic = hasKeyword(keywords, QStringLiteral("psychic"));
-        if (isRanged && (inCover || indirect) && !hasKeyword(keywords, QStringLiteral("ignores cover")) && !psychic)
+        if (isRanged && (inCover || indirect) &&
+            !hasKeyword(keywords, QStringLiteral("ignores cover")) && !psychic)
             coverPenalty = 1;
         if (psychic && skillModifier < 0)
             skillModifier = 0;
@@ -160,7 +169,9 @@ int SimulationReaders::getWeaponStrength(const Profile &profile, const Json &mod
 {
     bool ok = false;
     const qlonglong value = getCharacteristicValue(profile, QStringLiteral("S")).toLongLong(&ok);
-    const int strength = ok ? static_cast<int>(std::clamp<qlonglong>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue)) : 4;
+    const int strength = ok ? static_cast<int>(std::clamp<qlonglong>(value, -dice::kMaxFlatValue,
+                                                                     dice::kMaxFlatValue))
+                            : 4;
     return strength + sim_mod::intOf(modifiers, "strengthModifier");
 }
 
@@ -168,7 +179,9 @@ int SimulationReaders::parseAPValue(const QString &text)
 {
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok);
-    return ok ? static_cast<int>(std::clamp<qlonglong>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue)) : 0;
+    return ok ? static_cast<int>(
+                    std::clamp<qlonglong>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue))
+              : 0;
 }
 
 int SimulationReaders::weaponRange(const Profile &profile)
@@ -196,7 +209,9 @@ double SimulationReaders::parseDiceNotation(const QString &text, DiceRandom &ran
         return dice->roll(random);
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::clamp<double>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue) : 1.0;
+    return ok && std::isfinite(value)
+               ? std::clamp<double>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue)
+               : 1.0;
 }
 
 double SimulationReaders::avgDiceNotation(const QString &text)
@@ -208,7 +223,9 @@ double SimulationReaders::avgDiceNotation(const QString &text)
         return dice->average();
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::clamp<double>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue) : 1.0;
+    return ok && std::isfinite(value)
+               ? std::clamp<double>(value, -dice::kMaxFlatValue, dice::kMaxFlatValue)
+               : 1.0;
 }
 
 } // namespace kestrine

@@ -19,7 +19,8 @@ struct DiceExpression final
     int add = 0;
 
     // Exact form only; upper-case D unless anyCase. Count and sides are bounded by the dice limits.
-    [[nodiscard]] static std::optional<DiceExpression> parse(const QString &text, bool anyCase = false);
+    [[nodiscard]] static std::optional<DiceExpression> parse(const QString &text,
+                                                             bool anyCase = false);
     [[nodiscard]] double average() const { return count * (sides + 1) / 2.0 + add; }
     // Throws FormatError for a die without sides, before anything is drawn.
     [[nodiscard]] int roll(DiceRandom &random) const;
@@ -38,12 +39,15 @@ class SimulationReaders final
 public:
     SimulationReaders() = delete;
 
-    [[nodiscard]] static QString getCharacteristicValue(const Profile &profile, const QString &name);
+    [[nodiscard]] static QString getCharacteristicValue(const Profile &profile,
+                                                        const QString &name);
     [[nodiscard]] static QStringList getWeaponKeywords(const Profile &profile);
     [[nodiscard]] static QStringList targetKeywords(const Json &target);
-    [[nodiscard]] static QStringList getResolvedWeaponKeywords(const Profile &profile, const Json &target);
+    [[nodiscard]] static QStringList getResolvedWeaponKeywords(const Profile &profile,
+                                                               const Json &target);
     [[nodiscard]] static bool hasKeyword(const QStringList &keywords, const QString &wanted);
-    [[nodiscard]] static int getWeaponSkill(const Profile &profile, bool isRanged, const Json &modifiers);
+    [[nodiscard]] static int getWeaponSkill(const Profile &profile, bool isRanged,
+                                            const Json &modifiers);
     [[nodiscard]] static int parseWeaponSkill(const QString &text);
     [[nodiscard]] static int getWeaponStrength(const Profile &profile, const Json &modifiers);
     [[nodiscard]] static int parseAPValue(const QString &text);

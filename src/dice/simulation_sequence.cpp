@@ -25,8 +25,8 @@ constexpr int kMaxSustainedHits = 10;
 
 bool typeApplies(const QString &type, bool isRanged)
 {
-    return type == QLatin1String("all") || (type == QLatin1String("ranged") && isRanged)
-        || (type == QLatin1String("melee") && !isRanged);
+    return type == QLatin1String("all") || (type == QLatin1String("ranged") && isRanged) ||
+           (type == QLatin1String("melee") && !isRanged);
 }
 
 // A positive threshold competing with the best so far; 0 means none.
@@ -59,19 +59,22 @@ double rolled(DiceRandom &random, const std::optional<DiceExpression> &dice, dou
 
 int sustainedLevel(const QStringList &keywords, const Json &modifiers)
 {
-    thread_local const Re sustained(QStringLiteral("^\\s*sustained hits\\s+(\\d+)"), Re::CaseInsensitiveOption);
+    thread_local const Re sustained(QStringLiteral("^\\s*sustained hits\\s+(\\d+)"),
+                                    Re::CaseInsensitiveOption);
     int level = sim_mod::intOf(modifiers, "sustainedHits");
     for (const QString &keyword : keywords) {
         const auto match = sustained.match(keyword);
         if (match.hasMatch())
-            level = std::max(level, static_cast<int>(std::min<qlonglong>(match.captured(1).toLongLong(), kMaxSustainedHits)));
+            level = std::max(level, static_cast<int>(std::min<qlonglong>(
+                                        match.captured(1).toLongLong(), kMaxSustainedHits)));
     }
     return std::clamp(level, 0, kMaxSustainedHits);
 }
 
 int antiThreshold(const QStringList &keywords, const QStringList &targetKeywords, int threshold)
 {
-    thread_local const Re anti(QStringLiteral("^Anti[-\\s](.+?)\\s+(\\d+)\\+?$"), Re::CaseInsensitiveOption);
+    thread_local const Re anti(QStringLiteral("^Anti[-\\s](.+?)\\s+(\\d+)\\+?$"),
+                               Re::CaseInsensitiveOption);
     QStringList tags;
     for (const QString &tag : targetKeywords)
         tags.append(MathhammerKeywords::normalizeTag(tag));
@@ -80,7 +83,9 @@ int antiThreshold(const QStringList &keywords, const QStringList &targetKeywords
         if (!match.hasMatch())
             continue;
         const QStringList names = match.captured(1).split(QLatin1Char('/'));
-        if (std::any_of(names.begin(), names.end(), [&](const QString &n) { return tags.contains(MathhammerKeywords::normalizeTag(n)); }))
+        if (std::any_of(names.begin(), names.end(), [&](const QString &n) {
+                return tags.contains(MathhammerKeywords::normalizeTag(n));
+            }))
             threshold = std::min<qlonglong>(threshold, match.captured(2).toLongLong());
     }
     return threshold;
@@ -91,24 +96,28 @@ bool coverOn(const Json &modifiers)
     if (!modifiers.is_object())
         return false;
     const auto cover = modifiers.find("cover");
-    return cover != modifiers.end()
-        && ((cover->is_boolean() && cover->get<bool>()) || (cover->is_number() && jsonToInt64(*cover) != 0));
+    return cover != modifiers.end() && ((cover->is_boolean() && cover->get<bool>()) ||
+                                        (cover->is_number() && jsonToInt64(*cover) != 0));
 }
 
 } // namespace
 
 int simulationSaveThreshold(const Profile &profile, const TargetGroup &group, const Json &target,
-    const Json &modifiers, const QStringList &keywords)
+                            const Json &modifiers, const QStringList &keywords)
 {
     const bool isRanged = sim_mod::flagOf(modifiers, "isRanged", true);
-    const int ap = SimulationReaders::parseAPValue(SimulationReaders::getCharacteristicValue(profile, QStringLiteral("AP")));
-    const int targetAp = typeApplies(sim_mod::textOf(target, "apModifierType", QStringLiteral("all")), isRanged)
-        ? sim_mod::intOf(target, "apModifier")
-        : 0;
-    const int modifiedAp = std::clamp(ap - targetAp - sim_mod::intOf(modifiers, "apModifier"), -99, 0);
+    const int ap = SimulationReaders::parseAPValue(
+        SimulationReaders::getCharacteristicValue(profile, QStringLiteral("AP")));
+    const int targetAp =
+        typeApplies(sim_mod::textOf(target, "apModifierType", QStringLiteral("all")), isRanged)
+            ? sim_mod::intOf(target, "apModifier")
+            : 0;
+    const int modifiedAp =
+        std::clamp(ap - targetAp - sim_mod::intOf(modifiers, "apModifier"), -99, 0);
     int save = group.save - modifiedAp;
-    if (isRanged && coverOn(modifiers) && !sim_mod::flagOf(modifiers, "11e_rules")
-        && !SimulationReaders::hasKeyword(keywords, QStringLiteral("ignores cover")) && !(save == 3 && group.save > 2))
+    if (isRanged && coverOn(modifiers) && !sim_mod::flagOf(modifiers, "11e_rules") &&
+        !SimulationReaders::hasKeyword(keywords, QStringLiteral("ignores cover")) &&
+        !(save == 3 && group.save > 2))
         save -= 1;
     int invul = group.invul;
     const int specific = isRanged ? group.invulRanged : group.invulMelee;
@@ -120,7 +129,8 @@ int simulationSaveThreshold(const Profile &profile, const TargetGroup &group, co
 }
 
 SimulatedWeapon SimulatedWeapon::build(const Profile &source, int firingModels, const Json &target,
-    const Json &modifiers, const std::vector<TargetGroup> &groups)
+                                       const Json &modifiers,
+                                       const std::vector<TargetGroup> &groups)
 {
     SimulatedWeapon w;
     w.profile.name = source.name;
@@ -130,16 +140,21 @@ SimulatedWeapon SimulatedWeapon::build(const Profile &source, int firingModels, 
     w.firingModels = std::clamp(firingModels, 0, kMaxFiringModels);
     w.keywords = SimulationReaders::getResolvedWeaponKeywords(profile, target);
     const QStringList &kw = w.keywords;
-    const auto has = [&kw](const char *name) { return SimulationReaders::hasKeyword(kw, QLatin1String(name)); };
+    const auto has = [&kw](const char *name) {
+        return SimulationReaders::hasKeyword(kw, QLatin1String(name));
+    };
     w.isRanged = sim_mod::flagOf(modifiers, "isRanged", true);
     w.rules11e = sim_mod::flagOf(modifiers, "11e_rules");
     const int targetModels = sim_mod::intOf(target, "number", 1);
 
     // Attacks.
-    readRolled(SimulationReaders::getCharacteristicValue(profile, QStringLiteral("A")), w.attackDice, w.attackFlat);
-    const bool extraAttacks = std::any_of(kw.begin(), kw.end(),
-        [](const QString &k) { return k.compare(QLatin1String("extra attacks"), Qt::CaseInsensitive) == 0; });
-    w.attacksModifier = (!w.rules11e && extraAttacks) ? 0 : sim_mod::intOf(modifiers, "attacksModifier");
+    readRolled(SimulationReaders::getCharacteristicValue(profile, QStringLiteral("A")),
+               w.attackDice, w.attackFlat);
+    const bool extraAttacks = std::any_of(kw.begin(), kw.end(), [](const QString &k) {
+        return k.compare(QLatin1String("extra attacks"), Qt::CaseInsensitive) == 0;
+    });
+    w.attacksModifier =
+        (!w.rules11e && extraAttacks) ? 0 : sim_mod::intOf(modifiers, "attacksModifier");
     const auto rapid = MathhammerKeywords::strongestValuedKeyword(kw, QStringLiteral("rapid fire"));
     if (rapid && SimulationReaders::isWithinHalfRange(profile, modifiers)) {
         QString rest = rapid->mid(10);
@@ -152,14 +167,16 @@ SimulatedWeapon SimulatedWeapon::build(const Profile &source, int firingModels, 
     if (const auto blast = MathhammerKeywords::perFiveModelsValue(kw, QStringLiteral("blast")))
         w.perModelBonus += *blast * fives;
     if (w.rules11e) {
-        if (const auto cleave = MathhammerKeywords::perFiveModelsValue(kw, QStringLiteral("cleave")))
+        if (const auto cleave =
+                MathhammerKeywords::perFiveModelsValue(kw, QStringLiteral("cleave")))
             w.perModelBonus += *cleave * fives;
     }
 
     // Hits.
     w.torrent = has("torrent");
     const int skill = SimulationReaders::getWeaponSkill(profile, w.isRanged, modifiers);
-    int modifierList[3] = {sim_mod::intOf(modifiers, "hitModifier"),
+    int modifierList[3] = {
+        sim_mod::intOf(modifiers, "hitModifier"),
         typeApplies(sim_mod::textOf(target, "hitModifierType", QStringLiteral("all")), w.isRanged)
             ? sim_mod::intOf(target, "hitModifier")
             : 0,
@@ -180,25 +197,32 @@ SimulatedWeapon SimulatedWeapon::build(const Profile &source, int firingModels, 
     else if (indirect == 1)
         w.hitNeeded = std::max(w.hitNeeded, 4);
     w.hitRerollsAllowed = indirect <= 0 && !(w.rules11e && overwatch);
-    w.hitRerollLevel = std::clamp(
-        std::max(sim_mod::intOf(modifiers, "hitRerollLevel"), MathhammerKeywords::weaponRerollLevel(kw, true)), 0, 4);
+    w.hitRerollLevel = std::clamp(std::max(sim_mod::intOf(modifiers, "hitRerollLevel"),
+                                           MathhammerKeywords::weaponRerollLevel(kw, true)),
+                                  0, 4);
     w.sustainedHits = sustainedLevel(kw, modifiers);
     w.lethalHits = has("lethal hits") || sim_mod::flagOf(modifiers, "lethalHits");
 
     // Wounds.
     w.strength = SimulationReaders::getWeaponStrength(profile, modifiers);
     w.targetWoundModifier = sim_mod::intOf(target, "woundModifier");
-    w.targetWoundTypeApplies = typeApplies(sim_mod::textOf(target, "woundModifierType", QStringLiteral("all")), w.isRanged);
-    w.targetWoundCondition = sim_mod::textOf(target, "woundModifierCondition", QStringLiteral("always"));
+    w.targetWoundTypeApplies = typeApplies(
+        sim_mod::textOf(target, "woundModifierType", QStringLiteral("all")), w.isRanged);
+    w.targetWoundCondition =
+        sim_mod::textOf(target, "woundModifierCondition", QStringLiteral("always"));
     w.attackerWoundModifier = sim_mod::intOf(modifiers, "woundModifier");
-    w.attackerWoundCondition = sim_mod::textOf(modifiers, "woundModifierCondition", QStringLiteral("none"));
+    w.attackerWoundCondition =
+        sim_mod::textOf(modifiers, "woundModifierCondition", QStringLiteral("none"));
     w.lanceBonus = has("lance") && sim_mod::flagOf(modifiers, "charged");
-    w.woundCritical = antiThreshold(kw, SimulationReaders::targetKeywords(target), sim_mod::intOf(modifiers, "criticalWoundOn", 6));
-    w.woundRerollLevel = std::clamp(
-        std::max(sim_mod::intOf(modifiers, "woundRerollLevel"), MathhammerKeywords::weaponRerollLevel(kw, false)), 0, 4);
+    w.woundCritical = antiThreshold(kw, SimulationReaders::targetKeywords(target),
+                                    sim_mod::intOf(modifiers, "criticalWoundOn", 6));
+    w.woundRerollLevel = std::clamp(std::max(sim_mod::intOf(modifiers, "woundRerollLevel"),
+                                             MathhammerKeywords::weaponRerollLevel(kw, false)),
+                                    0, 4);
     if (has("twin-linked"))
         w.woundRerollLevel = std::max(w.woundRerollLevel, 3);
-    w.devastatingWounds = has("devastating wounds") || sim_mod::flagOf(modifiers, "devastatingWounds");
+    w.devastatingWounds =
+        has("devastating wounds") || sim_mod::flagOf(modifiers, "devastatingWounds");
 
     // Single uses.
     const auto chosen = modifiers.is_object() ? modifiers.find("rerollWeaponKey") : modifiers.end();
@@ -209,7 +233,8 @@ SimulatedWeapon SimulatedWeapon::build(const Profile &source, int firingModels, 
         w.flipWound = std::max(sim_mod::intOf(modifiers, "_globalFlipWound"), 0);
         w.rerollOneDamage = std::max(sim_mod::intOf(modifiers, "rerollOneDamage"), 0);
     }
-    const StageCounts rerolls = MathhammerKeywords::stageCounts(kw, QStringLiteral("Single Reroll"));
+    const StageCounts rerolls =
+        MathhammerKeywords::stageCounts(kw, QStringLiteral("Single Reroll"));
     const StageCounts flips = MathhammerKeywords::stageCounts(kw, QStringLiteral("Flip to 6"));
     w.singleRerollHit += rerolls.hit;
     w.singleRerollWound += rerolls.wound;
@@ -220,7 +245,8 @@ SimulatedWeapon SimulatedWeapon::build(const Profile &source, int firingModels, 
 
     // Allocation.
     w.damage = SimulationDamage::parseWithMelta(
-        SimulationReaders::getCharacteristicValue(profile, QStringLiteral("D")), profile, modifiers, target);
+        SimulationReaders::getCharacteristicValue(profile, QStringLiteral("D")), profile, modifiers,
+        target);
     w.averageDamage = w.damage.average();
     w.damageReroll = sim_mod::flagOf(modifiers, "damageReroll");
     w.precision = sim_mod::flagOf(modifiers, "precision", true) && has("precision");
@@ -253,7 +279,8 @@ int SimulatedWeapon::woundNeeded(int toughness) const
     int targetModifier = 0;
     if (targetWoundTypeApplies) {
         const QString &c = targetWoundCondition;
-        if (c == QLatin1String("always") || (c == QLatin1String("s_gt_t") && s > t) || (c == QLatin1String("s_gte_t") && s >= t))
+        if (c == QLatin1String("always") || (c == QLatin1String("s_gt_t") && s > t) ||
+            (c == QLatin1String("s_gte_t") && s >= t))
             targetModifier = targetWoundModifier;
     }
     const QString &c = attackerWoundCondition;
@@ -291,24 +318,29 @@ SimulationStage SimulatedWeapon::autoStage(int toughness, bool forFlip) const
 SimulationBatch SimulationBatch::build(const MonteCarloParameters &parameters)
 {
     const Json &target = parameters.target;
-    if (!target.is_object() || !target.contains("toughness") || !target["toughness"].is_number_integer())
+    if (!target.is_object() || !target.contains("toughness") ||
+        !target["toughness"].is_number_integer())
         throw FormatError(QStringLiteral("Target has no integer toughness"));
     if (!target.contains("number") || !target["number"].is_number_integer())
         throw FormatError(QStringLiteral("Target has no integer number of models"));
     SimulationBatch batch;
     batch.groups = MathhammerTarget::groupsOf(target);
-    batch.toughness = static_cast<int>(std::clamp<std::int64_t>(jsonToInt64(target["toughness"]), -dice::kMaxFlatValue, dice::kMaxFlatValue));
-    batch.models = static_cast<int>(std::clamp<std::int64_t>(jsonToInt64(target["number"]), -dice::kMaxFlatValue, dice::kMaxFlatValue));
+    batch.toughness = static_cast<int>(std::clamp<std::int64_t>(
+        jsonToInt64(target["toughness"]), -dice::kMaxFlatValue, dice::kMaxFlatValue));
+    batch.models = static_cast<int>(std::clamp<std::int64_t>(
+        jsonToInt64(target["number"]), -dice::kMaxFlatValue, dice::kMaxFlatValue));
     for (int i = 0; i < static_cast<int>(parameters.weaponProfiles.size()); ++i) {
         const Profile &profile = parameters.weaponProfiles[i];
         const QString countKey = parameters.originalProfileKeys.value(i, profileKey(profile));
-        batch.weapons.push_back(SimulatedWeapon::build(
-            profile, parameters.profileCounts.value(countKey, 1), target, parameters.modifiers, batch.groups));
+        batch.weapons.push_back(SimulatedWeapon::build(profile,
+                                                       parameters.profileCounts.value(countKey, 1),
+                                                       target, parameters.modifiers, batch.groups));
     }
     return batch;
 }
 
-MonteCarloRun SimulationSequence::simulateSingleRun(DiceRandom &random, const SimulationBatch &batch)
+MonteCarloRun SimulationSequence::simulateSingleRun(DiceRandom &random,
+                                                    const SimulationBatch &batch)
 {
     McDefender defender(batch.groups);
     const bool mixed = batch.groups.size() >= 2;
@@ -317,7 +349,8 @@ MonteCarloRun SimulationSequence::simulateSingleRun(DiceRandom &random, const Si
         int toughness = batch.toughness;
         if (mixed) {
             const std::vector<int> &left = defender.modelsLeft();
-            toughness = MathhammerTarget::unitToughness(batch.groups, std::vector<double>(left.begin(), left.end()));
+            toughness = MathhammerTarget::unitToughness(
+                batch.groups, std::vector<double>(left.begin(), left.end()));
         }
         const MonteCarloWeaponResult result = simulateWeapon(random, weapon, toughness, defender);
         run.perWeapon.insert(weapon.key, result);
@@ -337,32 +370,38 @@ MonteCarloRun SimulationSequence::simulateSingleRun(DiceRandom &random, const Si
     return run;
 }
 
-MonteCarloWeaponResult SimulationSequence::simulateWeapon(
-    DiceRandom &random, const SimulatedWeapon &weapon, int toughness, McDefender &defender)
+MonteCarloWeaponResult SimulationSequence::simulateWeapon(DiceRandom &random,
+                                                          const SimulatedWeapon &weapon,
+                                                          int toughness, McDefender &defender)
 {
     int rerollHit = weapon.singleRerollHit;
     int rerollWound = weapon.singleRerollWound;
     int flipHit = weapon.flipHit;
     int flipWound = weapon.flipWound;
     if (weapon.autoRerolls > 0)
-        (weapon.autoStage(toughness, false) == SimulationStage::hit ? rerollHit : rerollWound) += weapon.autoRerolls;
+        (weapon.autoStage(toughness, false) == SimulationStage::hit ? rerollHit : rerollWound) +=
+            weapon.autoRerolls;
     if (weapon.autoFlips > 0)
-        (weapon.autoStage(toughness, true) == SimulationStage::hit ? flipHit : flipWound) += weapon.autoFlips;
+        (weapon.autoStage(toughness, true) == SimulationStage::hit ? flipHit : flipWound) +=
+            weapon.autoFlips;
 
     double attackSum = 0.0;
     for (int i = 0; i < weapon.firingModels; ++i)
         attackSum += rollAttacks(random, weapon);
-    const int attacks = static_cast<int>(std::clamp<long>(std::lround(attackSum), 0, kMaxAttacksPerWeapon));
+    const int attacks =
+        static_cast<int>(std::clamp<long>(std::lround(attackSum), 0, kMaxAttacksPerWeapon));
 
     const HitStageResult hits = rollHits(random, weapon, attacks, flipHit, rerollHit);
-    const WoundStageResult wounds
-        = rollWounds(random, weapon, toughness, hits.hitsToWound, hits.lethalHits, flipWound, rerollWound);
-    const int saves = weapon.devastatingWounds ? wounds.wounds : wounds.wounds + wounds.criticalWounds;
+    const WoundStageResult wounds = rollWounds(random, weapon, toughness, hits.hitsToWound,
+                                               hits.lethalHits, flipWound, rerollWound);
+    const int saves =
+        weapon.devastatingWounds ? wounds.wounds : wounds.wounds + wounds.criticalWounds;
     const int mortal = weapon.devastatingWounds ? wounds.criticalWounds : 0;
     std::vector<int> saveRolls(saves);
     for (int &roll : saveRolls)
         roll = random.d6();
-    const McWeaponOutcome outcome = allocate(random, weapon, saveRolls, mortal, defender, weapon.rerollOneDamage);
+    const McWeaponOutcome outcome =
+        allocate(random, weapon, saveRolls, mortal, defender, weapon.rerollOneDamage);
 
     MonteCarloWeaponResult result;
     result.attacks = attacks;
@@ -383,7 +422,8 @@ double SimulationSequence::rollAttacks(DiceRandom &random, const SimulatedWeapon
     return std::max(attacks, 0.0);
 }
 
-StageRolls SimulationSequence::rollStage(DiceRandom &random, int dice, int needed, int critical, int rerollLevel)
+StageRolls SimulationSequence::rollStage(DiceRandom &random, int dice, int needed, int critical,
+                                         int rerollLevel)
 {
     StageRolls rolls;
     for (int i = 0; i < dice; ++i) {
@@ -427,8 +467,8 @@ StageRolls SimulationSequence::rollStage(DiceRandom &random, int dice, int neede
 namespace {
 
 // Single re-rolls of failures that were not re-rolled, then flips of any remaining failure to a 6.
-void applySingleUses(DiceRandom &random, StageRolls &rolls, int needed, int critical, int rerolls, bool rerollsAllowed,
-    int flips)
+void applySingleUses(DiceRandom &random, StageRolls &rolls, int needed, int critical, int rerolls,
+                     bool rerollsAllowed, int flips)
 {
     if (rerolls > 0 && rerollsAllowed && rolls.failures > 0) {
         const int count = std::min(rerolls, rolls.failures);
@@ -449,17 +489,18 @@ void applySingleUses(DiceRandom &random, StageRolls &rolls, int needed, int crit
 
 } // namespace
 
-HitStageResult SimulationSequence::rollHits(
-    DiceRandom &random, const SimulatedWeapon &weapon, int attacks, int flips, int singleRerolls)
+HitStageResult SimulationSequence::rollHits(DiceRandom &random, const SimulatedWeapon &weapon,
+                                            int attacks, int flips, int singleRerolls)
 {
     HitStageResult result;
     if (weapon.torrent) {
         result.totalHits = result.hitsToWound = attacks;
         return result;
     }
-    StageRolls rolls = rollStage(
-        random, attacks, weapon.hitNeeded, weapon.hitCritical, weapon.hitRerollsAllowed ? weapon.hitRerollLevel : 0);
-    applySingleUses(random, rolls, weapon.hitNeeded, weapon.hitCritical, singleRerolls, weapon.hitRerollsAllowed, flips);
+    StageRolls rolls = rollStage(random, attacks, weapon.hitNeeded, weapon.hitCritical,
+                                 weapon.hitRerollsAllowed ? weapon.hitRerollLevel : 0);
+    applySingleUses(random, rolls, weapon.hitNeeded, weapon.hitCritical, singleRerolls,
+                    weapon.hitRerollsAllowed, flips);
     const int extra = weapon.sustainedHits > 0 ? rolls.criticals * weapon.sustainedHits : 0;
     result.totalHits = rolls.successes + rolls.criticals + extra;
     if (weapon.lethalHits) {
@@ -471,11 +512,13 @@ HitStageResult SimulationSequence::rollHits(
     return result;
 }
 
-WoundStageResult SimulationSequence::rollWounds(DiceRandom &random, const SimulatedWeapon &weapon, int toughness,
-    int hits, int automaticWounds, int flips, int singleRerolls)
+WoundStageResult SimulationSequence::rollWounds(DiceRandom &random, const SimulatedWeapon &weapon,
+                                                int toughness, int hits, int automaticWounds,
+                                                int flips, int singleRerolls)
 {
     const int needed = weapon.woundNeeded(toughness);
-    StageRolls rolls = rollStage(random, hits, needed, weapon.woundCritical, weapon.woundRerollLevel);
+    StageRolls rolls =
+        rollStage(random, hits, needed, weapon.woundCritical, weapon.woundRerollLevel);
     applySingleUses(random, rolls, needed, weapon.woundCritical, singleRerolls, true, flips);
     WoundStageResult result;
     result.wounds = automaticWounds + rolls.successes;
@@ -485,7 +528,8 @@ WoundStageResult SimulationSequence::rollWounds(DiceRandom &random, const Simula
 }
 
 McWeaponOutcome SimulationSequence::allocate(DiceRandom &random, const SimulatedWeapon &weapon,
-    const std::vector<int> &saveRolls, int mortalWounds, McDefender &defender, int rerollOneDamage)
+                                             const std::vector<int> &saveRolls, int mortalWounds,
+                                             McDefender &defender, int rerollOneDamage)
 {
     const std::vector<TargetGroup> &groups = defender.order();
     const double average = weapon.averageDamage;
@@ -495,14 +539,18 @@ McWeaponOutcome SimulationSequence::allocate(DiceRandom &random, const Simulated
     if (groups.size() == 1 && rerollsLeft > 0) {
         const int threshold = weapon.saveNeeded[0];
         const int wounds = groups[0].wounds;
-        const auto failing = std::count_if(saveRolls.begin(), saveRolls.end(), [threshold](int r) { return r == 1 || r < threshold; });
-        rolledAhead.resize(static_cast<std::size_t>(failing) + static_cast<std::size_t>(std::max(mortalWounds, 0)));
+        const auto failing = std::count_if(saveRolls.begin(), saveRolls.end(),
+                                           [threshold](int r) { return r == 1 || r < threshold; });
+        rolledAhead.resize(static_cast<std::size_t>(failing) +
+                           static_cast<std::size_t>(std::max(mortalWounds, 0)));
         for (int &value : rolledAhead)
             value = weapon.damage.rollWithReroll(random, wounds, weapon.damageReroll, average);
         std::vector<std::size_t> lowestFirst(rolledAhead.size());
         std::iota(lowestFirst.begin(), lowestFirst.end(), 0);
         std::stable_sort(lowestFirst.begin(), lowestFirst.end(),
-            [&rolledAhead](std::size_t a, std::size_t b) { return rolledAhead[a] < rolledAhead[b]; });
+                         [&rolledAhead](std::size_t a, std::size_t b) {
+                             return rolledAhead[a] < rolledAhead[b];
+                         });
         for (std::size_t i = 0; i < lowestFirst.size() && static_cast<int>(i) < rerollsLeft; ++i) {
             int &value = rolledAhead[lowestFirst[i]];
             if (value >= average || value >= wounds)
@@ -527,7 +575,8 @@ McWeaponOutcome SimulationSequence::allocate(DiceRandom &random, const Simulated
     };
     const auto save = [&weapon](int group) { return weapon.saveNeeded[group]; };
     const auto die = [&random] { return random.d6(); };
-    return McAllocation::resolveWeapon(die, defender, mortalWounds, feelNoPain, weapon.precision, damage, save, saveRolls);
+    return McAllocation::resolveWeapon(die, defender, mortalWounds, feelNoPain, weapon.precision,
+                                       damage, save, saveRolls);
 }
 
 } // namespace kestrine

@@ -96,8 +96,9 @@ struct SimulatedWeapon final
     std::vector<int> fnpNormal;
     std::vector<int> fnpMortal;
 
-    [[nodiscard]] static SimulatedWeapon build(const Profile &profile, int firingModels, const Json &target,
-        const Json &modifiers, const std::vector<TargetGroup> &groups);
+    [[nodiscard]] static SimulatedWeapon build(const Profile &profile, int firingModels,
+                                               const Json &target, const Json &modifiers,
+                                               const std::vector<TargetGroup> &groups);
 
     [[nodiscard]] int woundNeeded(int toughness) const;
     [[nodiscard]] SimulationStage autoStage(int toughness, bool forFlip) const;
@@ -121,17 +122,24 @@ class SimulationSequence final
 public:
     SimulationSequence() = delete;
 
-    [[nodiscard]] static MonteCarloRun simulateSingleRun(DiceRandom &random, const SimulationBatch &batch);
-    [[nodiscard]] static MonteCarloWeaponResult simulateWeapon(
-        DiceRandom &random, const SimulatedWeapon &weapon, int toughness, McDefender &defender);
+    [[nodiscard]] static MonteCarloRun simulateSingleRun(DiceRandom &random,
+                                                         const SimulationBatch &batch);
+    [[nodiscard]] static MonteCarloWeaponResult simulateWeapon(DiceRandom &random,
+                                                               const SimulatedWeapon &weapon,
+                                                               int toughness, McDefender &defender);
     [[nodiscard]] static double rollAttacks(DiceRandom &random, const SimulatedWeapon &weapon);
-    [[nodiscard]] static StageRolls rollStage(DiceRandom &random, int dice, int needed, int critical, int rerollLevel);
-    [[nodiscard]] static HitStageResult rollHits(
-        DiceRandom &random, const SimulatedWeapon &weapon, int attacks, int flips, int singleRerolls);
-    [[nodiscard]] static WoundStageResult rollWounds(DiceRandom &random, const SimulatedWeapon &weapon, int toughness,
-        int hits, int automaticWounds, int flips, int singleRerolls);
+    [[nodiscard]] static StageRolls rollStage(DiceRandom &random, int dice, int needed,
+                                              int critical, int rerollLevel);
+    [[nodiscard]] static HitStageResult rollHits(DiceRandom &random, const SimulatedWeapon &weapon,
+                                                 int attacks, int flips, int singleRerolls);
+    [[nodiscard]] static WoundStageResult rollWounds(DiceRandom &random,
+                                                     const SimulatedWeapon &weapon, int toughness,
+                                                     int hits, int automaticWounds, int flips,
+                                                     int singleRerolls);
     [[nodiscard]] static McWeaponOutcome allocate(DiceRandom &random, const SimulatedWeapon &weapon,
-        const std::vector<int> &saveRolls, int mortalWounds, McDefender &defender, int rerollOneDamage);
+                                                  const std::vector<int> &saveRolls,
+                                                  int mortalWounds, McDefender &defender,
+                                                  int rerollOneDamage);
 };
 
 } // namespace kestrine

@@ -61,10 +61,12 @@ QString setupLines(const std::vector<Profile> &weapons, const Json &target, cons
     const int invul = sim_mod::intOf(target, "invul");
     const int targetDamage = sim_mod::intOf(target, "damageModifier");
     QStringList lines{QStringLiteral("=== MONTE CARLO SIMULATION SETUP ===")};
-    lines << QStringLiteral("Target: T%1, %2+ Save, %3, Wounds: %4, Models: %5, Damage Modifier: %6")
+    lines << QStringLiteral(
+                 "Target: T%1, %2+ Save, %3, Wounds: %4, Models: %5, Damage Modifier: %6")
                  .arg(toughness)
                  .arg(sim_mod::intOf(target, "save"))
-                 .arg(invul > 0 ? QStringLiteral("%1+ Invul").arg(invul) : QStringLiteral("No Invul"))
+                 .arg(invul > 0 ? QStringLiteral("%1+ Invul").arg(invul)
+                                : QStringLiteral("No Invul"))
                  .arg(sim_mod::intOf(target, "wounds"))
                  .arg(sim_mod::intOf(target, "number"))
                  .arg(targetDamage);
@@ -77,40 +79,51 @@ QString setupLines(const std::vector<Profile> &weapons, const Json &target, cons
         const int targetAp = sim_mod::intOf(target, "apModifier");
         lines << QStringLiteral("Weapon: %1").arg(profile.name);
         lines << QStringLiteral("  Keywords: [%1]").arg(w.keywords.join(QStringLiteral(", ")));
-        QString hit = QStringLiteral("  Hit: Skill %1, Modified roll: %2+, Critical: %3+, Reroll: %4")
-                          .arg(skill)
-                          .arg(w.hitNeeded)
-                          .arg(w.hitCritical)
-                          .arg(sim_mod::intOf(modifiers, "hitRerollLevel"));
+        QString hit =
+            QStringLiteral("  Hit: Skill %1, Modified roll: %2+, Critical: %3+, Reroll: %4")
+                .arg(skill)
+                .arg(w.hitNeeded)
+                .arg(w.hitCritical)
+                .arg(sim_mod::intOf(modifiers, "hitRerollLevel"));
         if (targetHit != 0)
             hit += QStringLiteral(" (Target hit mod: %1)").arg(signedText(targetHit));
         lines << hit;
         const int s = w.strength;
-        const int base = s >= 2 * toughness ? 2 : s > toughness ? 3 : s == toughness ? 4 : 2 * s > toughness ? 5 : 6;
-        QString wound = QStringLiteral("  Wound: Strength %1 vs T%2, Base: %3+, Modified: %4+, Critical: %5+, Reroll: %6")
-                            .arg(s)
-                            .arg(toughness)
-                            .arg(base)
-                            .arg(w.woundNeeded(toughness))
-                            .arg(w.woundCritical)
-                            .arg(sim_mod::intOf(modifiers, "woundRerollLevel"));
+        const int base = s >= 2 * toughness  ? 2
+                         : s > toughness     ? 3
+                         : s == toughness    ? 4
+                         : 2 * s > toughness ? 5
+                                             : 6;
+        QString wound =
+            QStringLiteral(
+                "  Wound: Strength %1 vs T%2, Base: %3+, Modified: %4+, Critical: %5+, Reroll: %6")
+                .arg(s)
+                .arg(toughness)
+                .arg(base)
+                .arg(w.woundNeeded(toughness))
+                .arg(w.woundCritical)
+                .arg(sim_mod::intOf(modifiers, "woundRerollLevel"));
         if (targetWound != 0)
             wound += QStringLiteral(" (Target wound mod: %1)").arg(signedText(targetWound));
         lines << wound;
-        const int ap = SimulationReaders::parseAPValue(SimulationReaders::getCharacteristicValue(profile, QStringLiteral("AP")));
+        const int ap = SimulationReaders::parseAPValue(
+            SimulationReaders::getCharacteristicValue(profile, QStringLiteral("AP")));
         const int modifiedAp = std::min(ap - targetAp - sim_mod::intOf(modifiers, "apModifier"), 0);
         const int afterAp = sim_mod::intOf(target, "save", 6) - modifiedAp;
         const int finalSave = invul > 0 && invul < afterAp ? invul : afterAp;
-        QString save = QStringLiteral("  Save: AP %1, Modified AP: %2, Save after AP: %3+, Final save: %4+")
-                           .arg(ap)
-                           .arg(modifiedAp)
-                           .arg(afterAp)
-                           .arg(std::max(finalSave, 2));
+        QString save =
+            QStringLiteral("  Save: AP %1, Modified AP: %2, Save after AP: %3+, Final save: %4+")
+                .arg(ap)
+                .arg(modifiedAp)
+                .arg(afterAp)
+                .arg(std::max(finalSave, 2));
         if (targetAp != 0)
             save += QStringLiteral(" (Target AP mod: %1)").arg(signedText(targetAp));
         lines << save;
         const int attackerDamage = sim_mod::intOf(modifiers, "damageModifier");
-        QString damage = QStringLiteral("  Damage: %1").arg(SimulationReaders::getCharacteristicValue(profile, QStringLiteral("D")));
+        QString damage =
+            QStringLiteral("  Damage: %1")
+                .arg(SimulationReaders::getCharacteristicValue(profile, QStringLiteral("D")));
         if (attackerDamage != 0)
             damage += QStringLiteral(" (Global: %1)").arg(damageModifierText(attackerDamage));
         if (targetDamage != 0)
@@ -128,16 +141,18 @@ QString setupLines(const std::vector<Profile> &weapons, const Json &target, cons
     return lines.join(QLatin1Char('\n'));
 }
 
-QFuture<MonteCarloBatchOutcome> startBatch(
-    const MonteCarloParameters &parameters, int batch, const std::shared_ptr<const std::atomic_bool> &cancel)
+QFuture<MonteCarloBatchOutcome> startBatch(const MonteCarloParameters &parameters, int batch,
+                                           const std::shared_ptr<const std::atomic_bool> &cancel)
 {
     MonteCarloParameters copy = parameters;
     for (Profile &profile : copy.weaponProfiles)
         profile = detachedProfile(profile);
-    return QtConcurrent::run(&simulationPool(), &MonteCarloSimulationService::runBatch, std::move(copy), batch, cancel);
+    return QtConcurrent::run(&simulationPool(), &MonteCarloSimulationService::runBatch,
+                             std::move(copy), batch, cancel);
 }
 
-int stepOfStage(int stage, bool forHit, const SimulatedWeapon &weapon, int toughness, bool forFlip, int count)
+int stepOfStage(int stage, bool forHit, const SimulatedWeapon &weapon, int toughness, bool forFlip,
+                int count)
 {
     if (stage <= 0 || stage >= 5)
         return 0;
@@ -193,7 +208,8 @@ std::pair<double, int> medianAndMode(const std::vector<int> &values)
             i = j;
         }
     }
-    const double median = n % 2 == 1 ? nth(n / 2) : (static_cast<double>(nth(n / 2 - 1)) + nth(n / 2)) / 2.0;
+    const double median =
+        n % 2 == 1 ? nth(n / 2) : (static_cast<double>(nth(n / 2 - 1)) + nth(n / 2)) / 2.0;
     int mode = values.front();
     for (const int v : values) {
         if (countOf(v) == best) {
@@ -214,7 +230,8 @@ void MonteCarloSimulationService::prepareModifiers(MonteCarloParameters &paramet
     if (given != modifiers.end() && given->is_string())
         key = given->get<QString>();
     else
-        key = pickRerollWeaponKey(parameters.weaponProfiles, parameters.profileCounts, parameters.originalProfileKeys, modifiers);
+        key = pickRerollWeaponKey(parameters.weaponProfiles, parameters.profileCounts,
+                                  parameters.originalProfileKeys, modifiers);
     modifiers["rerollWeaponKey"] = key ? Json(*key) : Json(nullptr);
     if (!key || parameters.weaponProfiles.empty())
         return;
@@ -228,11 +245,13 @@ void MonteCarloSimulationService::prepareModifiers(MonteCarloParameters &paramet
     resolveGlobalSingleUseCounts(*chosen, parameters.target, modifiers);
 }
 
-std::optional<QString> MonteCarloSimulationService::pickRerollWeaponKey(const std::vector<Profile> &weapons,
-    const QHash<QString, int> &profileCounts, const QHash<int, QString> &originalProfileKeys, const Json &modifiers)
+std::optional<QString> MonteCarloSimulationService::pickRerollWeaponKey(
+    const std::vector<Profile> &weapons, const QHash<QString, int> &profileCounts,
+    const QHash<int, QString> &originalProfileKeys, const Json &modifiers)
 {
-    if (sim_mod::intOf(modifiers, "singleRerollStage") == 0 && sim_mod::intOf(modifiers, "flipStage") == 0
-        && sim_mod::intOf(modifiers, "rerollOneDamage") < 1)
+    if (sim_mod::intOf(modifiers, "singleRerollStage") == 0 &&
+        sim_mod::intOf(modifiers, "flipStage") == 0 &&
+        sim_mod::intOf(modifiers, "rerollOneDamage") < 1)
         return std::nullopt;
     std::optional<QString> best;
     double bestScore = -1.0;
@@ -240,8 +259,10 @@ std::optional<QString> MonteCarloSimulationService::pickRerollWeaponKey(const st
         const Profile &weapon = weapons[i];
         const QString key = profileKey(weapon);
         const int count = profileCounts.value(originalProfileKeys.value(i, key), 1);
-        const double attacks = SimulationReaders::avgDiceNotation(SimulationReaders::getCharacteristicValue(weapon, QStringLiteral("A")));
-        double damage = SimulationReaders::avgDiceNotation(SimulationReaders::getCharacteristicValue(weapon, QStringLiteral("D")));
+        const double attacks = SimulationReaders::avgDiceNotation(
+            SimulationReaders::getCharacteristicValue(weapon, QStringLiteral("A")));
+        double damage = SimulationReaders::avgDiceNotation(
+            SimulationReaders::getCharacteristicValue(weapon, QStringLiteral("D")));
         if (damage <= 0)
             damage = 1.0;
         const double score = count * attacks * damage;
@@ -253,33 +274,39 @@ std::optional<QString> MonteCarloSimulationService::pickRerollWeaponKey(const st
     return best;
 }
 
-void MonteCarloSimulationService::resolveGlobalSingleUseCounts(const Profile &weapon, const Json &target, Json &modifiers)
+void MonteCarloSimulationService::resolveGlobalSingleUseCounts(const Profile &weapon,
+                                                               const Json &target, Json &modifiers)
 {
-    const SimulatedWeapon plan = SimulatedWeapon::build(weapon, 1, target, modifiers, MathhammerTarget::groupsOf(target));
+    const SimulatedWeapon plan =
+        SimulatedWeapon::build(weapon, 1, target, modifiers, MathhammerTarget::groupsOf(target));
     const int toughness = sim_mod::intOf(target, "toughness", 1);
     const int rerollStage = sim_mod::intOf(modifiers, "singleRerollStage");
     const int rerolls = sim_mod::intOf(modifiers, "singleRerollCount", 1);
     const int flipStage = sim_mod::intOf(modifiers, "flipStage");
     const int flips = sim_mod::intOf(modifiers, "flipCount", 1);
-    modifiers["_globalSingleRerollHit"] = stepOfStage(rerollStage, true, plan, toughness, false, rerolls);
-    modifiers["_globalSingleRerollWound"] = stepOfStage(rerollStage, false, plan, toughness, false, rerolls);
+    modifiers["_globalSingleRerollHit"] =
+        stepOfStage(rerollStage, true, plan, toughness, false, rerolls);
+    modifiers["_globalSingleRerollWound"] =
+        stepOfStage(rerollStage, false, plan, toughness, false, rerolls);
     modifiers["_globalFlipHit"] = stepOfStage(flipStage, true, plan, toughness, true, flips);
     modifiers["_globalFlipWound"] = stepOfStage(flipStage, false, plan, toughness, true, flips);
 }
 
-void MonteCarloSimulationService::logSimulationSetup(
-    const std::vector<Profile> &weapons, const Json &target, const Json &modifiers)
+void MonteCarloSimulationService::logSimulationSetup(const std::vector<Profile> &weapons,
+                                                     const Json &target, const Json &modifiers)
 {
     LoggingService::debug([&] { return setupLines(weapons, target, modifiers); });
 }
 
-MonteCarloBatchOutcome MonteCarloSimulationService::runBatch(
-    MonteCarloParameters parameters, int batch, std::shared_ptr<const std::atomic_bool> cancel)
+MonteCarloBatchOutcome
+MonteCarloSimulationService::runBatch(MonteCarloParameters parameters, int batch,
+                                      std::shared_ptr<const std::atomic_bool> cancel)
 {
     MonteCarloBatchOutcome outcome;
     try {
-        DiceRandom random = parameters.seed ? DiceRandom(*parameters.seed + static_cast<std::uint64_t>(batch))
-                                            : DiceRandom::unseeded();
+        DiceRandom random = parameters.seed
+                                ? DiceRandom(*parameters.seed + static_cast<std::uint64_t>(batch))
+                                : DiceRandom::unseeded();
         const SimulationBatch plan = SimulationBatch::build(parameters);
         outcome.runs.reserve(kRunsPerBatch);
         for (int i = 0; i < kRunsPerBatch && !cancelled(cancel); ++i)
@@ -291,8 +318,9 @@ MonteCarloBatchOutcome MonteCarloSimulationService::runBatch(
     return outcome;
 }
 
-QCoro::Task<MonteCarloResults> MonteCarloSimulationService::runSimulation(
-    MonteCarloParameters parameters, std::shared_ptr<const std::atomic_bool> cancel)
+QCoro::Task<MonteCarloResults>
+MonteCarloSimulationService::runSimulation(MonteCarloParameters parameters,
+                                           std::shared_ptr<const std::atomic_bool> cancel)
 {
     const std::int64_t started = clock().nowMillis();
     if (!parameters.target.is_object())
@@ -300,9 +328,11 @@ QCoro::Task<MonteCarloResults> MonteCarloSimulationService::runSimulation(
     if (!parameters.modifiers.is_object())
         throw FormatError(QStringLiteral("Simulation modifiers are not a map"));
     if (parameters.weaponProfiles.size() > static_cast<std::size_t>(kMaxWeapons))
-        throw FormatError(QStringLiteral("Too many weapons to simulate: %1").arg(parameters.weaponProfiles.size()));
+        throw FormatError(QStringLiteral("Too many weapons to simulate: %1")
+                              .arg(parameters.weaponProfiles.size()));
     prepareModifiers(parameters);
-    LoggingService::info(QStringLiteral("Starting Monte Carlo simulation with %1 weapons").arg(parameters.weaponProfiles.size()));
+    LoggingService::info(QStringLiteral("Starting Monte Carlo simulation with %1 weapons")
+                             .arg(parameters.weaponProfiles.size()));
     logSimulationSetup(parameters.weaponProfiles, parameters.target, parameters.modifiers);
 
     std::vector<QFuture<MonteCarloBatchOutcome>> batches;
@@ -324,14 +354,17 @@ QCoro::Task<MonteCarloResults> MonteCarloSimulationService::runSimulation(
     if (runs.size() < static_cast<std::size_t>(kBatches) * kRunsPerBatch)
         LoggingService::warning(QStringLiteral("Simulation used %1 runs").arg(runs.size()));
     MonteCarloResults results = calculateStatistics(runs, parameters);
-    LoggingService::info(QStringLiteral("Monte Carlo simulation completed in %1ms").arg(clock().nowMillis() - started));
+    LoggingService::info(QStringLiteral("Monte Carlo simulation completed in %1ms")
+                             .arg(clock().nowMillis() - started));
     co_return results;
 }
 
 MonteCarloStatistics MonteCarloSimulationService::calculateStepStats(const std::vector<int> &values)
 {
-    MonteCarloStatistics stats{{QStringLiteral("mean"), 0.0}, {QStringLiteral("median"), 0.0},
-        {QStringLiteral("mode"), 0.0}, {QStringLiteral("stdDev"), 0.0}};
+    MonteCarloStatistics stats{{QStringLiteral("mean"), 0.0},
+                               {QStringLiteral("median"), 0.0},
+                               {QStringLiteral("mode"), 0.0},
+                               {QStringLiteral("stdDev"), 0.0}};
     if (values.empty())
         return stats;
     const double n = static_cast<double>(values.size());
@@ -350,8 +383,9 @@ MonteCarloStatistics MonteCarloSimulationService::calculateStepStats(const std::
     return stats;
 }
 
-MonteCarloResults MonteCarloSimulationService::calculateStatistics(
-    const std::vector<MonteCarloRun> &runs, const MonteCarloParameters &parameters)
+MonteCarloResults
+MonteCarloSimulationService::calculateStatistics(const std::vector<MonteCarloRun> &runs,
+                                                 const MonteCarloParameters &parameters)
 {
     const Json &target = parameters.target;
     if (!target.is_object() || !target.contains("number") || !target["number"].is_number_integer())
@@ -393,7 +427,10 @@ MonteCarloResults MonteCarloSimulationService::calculateStatistics(
     }
     const std::int64_t number = jsonToInt64(target["number"]);
     if (!runs.empty()) {
-        const auto destroyed = std::count_if(runs.begin(), runs.end(), [number](const MonteCarloRun &run) { return run.modelsKilled >= number; });
+        const auto destroyed =
+            std::count_if(runs.begin(), runs.end(), [number](const MonteCarloRun &run) {
+                return run.modelsKilled >= number;
+            });
         results.killProbability = static_cast<double>(destroyed) / static_cast<double>(runs.size());
     }
     const std::vector<TargetGroup> groups = MathhammerTarget::groupsOf(target);
@@ -402,13 +439,15 @@ MonteCarloResults MonteCarloSimulationService::calculateStatistics(
             double losses = 0.0;
             int wiped = 0;
             for (const MonteCarloRun &run : runs) {
-                const int lost = run.groupKills && g < run.groupKills->size() ? (*run.groupKills)[g] : 0;
+                const int lost =
+                    run.groupKills && g < run.groupKills->size() ? (*run.groupKills)[g] : 0;
                 losses += lost;
                 if (lost >= groups[g].models)
                     ++wiped;
             }
             const double n = static_cast<double>(runs.size());
-            results.groupResults.push_back({groups[g].name, groups[g].models, groups[g].character, losses / n, wiped / n});
+            results.groupResults.push_back(
+                {groups[g].name, groups[g].models, groups[g].character, losses / n, wiped / n});
         }
     }
     return results;
@@ -428,8 +467,8 @@ void MonteCarloSimulationRunner::cancel()
 
 namespace {
 
-QCoro::Task<std::optional<MonteCarloResults>> runGuarded(
-    MonteCarloParameters parameters, std::shared_ptr<std::atomic_bool> flag)
+QCoro::Task<std::optional<MonteCarloResults>> runGuarded(MonteCarloParameters parameters,
+                                                         std::shared_ptr<std::atomic_bool> flag)
 {
     std::optional<MonteCarloResults> results;
     try {
@@ -445,7 +484,8 @@ QCoro::Task<std::optional<MonteCarloResults>> runGuarded(
 
 } // namespace
 
-QCoro::Task<std::optional<MonteCarloResults>> MonteCarloSimulationRunner::run(MonteCarloParameters parameters)
+QCoro::Task<std::optional<MonteCarloResults>>
+MonteCarloSimulationRunner::run(MonteCarloParameters parameters)
 {
     cancel();
     _current = std::make_shared<std::atomic_bool>(false);

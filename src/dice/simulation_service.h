@@ -33,25 +33,32 @@ public:
     // Completes with the statistics of every run that came back. Fails with FormatError on bad
     // parameters or when no batch produced runs (with the first batch's error), and with
     // StateError when cancel was set before the batches were in.
-    [[nodiscard]] static QCoro::Task<MonteCarloResults> runSimulation(
-        MonteCarloParameters parameters, std::shared_ptr<const std::atomic_bool> cancel = nullptr);
+    [[nodiscard]] static QCoro::Task<MonteCarloResults>
+    runSimulation(MonteCarloParameters parameters,
+                  std::shared_ptr<const std::atomic_bool> cancel = nullptr);
 
     // Writes "rerollWeaponKey" and, when a weapon was chosen, the four single-use counts into
     // the parameters' modifier map.
     static void prepareModifiers(MonteCarloParameters &parameters);
 
     // One worker batch; never throws. Stops early, with the runs so far, once cancel is set.
-    [[nodiscard]] static MonteCarloBatchOutcome runBatch(
-        MonteCarloParameters parameters, int batch, std::shared_ptr<const std::atomic_bool> cancel = nullptr);
+    [[nodiscard]] static MonteCarloBatchOutcome
+    runBatch(MonteCarloParameters parameters, int batch,
+             std::shared_ptr<const std::atomic_bool> cancel = nullptr);
 
-    [[nodiscard]] static std::optional<QString> pickRerollWeaponKey(const std::vector<Profile> &weapons,
-        const QHash<QString, int> &profileCounts, const QHash<int, QString> &originalProfileKeys, const Json &modifiers);
-    static void resolveGlobalSingleUseCounts(const Profile &weapon, const Json &target, Json &modifiers);
-    static void logSimulationSetup(const std::vector<Profile> &weapons, const Json &target, const Json &modifiers);
+    [[nodiscard]] static std::optional<QString>
+    pickRerollWeaponKey(const std::vector<Profile> &weapons,
+                        const QHash<QString, int> &profileCounts,
+                        const QHash<int, QString> &originalProfileKeys, const Json &modifiers);
+    static void resolveGlobalSingleUseCounts(const Profile &weapon, const Json &target,
+                                             Json &modifiers);
+    static void logSimulationSetup(const std::vector<Profile> &weapons, const Json &target,
+                                   const Json &modifiers);
 
     // Throws FormatError when the target has no integer "number".
-    [[nodiscard]] static MonteCarloResults calculateStatistics(
-        const std::vector<MonteCarloRun> &runs, const MonteCarloParameters &parameters);
+    [[nodiscard]] static MonteCarloResults
+    calculateStatistics(const std::vector<MonteCarloRun> &runs,
+                        const MonteCarloParameters &parameters);
     [[nodiscard]] static MonteCarloStatistics calculateStepStats(const std::vector<int> &values);
 };
 
@@ -66,7 +73,8 @@ public:
     MonteCarloSimulationRunner &operator=(const MonteCarloSimulationRunner &) = delete;
 
     // The results, or nothing when a newer run (or the runner's end) superseded this one.
-    [[nodiscard]] QCoro::Task<std::optional<MonteCarloResults>> run(MonteCarloParameters parameters);
+    [[nodiscard]] QCoro::Task<std::optional<MonteCarloResults>>
+    run(MonteCarloParameters parameters);
     void cancel();
 
 private:

@@ -16,15 +16,21 @@ Json mods(Json extra = Json::object())
 
 TEST(SimulationReaders, KeywordsSplitAndMatchIgnoringCaseHyphensAndSpaces)
 {
-    const auto profile = test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("3+"),
-        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Assault, Heavy, Rapid Fire 1"));
+    const auto profile = test::weapon(
+        QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("3+"), QStringLiteral("4"),
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Assault, Heavy, Rapid Fire 1"));
     EXPECT_EQ(SimulationReaders::getWeaponKeywords(*profile),
-        (QStringList{QStringLiteral("Assault"), QStringLiteral("Heavy"), QStringLiteral("Rapid Fire 1")}));
-    EXPECT_TRUE(SimulationReaders::hasKeyword({QStringLiteral("Lethal Hits")}, QStringLiteral("lethal hits")));
-    EXPECT_TRUE(SimulationReaders::hasKeyword({QStringLiteral("Lethal-hits")}, QStringLiteral("lethal hits")));
-    EXPECT_FALSE(SimulationReaders::hasKeyword({QStringLiteral("Lethal")}, QStringLiteral("lethal hits")));
+              (QStringList{QStringLiteral("Assault"), QStringLiteral("Heavy"),
+                           QStringLiteral("Rapid Fire 1")}));
+    EXPECT_TRUE(SimulationReaders::hasKeyword({QStringLiteral("Lethal Hits")},
+                                              QStringLiteral("lethal hits")));
+    EXPECT_TRUE(SimulationReaders::hasKeyword({QStringLiteral("Lethal-hits")},
+                                              QStringLiteral("lethal hits")));
+    EXPECT_FALSE(
+        SimulationReaders::hasKeyword({QStringLiteral("Lethal")}, QStringLiteral("lethal hits")));
     Profile bare;
-    EXPECT_EQ(SimulationReaders::getCharacteristicValue(bare, QStringLiteral("BS")), QStringLiteral("-"));
+    EXPECT_EQ(SimulationReaders::getCharacteristicValue(bare, QStringLiteral("BS")),
+              QStringLiteral("-"));
     EXPECT_EQ(SimulationReaders::getWeaponKeywords(bare), QStringList{QStringLiteral("-")});
 }
 
@@ -32,26 +38,37 @@ TEST(SimulationReaders, SkillStrengthApAndRange)
 {
     Profile bare;
     EXPECT_EQ(SimulationReaders::getWeaponSkill(bare, true, mods()), 3);
-    const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("4+"),
-        QStringLiteral("User"), QStringLiteral("-1"), QStringLiteral("1"));
+    const auto gun =
+        test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("4+"),
+                     QStringLiteral("User"), QStringLiteral("-1"), QStringLiteral("1"));
     EXPECT_EQ(SimulationReaders::getWeaponSkill(*gun, true, mods({{"skillModifier", 1}})), 3);
-    EXPECT_EQ(SimulationReaders::getWeaponSkill(*gun, true, mods({{"skillModifier", 1}, {"11e_rules", true}, {"cover", true}})), 4);
-    EXPECT_EQ(SimulationReaders::getWeaponSkill(*gun, true, mods({{"skillModifier", 1}, {"11e_rules", true}, {"cover", 1}})), 4);
-    const auto ignoring = test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("4+"),
-        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Ignores Cover"));
-    EXPECT_EQ(SimulationReaders::getWeaponSkill(*ignoring, true, mods({{"skillModifier", 1}, {"11e_rules", true}, {"cover", true}})), 3);
+    EXPECT_EQ(SimulationReaders::getWeaponSkill(
+                  *gun, true, mods({{"skillModifier", 1}, {"11e_rules", true}, {"cover", true}})),
+              4);
+    EXPECT_EQ(SimulationReaders::getWeaponSkill(
+                  *gun, true, mods({{"skillModifier", 1}, {"11e_rules", true}, {"cover", 1}})),
+              4);
+    const auto ignoring = test::weapon(
+        QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("4+"), QStringLiteral("4"),
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Ignores Cover"));
+    EXPECT_EQ(
+        SimulationReaders::getWeaponSkill(
+            *ignoring, true, mods({{"skillModifier", 1}, {"11e_rules", true}, {"cover", true}})),
+        3);
     EXPECT_EQ(SimulationReaders::getWeaponStrength(*gun, mods()), 4);
     EXPECT_EQ(SimulationReaders::getWeaponStrength(*gun, mods({{"strengthModifier", 2}})), 6);
     EXPECT_EQ(SimulationReaders::parseAPValue(QStringLiteral(" -1 ")), -1);
     EXPECT_EQ(SimulationReaders::parseAPValue(QStringLiteral("-")), 0);
     EXPECT_EQ(SimulationReaders::parseWeaponSkill(QStringLiteral("N/A")), 3);
 
-    const auto melee = test::weapon(QStringLiteral("Blade"), QStringLiteral("1"), QStringLiteral("3+"),
-        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("Melee"));
+    const auto melee = test::weapon(
+        QStringLiteral("Blade"), QStringLiteral("1"), QStringLiteral("3+"), QStringLiteral("4"),
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("Melee"));
     EXPECT_EQ(SimulationReaders::weaponRange(*melee), 0);
     EXPECT_FALSE(SimulationReaders::isWithinHalfRange(*melee, mods({{"withinRange", 1}})));
-    const auto long25 = test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("3+"),
-        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("25\""));
+    const auto long25 = test::weapon(
+        QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("3+"), QStringLiteral("4"),
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("25\""));
     EXPECT_EQ(SimulationReaders::weaponRange(*long25), 25);
     EXPECT_TRUE(SimulationReaders::isWithinHalfRange(*long25, mods({{"withinRange", 12}})));
     EXPECT_FALSE(SimulationReaders::isWithinHalfRange(*long25, mods({{"withinRange", 13}})));
@@ -76,7 +93,8 @@ TEST(SimulationReaders, RollingAndAveragingDiceTexts)
     EXPECT_EQ(SimulationReaders::avgDiceNotation(QStringLiteral(" d6 ")), 3.5);
     EXPECT_EQ(SimulationReaders::avgDiceNotation(QStringLiteral("2D3+1")), 5.0);
     EXPECT_EQ(SimulationReaders::avgDiceNotation(QStringLiteral("many")), 1.0);
-    EXPECT_THROW((void)SimulationReaders::parseDiceNotation(QStringLiteral("D0"), random), FormatError);
+    EXPECT_THROW((void)SimulationReaders::parseDiceNotation(QStringLiteral("D0"), random),
+                 FormatError);
 }
 
 struct DamageCase
@@ -91,7 +109,11 @@ struct DamageCase
 TEST(SimulationDamage, DistributionsAfterModifiers)
 {
     const std::vector<DamageCase> cases{
-        {"d6PlusOne", "D6+1", 0, 0, {{2, 1 / 6.0}, {3, 1 / 6.0}, {4, 1 / 6.0}, {5, 1 / 6.0}, {6, 1 / 6.0}, {7, 1 / 6.0}}},
+        {"d6PlusOne",
+         "D6+1",
+         0,
+         0,
+         {{2, 1 / 6.0}, {3, 1 / 6.0}, {4, 1 / 6.0}, {5, 1 / 6.0}, {6, 1 / 6.0}, {7, 1 / 6.0}}},
         {"twoD6IsFlat", "2D6", 0, 0, {}},
         {"d3", "D3", 0, 0, {{1, 1 / 3.0}, {2, 1 / 3.0}, {3, 1 / 3.0}}},
         {"halvedTwice", "D6", -2, -2, {{1, 4 / 6.0}, {2, 2 / 6.0}}},
@@ -100,8 +122,9 @@ TEST(SimulationDamage, DistributionsAfterModifiers)
     };
     for (const DamageCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const SimulationDamage damage = SimulationDamage::parse(QLatin1String(c.text),
-            Json{{"damageModifier", c.attackerModifier}}, Json{{"damageModifier", c.targetModifier}});
+        const SimulationDamage damage = SimulationDamage::parse(
+            QLatin1String(c.text), Json{{"damageModifier", c.attackerModifier}},
+            Json{{"damageModifier", c.targetModifier}});
         if (c.expected.empty()) {
             ASSERT_EQ(damage.probabilities.size(), 11u);
             EXPECT_EQ(damage.min, 2);
@@ -119,8 +142,10 @@ TEST(SimulationDamage, DistributionsAfterModifiers)
 
 TEST(SimulationDamage, MeltaWithinHalfRangeAndEmptyDice)
 {
-    const auto melta = test::weapon(QStringLiteral("Melta"), QStringLiteral("1"), QStringLiteral("3+"),
-        QStringLiteral("9"), QStringLiteral("-4"), QStringLiteral("D6"), QStringLiteral("Melta 2"), QStringLiteral("12\""));
+    const auto melta =
+        test::weapon(QStringLiteral("Melta"), QStringLiteral("1"), QStringLiteral("3+"),
+                     QStringLiteral("9"), QStringLiteral("-4"), QStringLiteral("D6"),
+                     QStringLiteral("Melta 2"), QStringLiteral("12\""));
     const SimulationDamage close = SimulationDamage::parseWithMelta(
         QStringLiteral("D6"), *melta, Json{{"withinRange", 6}}, Json::object());
     EXPECT_EQ(close.min, 3);
@@ -130,21 +155,25 @@ TEST(SimulationDamage, MeltaWithinHalfRangeAndEmptyDice)
     EXPECT_EQ(far.min, 1);
     EXPECT_EQ(far.max, 6);
 
-    const SimulationDamage none = SimulationDamage::parse(QStringLiteral("D0"), Json::object(), Json::object());
+    const SimulationDamage none =
+        SimulationDamage::parse(QStringLiteral("D0"), Json::object(), Json::object());
     EXPECT_TRUE(none.empty());
     DiceRandom random(1);
     EXPECT_THROW((void)none.roll(random), FormatError);
 }
 
-int saveFor(const char *ap, int save, int invul, Json modifiers, const char *keywords = "-", int invulMelee = 0)
+int saveFor(const char *ap, int save, int invul, Json modifiers, const char *keywords = "-",
+            int invulMelee = 0)
 {
     const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("3+"),
-        QStringLiteral("4"), QLatin1String(ap), QStringLiteral("1"), QLatin1String(keywords));
+                                  QStringLiteral("4"), QLatin1String(ap), QStringLiteral("1"),
+                                  QLatin1String(keywords));
     TargetGroup group;
     group.save = save;
     group.invul = invul;
     group.invulMelee = invulMelee;
-    const SimulatedWeapon weapon = SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 1}}, modifiers, {group});
+    const SimulatedWeapon weapon =
+        SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 1}}, modifiers, {group});
     return weapon.saveNeeded.front();
 }
 
@@ -167,7 +196,8 @@ TEST(SimulationAllocation, SaveThresholds)
 TEST(SimulationAllocation, FeelNoPainPerGroupAndWoundKind)
 {
     const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("1"), QStringLiteral("3+"),
-        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Psychic"));
+                                  QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"),
+                                  QStringLiteral("Psychic"));
     TargetGroup plain;
     plain.feelNoPain = 6;
     TargetGroup mortalOnly;
@@ -175,12 +205,14 @@ TEST(SimulationAllocation, FeelNoPainPerGroupAndWoundKind)
     TargetGroup psychicWard;
     psychicWard.feelNoPain = 6;
     psychicWard.fnpPsychic = 4;
-    const SimulatedWeapon weapon = SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 3}},
-        Json{{"globalFeelNoPain", 5}}, {plain, mortalOnly, psychicWard});
+    const SimulatedWeapon weapon =
+        SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 3}},
+                               Json{{"globalFeelNoPain", 5}}, {plain, mortalOnly, psychicWard});
     EXPECT_EQ(weapon.fnpNormal, (std::vector<int>{5, 5, 4}));
     EXPECT_EQ(weapon.fnpMortal, (std::vector<int>{5, 5, 4}));
-    const SimulatedWeapon noGlobal = SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 3}},
-        Json::object(), {plain, mortalOnly, psychicWard});
+    const SimulatedWeapon noGlobal =
+        SimulatedWeapon::build(*gun, 1, Json{{"toughness", 4}, {"number", 3}}, Json::object(),
+                               {plain, mortalOnly, psychicWard});
     EXPECT_EQ(noGlobal.fnpNormal, (std::vector<int>{6, 0, 4}));
     EXPECT_EQ(noGlobal.fnpMortal, (std::vector<int>{6, 5, 4}));
 }
@@ -188,7 +220,8 @@ TEST(SimulationAllocation, FeelNoPainPerGroupAndWoundKind)
 TEST(SimulationDamage, RerollOnlyValuesBelowAverageThatDoNotKill)
 {
     // Average 3.5 against two wounds: a 1 is rolled again, a 2 already kills and stays.
-    const SimulationDamage d6 = SimulationDamage::parse(QStringLiteral("D6"), Json::object(), Json::object());
+    const SimulationDamage d6 =
+        SimulationDamage::parse(QStringLiteral("D6"), Json::object(), Json::object());
     DiceRandom random(17);
     constexpr int kRolls = 60000;
     int ones = 0;

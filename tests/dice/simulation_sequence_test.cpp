@@ -8,11 +8,12 @@ namespace {
 
 const Json kTarget{{"toughness", 4}, {"number", 1}, {"wounds", 1}, {"save", 7}};
 
-SimulatedWeapon plan(const char *keywords, Json modifiers = Json::object(), const char *skill = "3+",
-    const char *strength = "4", Json target = kTarget)
+SimulatedWeapon plan(const char *keywords, Json modifiers = Json::object(),
+                     const char *skill = "3+", const char *strength = "4", Json target = kTarget)
 {
     const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("10"), QLatin1String(skill),
-        QLatin1String(strength), QStringLiteral("0"), QStringLiteral("1"), QLatin1String(keywords));
+                                  QLatin1String(strength), QStringLiteral("0"), QStringLiteral("1"),
+                                  QLatin1String(keywords));
     return SimulatedWeapon::build(*gun, 1, target, modifiers, {TargetGroup::fromFlat(target)});
 }
 
@@ -20,7 +21,9 @@ SimulatedWeapon plan(const char *keywords, Json modifiers = Json::object(), cons
 double hitRate(const SimulatedWeapon &weapon, int attacks = 60000)
 {
     DiceRandom random(11);
-    return static_cast<double>(SimulationSequence::rollHits(random, weapon, attacks, 0, 0).totalHits) / attacks;
+    return static_cast<double>(
+               SimulationSequence::rollHits(random, weapon, attacks, 0, 0).totalHits) /
+           attacks;
 }
 
 TEST(SimulationSequence, HitThresholdsFromModifiers)
@@ -48,7 +51,9 @@ TEST(SimulationSequence, WoundThresholdsAndAnti)
     EXPECT_EQ(plan("-", Json::object(), "3+", "4").woundNeeded(8), 6);
     EXPECT_EQ(plan("-", Json::object(), "3+", "3").woundNeeded(5), 5);
     EXPECT_EQ(plan("Lance", Json{{"charged", true}}, "3+", "4").woundNeeded(4), 3);
-    EXPECT_EQ(plan("-", Json{{"woundModifier", 1}, {"woundModifierCondition", "s_lt_t"}}, "3+", "4").woundNeeded(4), 4);
+    EXPECT_EQ(plan("-", Json{{"woundModifier", 1}, {"woundModifierCondition", "s_lt_t"}}, "3+", "4")
+                  .woundNeeded(4),
+              4);
     Json infantry = kTarget;
     infantry["keywords"] = Json::array({"Infantry"});
     EXPECT_EQ(plan("Anti-Infantry 4+", Json::object(), "3+", "4", infantry).woundCritical, 4);
@@ -68,14 +73,17 @@ TEST(SimulationSequence, HitRollsFollowTheirRules)
     // A critical threshold below the needed roll makes 5s hit.
     EXPECT_NEAR(hitRate(plan("-", Json{{"criticalHitOn", 5}}, "6+")), 2 / 6.0, 0.01);
     // Level 4 re-rolls every non-critical roll: only the second roll decides, except a first 6.
-    EXPECT_NEAR(hitRate(plan("-", Json{{"hitRerollLevel", 4}}, "2+")), 1 / 6.0 + 5 / 6.0 * 5 / 6.0, 0.01);
+    EXPECT_NEAR(hitRate(plan("-", Json{{"hitRerollLevel", 4}}, "2+")), 1 / 6.0 + 5 / 6.0 * 5 / 6.0,
+                0.01);
     // Level 2 with 2+: a 2 already hits, so only 1s are rolled again.
-    EXPECT_NEAR(hitRate(plan("-", Json{{"hitRerollLevel", 2}}, "2+")), 5 / 6.0 + 1 / 6.0 * 5 / 6.0, 0.01);
+    EXPECT_NEAR(hitRate(plan("-", Json{{"hitRerollLevel", 2}}, "2+")), 5 / 6.0 + 1 / 6.0 * 5 / 6.0,
+                0.01);
     // Sustained Hits 1 on 3+: 4/6 plus one extra per 6.
     EXPECT_NEAR(hitRate(plan("Sustained Hits 1")), 5 / 6.0, 0.01);
     EXPECT_NEAR(hitRate(plan("Sustained Hits D3")), 4 / 6.0, 0.01);
 
-    const HitStageResult flipped = SimulationSequence::rollHits(random, plan("-", Json::object(), "6+"), 6, 100, 0);
+    const HitStageResult flipped =
+        SimulationSequence::rollHits(random, plan("-", Json::object(), "6+"), 6, 100, 0);
     EXPECT_EQ(flipped.totalHits, 6);
 }
 
@@ -86,8 +94,11 @@ TEST(SimulationSequence, AttacksWithBlastAndModifiers)
     const SimulatedWeapon blast = plan("Blast", Json{{"attacksModifier", 1}}, "3+", "4", eleven);
     DiceRandom random(1);
     EXPECT_EQ(SimulationSequence::rollAttacks(random, blast), 13.0);
-    EXPECT_EQ(SimulationSequence::rollAttacks(random, plan("Extra Attacks", Json{{"attacksModifier", 1}})), 10.0);
-    EXPECT_EQ(SimulationSequence::rollAttacks(random, plan("-", Json{{"attacksModifier", -20}})), 0.0);
+    EXPECT_EQ(SimulationSequence::rollAttacks(random,
+                                              plan("Extra Attacks", Json{{"attacksModifier", 1}})),
+              10.0);
+    EXPECT_EQ(SimulationSequence::rollAttacks(random, plan("-", Json{{"attacksModifier", -20}})),
+              0.0);
 }
 
 TEST(SimulationSequence, DevastatingWoundsReachAllocationAsMortalWounds)
@@ -95,12 +106,15 @@ TEST(SimulationSequence, DevastatingWoundsReachAllocationAsMortalWounds)
     // Every wound roll is critical and the 2+ save cannot stop mortal wounds.
     Json armoured{{"toughness", 4}, {"number", 100}, {"wounds", 1}, {"save", 2}};
     const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("10"), QStringLiteral("3+"),
-        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Torrent, Devastating Wounds"));
+                                  QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"),
+                                  QStringLiteral("Torrent, Devastating Wounds"));
     const std::vector<TargetGroup> groups{TargetGroup::fromFlat(armoured)};
-    const SimulatedWeapon weapon = SimulatedWeapon::build(*gun, 1, armoured, Json{{"criticalWoundOn", 2}}, groups);
+    const SimulatedWeapon weapon =
+        SimulatedWeapon::build(*gun, 1, armoured, Json{{"criticalWoundOn", 2}}, groups);
     DiceRandom random(5);
     McDefender defender(groups);
-    const MonteCarloWeaponResult result = SimulationSequence::simulateWeapon(random, weapon, 4, defender);
+    const MonteCarloWeaponResult result =
+        SimulationSequence::simulateWeapon(random, weapon, 4, defender);
     EXPECT_EQ(result.wounds, result.failedSaves);
     EXPECT_EQ(result.modelsKilled, result.failedSaves);
 }
@@ -108,10 +122,13 @@ TEST(SimulationSequence, DevastatingWoundsReachAllocationAsMortalWounds)
 TEST(SimulationSequence, RunKeepsRollingAfterTheTargetIsDestroyed)
 {
     MonteCarloParameters parameters;
-    parameters.weaponProfiles = {*test::weapon(QStringLiteral("Torrent"), QStringLiteral("10"), QStringLiteral("3+"),
-                                     QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("Torrent")),
-        *test::weapon(QStringLiteral("Second"), QStringLiteral("10"), QStringLiteral("3+"), QStringLiteral("4"),
-            QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Torrent, Devastating Wounds"))};
+    parameters.weaponProfiles = {
+        *test::weapon(QStringLiteral("Torrent"), QStringLiteral("10"), QStringLiteral("3+"),
+                      QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("5"),
+                      QStringLiteral("Torrent")),
+        *test::weapon(QStringLiteral("Second"), QStringLiteral("10"), QStringLiteral("3+"),
+                      QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("1"),
+                      QStringLiteral("Torrent, Devastating Wounds"))};
     parameters.target = Json{{"toughness", 4}, {"number", 1}, {"wounds", 1}, {"save", 7}};
     parameters.modifiers = Json{{"criticalWoundOn", 2}};
     const SimulationBatch batch = SimulationBatch::build(parameters);
@@ -131,14 +148,20 @@ TEST(SimulationSequence, MixedUnitWoundsAgainstTheSurvivorsToughness)
 {
     // The tough bodyguard dies to the first weapon almost always; the second weapon then wounds
     // the T3 leader on 4+ instead of the bodyguard's 6+.
-    const Json bodyguard{{"name", "Guard"}, {"models", 1}, {"toughness", 8}, {"wounds", 1}, {"save", 7}};
-    const Json leader{{"name", "Leader"}, {"models", 1}, {"toughness", 3}, {"wounds", 100}, {"save", 7}, {"character", true}};
+    const Json bodyguard{
+        {"name", "Guard"}, {"models", 1}, {"toughness", 8}, {"wounds", 1}, {"save", 7}};
+    const Json leader{{"name", "Leader"}, {"models", 1}, {"toughness", 3},
+                      {"wounds", 100},    {"save", 7},   {"character", true}};
     MonteCarloParameters parameters;
-    parameters.target = Json{{"toughness", 8}, {"number", 2}, {"groups", Json::array({bodyguard, leader})}};
-    parameters.weaponProfiles = {*test::weapon(QStringLiteral("Cannon"), QStringLiteral("20"), QStringLiteral("3+"),
-                                     QStringLiteral("16"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Torrent")),
-        *test::weapon(QStringLiteral("Pistol"), QStringLiteral("20"), QStringLiteral("3+"), QStringLiteral("3"),
-            QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Torrent"))};
+    parameters.target =
+        Json{{"toughness", 8}, {"number", 2}, {"groups", Json::array({bodyguard, leader})}};
+    parameters.weaponProfiles = {
+        *test::weapon(QStringLiteral("Cannon"), QStringLiteral("20"), QStringLiteral("3+"),
+                      QStringLiteral("16"), QStringLiteral("0"), QStringLiteral("1"),
+                      QStringLiteral("Torrent")),
+        *test::weapon(QStringLiteral("Pistol"), QStringLiteral("20"), QStringLiteral("3+"),
+                      QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("1"),
+                      QStringLiteral("Torrent"))};
     const SimulationBatch batch = SimulationBatch::build(parameters);
     ASSERT_EQ(batch.groups.size(), 2u);
     DiceRandom random(21);
@@ -158,9 +181,11 @@ TEST(SimulationSequence, OneDamageRerollGoesToTheLowestRollOnly)
     // rolled again when below the average, E = E[max] + E[lower kept or 3.5] = 161/36 + 3.7639.
     const Json target{{"toughness", 4}, {"number", 1}, {"wounds", 100}, {"save", 7}};
     const auto gun = test::weapon(QStringLiteral("Gun"), QStringLiteral("2"), QStringLiteral("3+"),
-        QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("D6"), QStringLiteral("Torrent"));
+                                  QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("D6"),
+                                  QStringLiteral("Torrent"));
     const std::vector<TargetGroup> groups{TargetGroup::fromFlat(target)};
-    SimulatedWeapon weapon = SimulatedWeapon::build(*gun, 1, target, Json{{"criticalWoundOn", 1}}, groups);
+    SimulatedWeapon weapon =
+        SimulatedWeapon::build(*gun, 1, target, Json{{"criticalWoundOn", 1}}, groups);
     weapon.rerollOneDamage = 1;
     DiceRandom random(23);
     constexpr int kRuns = 20000;
@@ -177,7 +202,8 @@ TEST(SimulationSequence, AutoStageChoice)
     EXPECT_EQ(plan("Torrent").autoStage(4, true), SimulationStage::wound);
     EXPECT_EQ(plan("Lethal Hits").autoStage(4, true), SimulationStage::hit);
     EXPECT_EQ(plan("-", Json::object(), "4+").autoStage(4, false), SimulationStage::wound);
-    // Hits on 3+, wounds on 5+: a flip goes to the harder wound roll, a re-roll to the easier hit roll.
+    // Hits on 3+, wounds on 5+: a flip goes to the harder wound roll, a re-roll to the easier hit
+    // roll.
     EXPECT_EQ(plan("-", Json::object(), "3+", "3").autoStage(5, true), SimulationStage::wound);
     EXPECT_EQ(plan("-", Json::object(), "3+", "3").autoStage(5, false), SimulationStage::hit);
 }

@@ -13,14 +13,16 @@
 namespace kestrine {
 namespace {
 
-Profile gun(const char *name, const char *attacks, const char *strength, const char *ap, const char *damage,
-    const char *keywords = "-")
+Profile gun(const char *name, const char *attacks, const char *strength, const char *ap,
+            const char *damage, const char *keywords = "-")
 {
-    return *test::weapon(QLatin1String(name), QLatin1String(attacks), QStringLiteral("3+"), QLatin1String(strength),
-        QLatin1String(ap), QLatin1String(damage), QLatin1String(keywords));
+    return *test::weapon(QLatin1String(name), QLatin1String(attacks), QStringLiteral("3+"),
+                         QLatin1String(strength), QLatin1String(ap), QLatin1String(damage),
+                         QLatin1String(keywords));
 }
 
-MonteCarloParameters parametersFor(std::vector<Profile> weapons, Json target, Json modifiers = Json::object())
+MonteCarloParameters parametersFor(std::vector<Profile> weapons, Json target,
+                                   Json modifiers = Json::object())
 {
     MonteCarloParameters parameters;
     parameters.weaponProfiles = std::move(weapons);
@@ -39,7 +41,9 @@ TEST(SimulationStatistics, StepStatistics)
     EXPECT_DOUBLE_EQ(s.value(QStringLiteral("median")), 3.0);
     EXPECT_DOUBLE_EQ(s.value(QStringLiteral("mode")), 3.0);
     EXPECT_NEAR(s.value(QStringLiteral("stdDev")), std::sqrt(2.0), 1e-12);
-    EXPECT_DOUBLE_EQ(MonteCarloSimulationService::calculateStepStats({3, 1, 1, 3}).value(QStringLiteral("mode")), 3.0);
+    EXPECT_DOUBLE_EQ(
+        MonteCarloSimulationService::calculateStepStats({3, 1, 1, 3}).value(QStringLiteral("mode")),
+        3.0);
     const auto pair = MonteCarloSimulationService::calculateStepStats({2, 4});
     EXPECT_DOUBLE_EQ(pair.value(QStringLiteral("median")), 3.0);
     EXPECT_DOUBLE_EQ(pair.value(QStringLiteral("stdDev")), 1.0);
@@ -52,9 +56,12 @@ TEST(SimulationStatistics, ResultsPerWeaponGroupAndKill)
 {
     const Profile a = gun("A", "1", "4", "0", "1");
     const Profile b = gun("B", "2", "4", "0", "1");
-    const Json guard{{"name", "Guard"}, {"models", 2}, {"toughness", 4}, {"wounds", 1}, {"save", 4}};
-    const Json boss{{"name", "Boss"}, {"models", 1}, {"toughness", 4}, {"wounds", 3}, {"save", 3}, {"character", true}};
-    MonteCarloParameters parameters = parametersFor({a, a, b}, Json{{"toughness", 4}, {"number", 3}, {"groups", {guard, boss}}});
+    const Json guard{
+        {"name", "Guard"}, {"models", 2}, {"toughness", 4}, {"wounds", 1}, {"save", 4}};
+    const Json boss{{"name", "Boss"}, {"models", 1}, {"toughness", 4},
+                    {"wounds", 3},    {"save", 3},   {"character", true}};
+    MonteCarloParameters parameters =
+        parametersFor({a, a, b}, Json{{"toughness", 4}, {"number", 3}, {"groups", {guard, boss}}});
     MonteCarloRun first;
     first.modelsKilled = 3;
     first.damage = 2.5;
@@ -63,14 +70,20 @@ TEST(SimulationStatistics, ResultsPerWeaponGroupAndKill)
     MonteCarloRun second;
     second.modelsKilled = 1;
     second.groupKills = std::vector<int>{1, 0};
-    const MonteCarloResults results = MonteCarloSimulationService::calculateStatistics({first, second}, parameters);
+    const MonteCarloResults results =
+        MonteCarloSimulationService::calculateStatistics({first, second}, parameters);
 
     EXPECT_EQ(results.getDistributionForStep(QStringLiteral("damage")), (std::vector<int>{3, 0}));
     EXPECT_EQ(results.weaponKeys, (QStringList{profileKey(a), profileKey(a), profileKey(b)}));
-    EXPECT_EQ(results.getWeaponDistributionForStep(profileKey(a), QStringLiteral("damage")), (std::vector<int>{3, 0}));
-    EXPECT_EQ(results.getWeaponDistributionForStep(profileKey(b), QStringLiteral("hits")), (std::vector<int>{0, 0}));
-    EXPECT_DOUBLE_EQ(results.getWeaponStatisticsForStep(profileKey(b), QStringLiteral("mean")).value(QStringLiteral("mean")), 0.0);
-    EXPECT_TRUE(results.getWeaponDistributionForStep(QStringLiteral("none"), QStringLiteral("hits")).empty());
+    EXPECT_EQ(results.getWeaponDistributionForStep(profileKey(a), QStringLiteral("damage")),
+              (std::vector<int>{3, 0}));
+    EXPECT_EQ(results.getWeaponDistributionForStep(profileKey(b), QStringLiteral("hits")),
+              (std::vector<int>{0, 0}));
+    EXPECT_DOUBLE_EQ(results.getWeaponStatisticsForStep(profileKey(b), QStringLiteral("mean"))
+                         .value(QStringLiteral("mean")),
+                     0.0);
+    EXPECT_TRUE(results.getWeaponDistributionForStep(QStringLiteral("none"), QStringLiteral("hits"))
+                    .empty());
     EXPECT_TRUE(results.getStatisticsForStep(QStringLiteral("none")).isEmpty());
     EXPECT_DOUBLE_EQ(results.killProbability, 0.5);
     ASSERT_EQ(results.groupResults.size(), 2u);
@@ -81,9 +94,11 @@ TEST(SimulationStatistics, ResultsPerWeaponGroupAndKill)
     EXPECT_DOUBLE_EQ(results.groupResults[1].wipeProbability, 0.5);
 
     parameters.target = kInfantry;
-    EXPECT_TRUE(MonteCarloSimulationService::calculateStatistics({first}, parameters).groupResults.empty());
+    EXPECT_TRUE(
+        MonteCarloSimulationService::calculateStatistics({first}, parameters).groupResults.empty());
     parameters.target.erase("number");
-    EXPECT_THROW((void)MonteCarloSimulationService::calculateStatistics({first}, parameters), FormatError);
+    EXPECT_THROW((void)MonteCarloSimulationService::calculateStatistics({first}, parameters),
+                 FormatError);
 }
 
 TEST(SimulationService, SingleUseWeaponChoice)
@@ -91,14 +106,18 @@ TEST(SimulationService, SingleUseWeaponChoice)
     const Profile small = gun("Small", "2", "4", "0", "1");
     const Profile big = gun("Big", "D6", "4", "0", "D3");
     const Json stage{{"singleRerollStage", 1}};
-    EXPECT_FALSE(MonteCarloSimulationService::pickRerollWeaponKey({small, big}, {}, {}, Json::object()));
-    EXPECT_EQ(MonteCarloSimulationService::pickRerollWeaponKey({small, big}, {}, {}, stage), profileKey(big));
+    EXPECT_FALSE(
+        MonteCarloSimulationService::pickRerollWeaponKey({small, big}, {}, {}, Json::object()));
+    EXPECT_EQ(MonteCarloSimulationService::pickRerollWeaponKey({small, big}, {}, {}, stage),
+              profileKey(big));
     // Equal scores: the earlier weapon wins.
-    EXPECT_EQ(MonteCarloSimulationService::pickRerollWeaponKey({small, small}, {}, {}, stage), profileKey(small));
+    EXPECT_EQ(MonteCarloSimulationService::pickRerollWeaponKey({small, small}, {}, {}, stage),
+              profileKey(small));
     // Counts are read under the original key of an edited profile.
     const QHash<QString, int> counts{{QStringLiteral("orig"), 10}};
-    EXPECT_EQ(MonteCarloSimulationService::pickRerollWeaponKey({small, big}, counts, {{0, QStringLiteral("orig")}}, stage),
-        profileKey(small));
+    EXPECT_EQ(MonteCarloSimulationService::pickRerollWeaponKey(
+                  {small, big}, counts, {{0, QStringLiteral("orig")}}, stage),
+              profileKey(small));
     EXPECT_FALSE(MonteCarloSimulationService::pickRerollWeaponKey({}, {}, {}, stage));
 
     MonteCarloParameters none = parametersFor({small}, kInfantry);
@@ -107,7 +126,10 @@ TEST(SimulationService, SingleUseWeaponChoice)
     EXPECT_FALSE(none.modifiers.contains("_globalFlipHit"));
 
     MonteCarloParameters named = parametersFor({small, big}, kInfantry,
-        Json{{"singleUseWeaponKey", "nothing"}, {"singleRerollStage", 3}, {"singleRerollCount", 2}, {"flipStage", 2}});
+                                               Json{{"singleUseWeaponKey", "nothing"},
+                                                    {"singleRerollStage", 3},
+                                                    {"singleRerollCount", 2},
+                                                    {"flipStage", 2}});
     MonteCarloSimulationService::prepareModifiers(named);
     EXPECT_EQ(named.modifiers["rerollWeaponKey"], "nothing");
     EXPECT_EQ(named.modifiers["_globalSingleRerollHit"], 2);
@@ -118,20 +140,27 @@ TEST(SimulationService, SingleUseWeaponChoice)
 
 TEST(SimulationService, SeededRunsRepeatAndEmptyAttacksGiveZeros)
 {
-    const MonteCarloParameters parameters = parametersFor({gun("Rifle", "2", "4", "-1", "D3")}, kInfantry);
-    const MonteCarloResults once = test::runTask(MonteCarloSimulationService::runSimulation(parameters));
-    const MonteCarloResults twice = test::runTask(MonteCarloSimulationService::runSimulation(parameters));
+    const MonteCarloParameters parameters =
+        parametersFor({gun("Rifle", "2", "4", "-1", "D3")}, kInfantry);
+    const MonteCarloResults once =
+        test::runTask(MonteCarloSimulationService::runSimulation(parameters));
+    const MonteCarloResults twice =
+        test::runTask(MonteCarloSimulationService::runSimulation(parameters));
     EXPECT_EQ(once.runCount, 10000);
     for (const QString &step : monte_carlo_step::all())
-        EXPECT_EQ(once.getDistributionForStep(step), twice.getDistributionForStep(step)) << step.toStdString();
+        EXPECT_EQ(once.getDistributionForStep(step), twice.getDistributionForStep(step))
+            << step.toStdString();
     MonteCarloParameters other = parameters;
     other.seed = 99;
-    EXPECT_NE(test::runTask(MonteCarloSimulationService::runSimulation(other)).getDistributionForStep(QStringLiteral("hits")),
-        once.getDistributionForStep(QStringLiteral("hits")));
+    EXPECT_NE(test::runTask(MonteCarloSimulationService::runSimulation(other))
+                  .getDistributionForStep(QStringLiteral("hits")),
+              once.getDistributionForStep(QStringLiteral("hits")));
 
-    const MonteCarloResults empty = test::runTask(MonteCarloSimulationService::runSimulation(parametersFor({}, kInfantry)));
+    const MonteCarloResults empty =
+        test::runTask(MonteCarloSimulationService::runSimulation(parametersFor({}, kInfantry)));
     EXPECT_EQ(empty.runCount, 10000);
-    EXPECT_DOUBLE_EQ(empty.getStatisticsForStep(QStringLiteral("damage")).value(QStringLiteral("mean")), 0.0);
+    EXPECT_DOUBLE_EQ(
+        empty.getStatisticsForStep(QStringLiteral("damage")).value(QStringLiteral("mean")), 0.0);
     EXPECT_DOUBLE_EQ(empty.killProbability, 0.0);
 }
 
@@ -140,15 +169,19 @@ TEST(SimulationService, FailuresAreErrorsNotEmptyStatistics)
     // Every batch fails on the target: the run fails with that error.
     Json noToughness = kInfantry;
     noToughness.erase("toughness");
-    EXPECT_THROW(test::runTask(MonteCarloSimulationService::runSimulation(parametersFor({gun("R", "1", "4", "0", "1")}, noToughness))),
-        FormatError);
-    EXPECT_THROW(test::runTask(MonteCarloSimulationService::runSimulation(parametersFor({gun("R", "D0", "4", "0", "1")}, kInfantry))),
-        FormatError);
+    EXPECT_THROW(test::runTask(MonteCarloSimulationService::runSimulation(
+                     parametersFor({gun("R", "1", "4", "0", "1")}, noToughness))),
+                 FormatError);
+    EXPECT_THROW(test::runTask(MonteCarloSimulationService::runSimulation(
+                     parametersFor({gun("R", "D0", "4", "0", "1")}, kInfantry))),
+                 FormatError);
     MonteCarloParameters badModifiers = parametersFor({}, kInfantry);
     badModifiers.modifiers = Json::array();
-    EXPECT_THROW(test::runTask(MonteCarloSimulationService::runSimulation(badModifiers)), FormatError);
+    EXPECT_THROW(test::runTask(MonteCarloSimulationService::runSimulation(badModifiers)),
+                 FormatError);
 
-    const MonteCarloBatchOutcome failed = MonteCarloSimulationService::runBatch(parametersFor({gun("R", "D0", "4", "0", "1")}, kInfantry), 0);
+    const MonteCarloBatchOutcome failed = MonteCarloSimulationService::runBatch(
+        parametersFor({gun("R", "D0", "4", "0", "1")}, kInfantry), 0);
     EXPECT_TRUE(failed.runs.empty());
     ASSERT_TRUE(failed.error.has_value());
 }
@@ -156,7 +189,8 @@ TEST(SimulationService, FailuresAreErrorsNotEmptyStatistics)
 TEST(SimulationService, NewerRunSupersedesTheOlderOne)
 {
     MonteCarloSimulationRunner runner;
-    const MonteCarloParameters parameters = parametersFor({gun("Rifle", "20", "4", "0", "1")}, kInfantry);
+    const MonteCarloParameters parameters =
+        parametersFor({gun("Rifle", "20", "4", "0", "1")}, kInfantry);
     auto older = runner.run(parameters);
     auto newer = runner.run(parameters);
     EXPECT_FALSE(test::runTask(std::move(older)).has_value());
@@ -195,13 +229,15 @@ TEST(SimulationService, AgreesWithTheClosedFormEngine)
         const MathhammerEngine engine(config);
         BreakdownTarget breakdownTarget;
         breakdownTarget.models = 100;
-        const WeaponBreakdown expected = engine.calculateWeaponBreakdown(weapon, 4, 4, 0, 1, breakdownTarget);
+        const WeaponBreakdown expected =
+            engine.calculateWeaponBreakdown(weapon, 4, 4, 0, 1, breakdownTarget);
 
-        const MonteCarloResults results
-            = test::runTask(MonteCarloSimulationService::runSimulation(parametersFor({weapon}, target, c.modifiers)));
+        const MonteCarloResults results = test::runTask(MonteCarloSimulationService::runSimulation(
+            parametersFor({weapon}, target, c.modifiers)));
         const auto check = [&](const char *step, double mean) {
             const MonteCarloStatistics stats = results.getStatisticsForStep(QLatin1String(step));
-            const double error = std::max(stats.value(QStringLiteral("stdDev")), 0.05) / std::sqrt(10000.0);
+            const double error =
+                std::max(stats.value(QStringLiteral("stdDev")), 0.05) / std::sqrt(10000.0);
             EXPECT_NEAR(stats.value(QStringLiteral("mean")), mean, 5 * error) << step;
         };
         check("attacks", expected.attacks);
@@ -217,10 +253,12 @@ TEST(SimulationService, AgreesWithTheClosedFormEngine)
     const MonteCarloResults plain = test::runTask(MonteCarloSimulationService::runSimulation(
         parametersFor({gun("Plain", "10", "4", "0", "1")}, target)));
     const MonteCarloStatistics hits = plain.getStatisticsForStep(QStringLiteral("hits"));
-    EXPECT_NEAR(hits.value(QStringLiteral("stdDev")), std::sqrt(10 * 2 / 3.0 / 3.0), 0.03 * std::sqrt(20 / 9.0));
+    EXPECT_NEAR(hits.value(QStringLiteral("stdDev")), std::sqrt(10 * 2 / 3.0 / 3.0),
+                0.03 * std::sqrt(20 / 9.0));
     const MonteCarloStatistics kills = plain.getStatisticsForStep(QStringLiteral("modelsKilled"));
     EXPECT_NEAR(kills.value(QStringLiteral("mean")), 10 / 6.0, 5 * std::sqrt(50 / 36.0) / 100);
-    EXPECT_NEAR(kills.value(QStringLiteral("stdDev")), std::sqrt(10 / 6.0 * 5 / 6.0), 0.03 * std::sqrt(50 / 36.0));
+    EXPECT_NEAR(kills.value(QStringLiteral("stdDev")), std::sqrt(10 / 6.0 * 5 / 6.0),
+                0.03 * std::sqrt(50 / 36.0));
     EXPECT_DOUBLE_EQ(hits.value(QStringLiteral("median")), 7.0);
 }
 
