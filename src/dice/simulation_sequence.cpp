@@ -100,8 +100,7 @@ bool coverOn(const Json &modifiers)
                                         (cover->is_number() && jsonToInt64(*cover) != 0));
 }
 
-} // namespace
-
+// The roll a save of the group needs against the weapon, 2 to 99 (7 or more: no save).
 int simulationSaveThreshold(const Profile &profile, const TargetGroup &group, const Json &target,
                             const Json &modifiers, const QStringList &keywords)
 {
@@ -127,6 +126,8 @@ int simulationSaveThreshold(const Profile &profile, const TargetGroup &group, co
         save = invul;
     return std::clamp(save, 2, 99);
 }
+
+} // namespace
 
 SimulatedWeapon SimulatedWeapon::build(const Profile &source, int firingModels, const Json &target,
                                        const Json &modifiers,
