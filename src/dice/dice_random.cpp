@@ -42,4 +42,9 @@ int DiceRandom::countBelow(int n, int below)
     return std::binomial_distribution<int>(n, faces / 6.0)(_engine);
 }
 
+int DiceRandom::roll(int sides)
+{
+    return std::uniform_int_distribution<int>(1, sides)(_engine);
+}
+
 } // namespace kestrine

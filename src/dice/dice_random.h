@@ -19,6 +19,8 @@ public:
     int d6();
     // How many of n dice show less than `below`: one die each for a few, one binomial draw for many.
     int countBelow(int n, int below);
+    // Uniform from 1 to sides; sides must be at least 1.
+    int roll(int sides);
 
 private:
     std::mt19937_64 _engine;
