@@ -1,9 +1,12 @@
 #pragma once
 
+#include "data_updates/data_update_gate.h"
 #include "foundation/json.h"
 
 #include <QStringList>
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 namespace kestrine {
 
@@ -36,6 +39,8 @@ public:
     virtual QCoro::Task<Json> fetchAndProcess10thEdition() = 0;
     // Refreshes the 11th-edition dump when a new one is announced; never throws.
     virtual QCoro::Task<bool> check11thEditionUpdate() = 0;
+    // Refreshes the 10th-edition tables when the published version changed; never throws.
+    virtual QCoro::Task<bool> check10thEditionVersion() = 0;
 };
 
 // Announces that installed game data of a system changed (reference caches, art indexes).
@@ -44,6 +49,19 @@ class GameDataChangeListener
 public:
     virtual ~GameDataChangeListener() = default;
     virtual void gameDataChanged(const QString &systemDirectory) = 0;
+};
+
+// The systems installed from the Quorvane listing, and their update check.
+class ListingUpdater
+{
+public:
+    virtual ~ListingUpdater() = default;
+    // Directory names of the installed listing systems.
+    virtual QCoro::Task<QStringList> downloadedSystems() = 0;
+    // True when the system was updated.
+    virtual QCoro::Task<bool> checkForUpdate(QString systemDirectory, QString system, QString branch,
+                                             std::function<void(const QString &)> progress,
+                                             SweepContext context) = 0;
 };
 
 } // namespace kestrine

@@ -41,6 +41,14 @@ struct LatestCommit
 
 using ProgressCallback = std::function<void(const QString &)>;
 
+// What one update pass did, by report key.
+struct UpdateSweepResult
+{
+    QStringList updated;
+    QStringList alreadyUpToDate;
+    QStringList removedBranches;
+};
+
 // Client of the code host's REST API and archive service: token rotation, rate-limit detection,
 // certificate retries, conditional latest-commit requests, and the staged repository download.
 class GitHubService final
@@ -59,6 +67,13 @@ public:
     QCoro::Task<> downloadAndCacheRepository(QString owner, QString name, ProgressCallback progress,
                                              QString branch, bool updateSpecialRepository = true,
                                              SweepContext context = {});
+
+    // Brings every installed system up to date: stored repositories, direct hosts, the listing.
+    // One system's failure is logged and the pass goes on.
+    QCoro::Task<UpdateSweepResult> checkAndUpdateRepositories(ProgressCallback progress = {},
+                                                              SweepContext context = {});
+    // Drops the records of these URLs (now served by a direct host).
+    QCoro::Task<> removeStoredRepositories(QStringList urls);
 
     QCoro::Task<LatestCommit> getLatestCommitConditional(QString owner, QString name,
                                                          QString branch, QString etag = {});
@@ -100,6 +115,10 @@ private:
     QCoro::Task<bool> downloadRepositoryViaBlobs(QString owner, QString name, QString branch,
                                                  QString staging, ProgressCallback progress);
     QCoro::Task<> handleSpecialRepository(QString name);
+    QCoro::Task<> updateRecord(RepositoryInfo record, QString root, ProgressCallback progress,
+                               SweepContext context, UpdateSweepResult *result,
+                               QSet<QString> *processed, QStringList *removedUrls,
+                               QSet<QString> *changedEditions);
     [[nodiscard]] QString apiAddress(const QString &path) const;
     [[nodiscard]] QString repositoryUrl(const QString &owner, const QString &name) const;
 

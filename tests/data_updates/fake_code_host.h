@@ -41,6 +41,30 @@ public:
     }
 };
 
+class FakeReferenceRefresher final : public EditionReferenceRefresher
+{
+public:
+    int tenthFetches = 0;
+    int tenthChecks = 0;
+    int eleventhChecks = 0;
+    QCoro::Task<Json> fetchAndProcess10thEdition() override
+    {
+        ++tenthFetches;
+        Json tables = Json{{"stratagems", Json::array({"a"})}};
+        co_return tables;
+    }
+    QCoro::Task<bool> check11thEditionUpdate() override
+    {
+        ++eleventhChecks;
+        co_return false;
+    }
+    QCoro::Task<bool> check10thEditionVersion() override
+    {
+        ++tenthChecks;
+        co_return false;
+    }
+};
+
 // The code host: commits with ETags and 304s, the archive service below "/codeload", and the
 // repository, tree and blob endpoints of the per-file fallback.
 class FakeCodeHost final

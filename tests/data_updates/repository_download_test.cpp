@@ -23,22 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FakeReferenceRefresher final : public EditionReferenceRefresher
-{
-public:
-    int elevenChecks = 0;
-    QCoro::Task<Json> fetchAndProcess10thEdition() override
-    {
-        Json tables = Json{{"stratagems", Json::array({"a"})}};
-        co_return tables;
-    }
-    QCoro::Task<bool> check11thEditionUpdate() override
-    {
-        ++elevenChecks;
-        co_return false;
-    }
-};
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
