@@ -523,8 +523,8 @@ QCoro::Task<LatestCommit> GitHubService::getLatestCommitConditional(QString owne
 QCoro::Task<bool> GitHubService::repositoryExists(QString owner, QString name)
 {
     try {
-        const HttpResponse response = co_await getWithRateLimit(
-            apiAddress(QStringLiteral("/repos/%1/%2").arg(owner, cleanRepositoryName(name))));
+        const QString address = apiAddress(QStringLiteral("/repos/%1/%2").arg(owner, cleanRepositoryName(name)));
+        const HttpResponse response = co_await getWithRateLimit(address);
         co_return response.status == 200;
     } catch (...) {
         co_return false;
@@ -540,10 +540,13 @@ QCoro::Task<> GitHubService::handleSpecialRepository(QString name)
             if (!refresher)
                 throw StateError(QStringLiteral("No reference data service registered"));
             const Json data = co_await refresher->fetchAndProcess10thEdition();
-            const QString directory = co_await getAppDataDirectory() + QStringLiteral("/ostreldata");
+            const QString dataDirectory = co_await getAppDataDirectory();
+            const QString directory = dataDirectory + QStringLiteral("/ostreldata");
             if (!QDir().mkpath(directory))
                 throw IoError(QStringLiteral("Cannot create ") + directory);
-            co_await writeBytesAtomic(directory + QStringLiteral("/processed_data.json"), dumpCompactUtf8(data));
+            const QString file = directory + QStringLiteral("/processed_data.json");
+            const QByteArray bytes = dumpCompactUtf8(data);
+            co_await writeBytesAtomic(file, bytes);
             LoggingService::info(QStringLiteral("[GitHubService] ostrel data saved successfully"));
         } catch (const std::exception &error) {
             LoggingService::error(QStringLiteral("[GitHubService] Error processing ostrel data: ") + errorText(error));
@@ -627,7 +630,8 @@ QCoro::Task<> GitHubService::runDownload(QString owner, QString name, ProgressCa
     std::optional<RepositoryInfo> previous;
     bool preSaved = false;
     if (!inSweep) {
-        previous = recordOf(co_await RepositoryStore::getStoredRepositories(), name, branch);
+        const QList<RepositoryInfo> stored = co_await RepositoryStore::getStoredRepositories();
+        previous = recordOf(stored, name, branch);
         RepositoryInfo info;
         info.url = repositoryUrl(owner, name);
         info.lastDownloaded = Timestamp::now();
@@ -641,12 +645,15 @@ QCoro::Task<> GitHubService::runDownload(QString owner, QString name, ProgressCa
 
     std::exception_ptr failure;
     try {
-        if (!co_await resolvesHost(_settings.connectivityHost)) {
+        const QString probeHost = _settings.connectivityHost;
+        const bool online = co_await resolvesHost(probeHost);
+        if (!online) {
             AppSnackbar::show(QStringLiteral("Network Error"),
                               QStringLiteral("No internet connection. Please check your connection and try again."));
             throw IoError(QStringLiteral("No internet connection"));
         }
-        const QString root = co_await getAppDataDirectory() + QStringLiteral("/BSData");
+        const QString dataDirectory = co_await getAppDataDirectory();
+        const QString root = dataDirectory + QStringLiteral("/BSData");
         const QString live = root + QLatin1Char('/') + liveName;
         const QString staging = live + QStringLiteral("_temp");
         if (QFileInfo::exists(staging)) {
@@ -763,8 +770,8 @@ QCoro::Task<bool> GitHubService::downloadRepositoryViaBlobs(QString owner, QStri
     const HttpResponse info = co_await getWithRateLimit(repository);
     if (info.status != 200)
         throw IoError(QStringLiteral("Failed to fetch repository info: %1 - %2").arg(statusText(info), bodyText(info)));
-    const HttpResponse treeAnswer = co_await getWithRateLimit(
-        repository + QStringLiteral("/git/trees/%1?recursive=1").arg(branch));
+    const QString treeAddress = repository + QStringLiteral("/git/trees/%1?recursive=1").arg(branch);
+    const HttpResponse treeAnswer = co_await getWithRateLimit(treeAddress);
     if (treeAnswer.status != 200) {
         throw IoError(QStringLiteral("Failed to fetch repository tree: %1 - %2")
                           .arg(statusText(treeAnswer), bodyText(treeAnswer)));
@@ -790,7 +797,8 @@ QCoro::Task<bool> GitHubService::downloadRepositoryViaBlobs(QString owner, QStri
         const QString sha = file.second;
         try {
             debugLog(QStringLiteral("Downloading file: ") + path);
-            const HttpResponse blob = co_await getWithRateLimit(repository + QStringLiteral("/git/blobs/") + sha);
+            const QString blobAddress = repository + QStringLiteral("/git/blobs/") + sha;
+            const HttpResponse blob = co_await getWithRateLimit(blobAddress);
             if (blob.status != 200)
                 throw IoError(QStringLiteral("Failed to fetch blob: %1 - %2").arg(statusText(blob), bodyText(blob)));
             const std::optional<Json> blobBody = blob.json();

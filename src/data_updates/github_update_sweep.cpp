@@ -97,12 +97,12 @@ QCoro::Task<> check11th(QString warningPrefix)
 
 QCoro::Task<> GitHubService::removeStoredRepositories(QStringList urls)
 {
-    const qsizetype before = (co_await RepositoryStore::getStoredRepositories()).size();
+    const QList<RepositoryInfo> before = co_await RepositoryStore::getStoredRepositories();
     co_await RepositoryStore::removeUrls(urls);
-    const qsizetype after = (co_await RepositoryStore::getStoredRepositories()).size();
-    if (before > after) {
+    const QList<RepositoryInfo> after = co_await RepositoryStore::getStoredRepositories();
+    if (before.size() > after.size()) {
         LoggingService::info(QStringLiteral("[GitHubService] Dropped %1 repository record(s) now served by a direct host")
-                                 .arg(before - after));
+                                 .arg(before.size() - after.size()));
     }
 }
 
@@ -140,17 +140,20 @@ QCoro::Task<> GitHubService::updateRecord(RepositoryInfo record, QString root, P
     LatestCommit latest;
     bool missing = false;
     try {
-        latest = co_await getLatestCommitConditional(owner, name, branch, record.commitEtag.value_or(QString()));
+        const QString storedEtag = record.commitEtag.value_or(QString());
+        latest = co_await getLatestCommitConditional(owner, name, branch, storedEtag);
     } catch (const std::exception &error) {
         if (!errorText(error).contains(QLatin1String("404")) || branch == QLatin1String("main"))
             throw;
         missing = true;
     }
     if (missing) {
-        if (co_await repositoryExists(owner, name)) {
+        const bool exists = co_await repositoryExists(owner, name);
+        if (exists) {
             LoggingService::info(QStringLiteral("[GitHubService] Branch no longer exists: ") + directoryName);
             result->removedBranches.append(directoryName);
-            co_await DataUpdateGate::applyPhase<void>(DeleteDirectory{live}, context);
+            std::function<QCoro::Task<>()> deletion = DeleteDirectory{live};
+            co_await DataUpdateGate::applyPhase<void>(std::move(deletion), context);
             removedUrls->append(record.url);
             co_await RepositoryStore::removeUrls(*removedUrls);
         } else {
@@ -178,7 +181,8 @@ QCoro::Task<> GitHubService::updateRecord(RepositoryInfo record, QString root, P
         co_return;
     }
     LoggingService::info(QStringLiteral("Update needed for %1 (%2) - commits don't match").arg(name, branch));
-    co_await downloadAndCacheRepository(owner, name, forwardTo(progress, key), branch, false, context);
+    const ProgressCallback forwarded = forwardTo(progress, key);
+    co_await downloadAndCacheRepository(owner, name, forwarded, branch, false, context);
     RepositoryInfo saved;
     saved.url = record.url;
     saved.lastDownloaded = Timestamp::now();
@@ -206,7 +210,11 @@ QCoro::Task<UpdateSweepResult> GitHubService::checkAndUpdateRepositories(Progres
     if (auto *planner = Services::tryFind<DirectHostPlanner>())
         plan = co_await planner->plan(snapshot);
 
-    const QString root = co_await getAppDataDirectory() + QStringLiteral("/BSData");
+    const QString dataDirectory = co_await getAppDataDirectory();
+    const QString root = dataDirectory + QStringLiteral("/BSData");
+    const QString tenthUrl = QStringLiteral("/wh40k-10e");
+    const QString eleventhUrl = QStringLiteral("/wh40k-11e");
+    const QString eleventhCheckFailed = QStringLiteral("[GitHubService] 11th-edition reference version check failed (non-fatal): ");
     for (const RepositoryInfo &record : snapshot) {
         debugLog(QStringLiteral("[GitHubService] Processing repository: ") + record.url);
         if (plan && plan->serves(record.url)) {
@@ -229,12 +237,12 @@ QCoro::Task<UpdateSweepResult> GitHubService::checkAndUpdateRepositories(Progres
 
     if (changedEditions.contains(k10th))
         co_await handleSpecialRepository(k10th);
-    else if (anyUrlContains(snapshot, QStringLiteral("/wh40k-10e")))
+    else if (anyUrlContains(snapshot, tenthUrl))
         co_await check10thVersion();
     if (changedEditions.contains(k11th))
         co_await handleSpecialRepository(k11th);
-    else if (anyUrlContains(snapshot, QStringLiteral("/wh40k-11e")))
-        co_await check11th(QStringLiteral("[GitHubService] 11th-edition reference version check failed (non-fatal): "));
+    else if (anyUrlContains(snapshot, eleventhUrl))
+        co_await check11th(eleventhCheckFailed);
 
     if (plan) {
         try {
@@ -246,15 +254,15 @@ QCoro::Task<UpdateSweepResult> GitHubService::checkAndUpdateRepositories(Progres
                 co_await removeStoredRepositories(settled);
             const QStringList targets = plan->targetSystems();
             if (anyContains(targets, k10th) && !changedEditions.contains(k10th)
-                && !anyUrlContains(snapshot, QStringLiteral("/wh40k-10e"))) {
+                && !anyUrlContains(snapshot, tenthUrl)) {
                 if (anyContains(direct.updated, k10th))
                     co_await handleSpecialRepository(k10th);
                 else
                     co_await check10thVersion();
             }
             if (anyContains(targets, k11th) && !changedEditions.contains(k11th)
-                && !anyUrlContains(snapshot, QStringLiteral("/wh40k-11e")))
-                co_await check11th(QStringLiteral("[GitHubService] 11th-edition reference version check failed (non-fatal): "));
+                && !anyUrlContains(snapshot, eleventhUrl))
+                co_await check11th(eleventhCheckFailed);
         } catch (const std::exception &error) {
             LoggingService::warning(QStringLiteral("[GitHubService] direct-host refresh failed (non-fatal): ")
                                     + errorText(error));
@@ -270,16 +278,19 @@ QCoro::Task<UpdateSweepResult> GitHubService::checkAndUpdateRepositories(Progres
                 const qsizetype split = directory.indexOf(QLatin1Char('_'));
                 const QString system = split < 0 ? directory : directory.left(split);
                 const QString branch = split < 0 ? QStringLiteral("main") : directory.mid(split + 1);
+                const ProgressCallback forwarded = forwardTo(progress, directory);
                 const bool updated = co_await listing->checkForUpdate(directory, system, branch,
-                                                                      forwardTo(progress, directory), context);
+                                                                      forwarded, context);
                 if (updated)
                     result.updated.append(directory);
                 else
                     result.alreadyUpToDate.append(directory);
             }
             if (eleventh && !changedEditions.contains(k11th)
-                && !anyUrlContains(snapshot, QStringLiteral("/wh40k-11e")))
-                co_await check11th(QStringLiteral("[GitHubService] 11e reference version check failed (non-fatal): "));
+                && !anyUrlContains(snapshot, eleventhUrl)) {
+                const QString warning = QStringLiteral("[GitHubService] 11e reference version check failed (non-fatal): ");
+                co_await check11th(warning);
+            }
         } catch (const std::exception &error) {
             LoggingService::warning(QStringLiteral("[GitHubService] BSData R2 refresh failed (non-fatal): ")
                                     + errorText(error));

@@ -144,7 +144,8 @@ QCoro::Task<> RepositoryStore::saveRepositoryInfo(RepositoryInfo info)
         const QString file = co_await path();
         QList<RepositoryInfo> records = readForRewrite(file);
         upsert(records, info);
-        co_await writeStringAtomic(file, serialise(records));
+        const QString contents = serialise(records);
+        co_await writeStringAtomic(file, contents);
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error saving repository info: ") + errorText(error));
         throw;
@@ -157,8 +158,10 @@ QCoro::Task<> RepositoryStore::removeRepositoryInfo(QString repositoryName, QStr
     const QString file = co_await path();
     QList<RepositoryInfo> records = readForRewrite(file);
     const qsizetype removed = removeIdentity(records, repositoryName + QLatin1Char('_') + branch);
-    if (removed > 0)
-        co_await writeStringAtomic(file, serialise(records));
+    if (removed > 0) {
+        const QString contents = serialise(records);
+        co_await writeStringAtomic(file, contents);
+    }
 }
 
 QCoro::Task<> RepositoryStore::removeUrls(QStringList urls)
@@ -167,8 +170,10 @@ QCoro::Task<> RepositoryStore::removeUrls(QStringList urls)
     const QString file = co_await path();
     QList<RepositoryInfo> records = readForRewrite(file);
     const qsizetype removed = removeListedUrls(records, urls);
-    if (removed > 0)
-        co_await writeStringAtomic(file, serialise(records));
+    if (removed > 0) {
+        const QString contents = serialise(records);
+        co_await writeStringAtomic(file, contents);
+    }
 }
 
 } // namespace kestrine
