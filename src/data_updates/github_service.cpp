@@ -578,8 +578,6 @@ QCoro::Task<> GitHubService::downloadAndCacheRepository(QString owner, QString n
     std::exception_ptr failure;
     try {
         const QString cleaned = cleanRepositoryName(name);
-        if (updateSpecialRepository)
-            co_await handleSpecialRepository(cleaned);
         const QString key = owner + QLatin1Char('/') + cleaned + QLatin1Char('/') + branch;
         const auto running = _downloads.constFind(key);
         if (running != _downloads.constEnd()) {
@@ -592,6 +590,8 @@ QCoro::Task<> GitHubService::downloadAndCacheRepository(QString owner, QString n
             const auto run = std::make_shared<DownloadRun>();
             _downloads.insert(key, run);
             try {
+                if (updateSpecialRepository)
+                    co_await handleSpecialRepository(cleaned);
                 co_await runDownload(owner, cleaned, progress, branch, context);
             } catch (...) {
                 run->failure = std::current_exception();

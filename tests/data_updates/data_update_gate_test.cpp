@@ -55,8 +55,10 @@ QCoro::Task<int> sweepBody(SweepScript *script, SweepContext context)
     release();
     co_await DataUpdateGate::waitForApply(context);
     co_await DataUpdateGate::takeOver(context);
-    if (script->withApply)
-        co_await DataUpdateGate::applyPhase<void>(ApplyBody{script}, context);
+    if (script->withApply) {
+        std::function<QCoro::Task<>()> apply = ApplyBody{script};
+        co_await DataUpdateGate::applyPhase<void>(std::move(apply), context);
+    }
     co_await script->release;
     if (script->fail)
         throw IoError(QStringLiteral("sweep failed"));
