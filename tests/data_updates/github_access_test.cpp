@@ -82,6 +82,21 @@ TEST_F(GitHubAccessTest, NotFoundTriesEveryTokenTwiceThenUnauthenticatedAndNames
     }
 }
 
+TEST_F(GitHubAccessTest, TokensAreReloadedForTheSecondPassOnlyWhenFiveMinutesOld)
+{
+    ManualClock manualClock;
+    ScopedClockOverride installed(manualClock);
+    tokenSource->tokens = {kTokenA};
+    GitHubService service(host.settings());
+    runTask(service.loadGithubTokens());
+    const QString address = host.server.baseUrl().toString() + u"/missing"_s;
+    failureOf(service.getWithRateLimit(address));
+    EXPECT_EQ(tokenSource->calls, 1);
+    manualClock.advance(std::chrono::minutes(5));
+    failureOf(service.getWithRateLimit(address));
+    EXPECT_EQ(tokenSource->calls, 2);
+}
+
 TEST_F(GitHubAccessTest, NoTokensGoStraightToTheUnauthenticatedRequest)
 {
     host.server.on("/ok", FakeResponse::json(Json{{"a", 1}}));
