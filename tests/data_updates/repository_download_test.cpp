@@ -255,3 +255,35 @@ TEST_F(RepositoryDownloadTest, SweepUpdateReplacesTheLiveDirectoryInAnApplyPhase
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RepositoryDownloadTest, SweepSwapWaitsForReadersAndAForegroundInstallWaitsForTheSweep)
+{
+    installLive(u"sys_main"_s, u"old.gst"_s, "old");
+    host.serveCommit(u"o"_s, u"sys"_s, u"main"_s, u"s1"_s, {});
+    host.serveArchive(u"o"_s, u"sys"_s, u"main"_s, buildTarGz({{u"top/a.gst"_s, "a"}}));
+    host.serveCommit(u"o"_s, u"other"_s, u"main"_s, u"s2"_s, {});
+    host.serveArchive(u"o"_s, u"other"_s, u"main"_s, buildTarGz({{u"top/b.gst"_s, "b"}}));
+
+    StartedTask<std::function<void()>> reader(DataUpdateGate::enterConsumer());
+    const std::function<void()> release = reader.value();
+    StartedTask<int> sweep(DataUpdateGate::runBackground<int>(
+        SweepDownload{service.get()}, [] { return std::optional<bool>(true); }));
+    ASSERT_TRUE(pumpUntil([this] { return QFileInfo::exists(live(u"sys_main_temp/a.gst"_s)); }));
+    ASSERT_FALSE(pumpUntil([] { return false; }, std::chrono::milliseconds(1200)));
+    EXPECT_TRUE(QFileInfo::exists(live(u"sys_main/old.gst"_s))) << "no swap while a reader is inside";
+
+    StartedTask<void> foreground(service->downloadAndCacheRepository(u"o"_s, u"other"_s, {}, u"main"_s));
+    EXPECT_TRUE(DataUpdateGate::isTakeOverRequested());
+    release();
+    ASSERT_TRUE(sweep.finish(std::chrono::seconds(20)));
+    EXPECT_EQ(sweep.value(), 1);
+    EXPECT_EQ(filesBelow(live(u"sys_main"_s)), QStringList{u"a.gst"_s});
+    ASSERT_TRUE(foreground.finish(std::chrono::seconds(20)));
+    foreground.value();
+    EXPECT_EQ(filesBelow(live(u"other_main"_s)), QStringList{u"b.gst"_s});
+    EXPECT_FALSE(DataUpdateGate::isSweepRunning());
+}
+
+} // namespace
