@@ -1,3 +1,4 @@
+#include "data_updates/github_service.h"
 #include "foundation/keychain_secure_store.h"
 #include "foundation/lifecycle_service.h"
 #include "foundation/logging_service.h"
@@ -21,10 +22,11 @@ namespace {
 
 using namespace kestrine;
 
-// Registers the foundation's services in their start-up order.
-QCoro::Task<> initializeFoundationServices(std::shared_ptr<WidgetPlatformDialogs> dialogs)
+// Registers the core services that exist so far, in their start-up order.
+QCoro::Task<> initializeCoreServices(std::shared_ptr<WidgetPlatformDialogs> dialogs)
 {
     Services::add(std::make_shared<PlatformService>(std::move(dialogs)));
+    Services::add(std::make_shared<GitHubService>());
 
     auto secureStorage = std::make_shared<SecureStorageService>();
     co_await secureStorage->init(
@@ -49,7 +51,7 @@ QCoro::Task<> start(QMainWindow *window)
 
         auto dialogs = std::make_shared<WidgetPlatformDialogs>(window);
         window->show();
-        co_await initializeFoundationServices(dialogs);
+        co_await initializeCoreServices(dialogs);
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Start-up failed"), error);
     }
