@@ -2,6 +2,7 @@
 #include "foundation/ui/widget_platform_dialogs.h"
 #include "foundation/services.h"
 #include "support/manual_clock.h"
+#include "support/screenshot.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,15 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace kestrine {
-
-namespace {
-void saveScreenshot(QWidget &widget, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("KESTRINE_SCREENSHOTS");
-    if (!dir.isEmpty())
-        widget.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-} // namespace
 
 TEST(MessageBarOverlay, ShowsTheBarUntilItsTimeIsUp)
 {
@@ -39,7 +31,7 @@ TEST(MessageBarOverlay, ShowsTheBarUntilItsTimeIsUp)
     EXPECT_EQ(overlay.titleText(), QStringLiteral("Saved"));
     EXPECT_EQ(overlay.messageText(), QStringLiteral("Your list was saved"));
     EXPECT_GT(overlay.y(), window.height() / 2);
-    saveScreenshot(window, QStringLiteral("message_bar"));
+    test::saveScreenshot(window, QStringLiteral("message_bar"));
 
     manual.advance(3999ms);
     EXPECT_TRUE(overlay.isVisible());
@@ -93,7 +85,7 @@ TEST(WidgetPlatformDialogs, ShareDialogCopiesTheTextAndStaysOpen)
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Share Content"));
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>()->toPlainText(),
               QStringLiteral("Army list\n- Captain"));
-    saveScreenshot(*dialog, QStringLiteral("share_dialog"));
+    test::saveScreenshot(*dialog, QStringLiteral("share_dialog"));
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("copyToClipboard")),
                       Qt::LeftButton);

@@ -2,6 +2,7 @@
 
 #include "gamedata/fake_roster_controller.h"
 
+#include "support/screenshot.h"
 #include "support/task_runner.h"
 
 #include "foundation/services.h"
@@ -44,6 +45,7 @@ TEST_F(ListFreezeDialogTest, FreezeClosesThenFreezesAndCallsBack)
     for (const QLabel *label : dialog->findChildren<QLabel *>())
         textShown |= label->text().startsWith(u"Freezing keeps \"Strike\" exactly as it is now.");
     EXPECT_TRUE(textShown);
+    test::saveScreenshot(*dialog, QStringLiteral("freeze_dialog"));
 
     QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
     for (int i = 0; i < 50 && (dialog || changes == 0); ++i)
