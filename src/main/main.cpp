@@ -2,6 +2,7 @@
 #include "foundation/lifecycle_service.h"
 #include "foundation/logging_service.h"
 #include "foundation/platform_service.h"
+#include "foundation/preference_effects.h"
 #include "foundation/preference_store.h"
 #include "foundation/secure_storage_legacy_settings.h"
 #include "foundation/secure_storage_service.h"
@@ -9,6 +10,9 @@
 #include "foundation/storage_core.h"
 #include "foundation/ui/message_bar_overlay.h"
 #include "foundation/ui/widget_platform_dialogs.h"
+#include "uikit/app_colors.h"
+#include "uikit/app_theme.h"
+#include "uikit/layout_utils.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -38,6 +42,21 @@ QCoro::Task<> initializeFoundationServices(std::shared_ptr<WidgetPlatformDialogs
     Services::add(preferences);
 }
 
+QString currentThemeName()
+{
+    return AppColors::currentThemeName().value_or(QString());
+}
+
+// The saved theme and layout flag, so that the window opens in the user's colours; later changes
+// of the theme preference (sync, settings) re-apply it.
+QCoro::Task<> applySavedAppearance()
+{
+    AppColors::registerThemeChangeCallback(applyAppTheme);
+    AppColors::loadSavedTheme();
+    co_await WideLayoutPreference::load();
+    PreferenceEffects::install(PreferenceStore::to(), currentThemeName, AppColors::applyTheme);
+}
+
 QCoro::Task<> start(QMainWindow *window)
 {
     try {
@@ -48,11 +67,12 @@ QCoro::Task<> start(QMainWindow *window)
         AppLifecycle::instance().attachToApplication();
 
         auto dialogs = std::make_shared<WidgetPlatformDialogs>(window);
-        window->show();
         co_await initializeFoundationServices(dialogs);
+        co_await applySavedAppearance();
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Start-up failed"), error);
     }
+    window->show();
 }
 
 } // namespace
@@ -68,6 +88,7 @@ int main(int argc, char **argv)
     window.resize(1200, 800);
     window.setCentralWidget(new QWidget(&window));
     new MessageBarOverlay(window.centralWidget());
+    applyAppTheme();
 
     QCoro::Task<> startup;
     QTimer::singleShot(0, &window, [&] { startup = start(&window); });
