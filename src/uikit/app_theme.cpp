@@ -55,7 +55,13 @@ QString buildStyleSheet(bool light)
 {
     const auto page = AppColors::pageBackground(AppColors::primaryBackground());
     const QString pageFill = page ? css(*page) : QStringLiteral("transparent");
-    const QString onFill = css(light ? QColor(Qt::white) : AppColors::darkText());
+    // Faction palettes draw their dark text in the primary text colour, so their buttons sit on
+    // the accent fill instead of on the text colour.
+    const bool faction = AppColors::isQvTheme();
+    const QString onFill = css(light     ? QColor(Qt::white)
+                               : faction ? AppColors::primaryText()
+                                         : AppColors::darkText());
+    const QString buttonFill = css(faction ? AppColors::accentFill() : AppColors::primaryText());
     const QString inputFill =
         light ? css(QColor::fromRgba(color_math::withOpacity(0xFFFFFFFF, 0.8)))
               : css(AppColors::inputBackground());
@@ -66,7 +72,8 @@ QString buildStyleSheet(bool light)
                                            : QStringLiteral("none");
 
     QString sheet = QStringLiteral(R"(
-QMainWindow, QDialog, QWidget#page { background-color: %1; color: %2; }
+QMainWindow, QDialog { background-color: %31; color: %2; }
+QWidget#page { background-color: %1; color: %2; }
 QWidget { color: %2; }
 QLabel { background: transparent; }
 QLabel[role="heading"] { color: %3; font-weight: bold; }
@@ -76,7 +83,7 @@ QLabel[role="error"] { color: %6; }
 QFrame#card { background-color: %7; border: 1px solid %8; border-radius: 12px; }
 QFrame#secondaryCard { background-color: %9; border: 1px solid %10; border-radius: 12px; }
 QDialog { background-color: %11; }
-QPushButton { background-color: %2; color: %12; border: none; border-radius: 4px;
+QPushButton { background-color: %32; color: %12; border: none; border-radius: 4px;
               padding: 6px 16px; }
 QPushButton:disabled { background-color: %13; color: %5; }
 QPushButton:flat { background: transparent; color: %14; }
@@ -118,7 +125,8 @@ QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
              css(AppColors::secondaryBackground()), css(AppColors::listItemBackground()),
              css(AppColors::darkText()), css(AppColors::listItemBorder()),
              css(AppColors::chipBackground()))
-        .arg(chipOutline, css(AppColors::pointsBackground()), css(AppColors::errorBackground()));
+        .arg(chipOutline, css(AppColors::pointsBackground()), css(AppColors::errorBackground()),
+             css(AppColors::primaryBackground()), buttonFill);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,15 +45,17 @@ QLabel *label(const QString &text, const char *role, QWidget *parent)
 // A page with the common building blocks of a screen.
 struct SamplePage
 {
-    QWidget page;
+    QMainWindow window;
+    QWidget &page = *new QWidget;
     QFrame *card = nullptr;
     QLabel *chip = nullptr;
 
     SamplePage()
     {
+        window.setCentralWidget(&page);
         page.setObjectName(QStringLiteral("page"));
         page.setAttribute(Qt::WA_StyledBackground);
-        page.resize(480, 420);
+        window.resize(480, 420);
         auto *layout = new QVBoxLayout(&page);
         layout->addWidget(label(QStringLiteral("Army lists"), "heading", &page));
         layout->addWidget(label(QStringLiteral("Secondary text"), "secondary", &page));
@@ -159,17 +162,15 @@ TEST_F(AppThemeTest, EveryThemeRendersTheSamplePageInItsColours)
         SCOPED_TRACE(name.toStdString());
         AppColors::applyTheme(name);
         SamplePage sample;
-        sample.page.show();
-        QImage image = sample.page.grab().toImage();
+        sample.window.show();
+        QImage image = sample.window.grab().toImage();
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             image.save(dir + QStringLiteral("/theme_") + name + QStringLiteral(".png"));
         }
+        // Faction pages are transparent over the window's backdrop, in the same colour.
         const QPoint pageCorner(2, sample.page.height() - 3);
-        if (AppColors::isQvTheme())
-            EXPECT_EQ(qAlpha(image.pixel(pageCorner)), 0) << "faction pages are transparent";
-        else
-            EXPECT_EQ(pixel(image, pageCorner), AppColors::primaryBackground().rgba());
+        EXPECT_EQ(pixel(image, pageCorner), AppColors::primaryBackground().rgba());
         const QPoint cardInside = sample.card->geometry().center() + QPoint(sample.card->width() / 2 - 12, 0);
         EXPECT_EQ(pixel(image, cardInside), AppColors::cardBackground().rgba() | 0xFF000000);
         const QPoint chipInside = sample.chip->geometry().translated(sample.card->pos()).topLeft()
