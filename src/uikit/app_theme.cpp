@@ -111,6 +111,10 @@ QLabel#pointsBadge { background-color: %29; color: %25; border-radius: 4px; padd
 #messageBar[barStyle="plain"] QLabel { color: %21; }
 QPlainTextEdit#shareContent { background-color: %17; color: %2; }
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+QDialog#ruleDialog { background-color: %33; border: 1px solid %22; border-radius: 8px; }
+QLabel#keyHint { background-color: %23; border: 1px solid %8; border-radius: 4px;
+                 padding: 3px 8px; }
+QDialog#ruleDialog QTextBrowser { background: transparent; border: none; }
 )");
     return sheet.arg(pageFill, css(AppColors::primaryText()), css(AppColors::headingText()),
                      css(AppColors::secondaryText()), css(AppColors::mutedText()),
@@ -126,7 +130,7 @@ QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
              css(AppColors::darkText()), css(AppColors::listItemBorder()),
              css(AppColors::chipBackground()))
         .arg(chipOutline, css(AppColors::pointsBackground()), css(AppColors::errorBackground()),
-             css(AppColors::primaryBackground()), buttonFill);
+             css(AppColors::primaryBackground()), buttonFill, css(AppColors::cardBackground()));
 }
 
 } // namespace
