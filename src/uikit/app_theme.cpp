@@ -2,6 +2,7 @@
 
 #include "foundation/preference_store.h"
 #include "uikit/app_colors.h"
+#include "uikit/app_style.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -94,9 +95,6 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus,
 QComboBox:focus { border: 2px solid %2; }
 QComboBox QAbstractItemView, QMenu { background-color: %18; color: %2; }
 QMenu::item:selected { background-color: %19; }
-QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %2; border-radius: 2px;
-                       background: transparent; }
-QCheckBox::indicator:checked { background-color: %2; }
 QToolTip { background-color: %20; color: %21; border: 1px solid %22; }
 QListView, QTreeView, QTableView { background-color: %23; color: %2; border: 1px solid %8; }
 QListView::item { background-color: %24; color: %25; border: 1px solid %26; }
@@ -151,6 +149,11 @@ void applyAppTheme()
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app)
         return;
+    static bool styleInstalled = false;
+    if (!styleInstalled) {
+        QApplication::setStyle(new AppStyle);
+        styleInstalled = true;
+    }
     const AppTheme theme = buildAppTheme();
     QFont font(appFontFamily());
     font.setPointSizeF(TextStyleHelpers::scaledFontSize(10));
