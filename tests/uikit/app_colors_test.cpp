@@ -1,5 +1,6 @@
 #include "uikit/app_colors.h"
 
+#include "foundation/preference_effects.h"
 #include "foundation/preference_store.h"
 #include "foundation/services.h"
 #include "support/task_runner.h"
@@ -180,6 +181,24 @@ TEST_F(AppColorsTest, EverySwitchNotifiesTheLatestCallbackAndTheViews)
     EXPECT_EQ(AppColors::currentThemeName(), QStringLiteral("matrix"));
     AppColors::registerThemeChangeCallback(nullptr);
     QObject::disconnect(connection);
+}
+
+TEST_F(AppColorsTest, AThemeChangedElsewhereIsAppliedThroughThePreferenceEffect)
+{
+    AppColors::loadSavedTheme();
+    int switches = 0;
+    AppColors::registerThemeChangeCallback([&] { ++switches; });
+    PreferenceEffects::install(
+        *store, [] { return AppColors::currentThemeName().value_or(QString()); },
+        AppColors::applyTheme);
+    EXPECT_EQ(switches, 0) << "the current theme is not re-applied";
+
+    test::runTask(store->set(Prefs::theme, QStringLiteral("qv_the_hollowmarch")));
+    EXPECT_EQ(AppColors::currentThemeName(), QStringLiteral("qv_the_hollowmarch"));
+    EXPECT_EQ(rgba(AppColors::accentColor()), 0xFFB9A2F5u);
+    EXPECT_EQ(switches, 1);
+    PreferenceEffects::uninstall();
+    AppColors::registerThemeChangeCallback(nullptr);
 }
 
 } // namespace kestrine

@@ -3,6 +3,7 @@
 #include "foundation/preference_store.h"
 #include "foundation/services.h"
 #include "foundation/ui/message_bar_overlay.h"
+#include "foundation/ui/widget_platform_dialogs.h"
 #include "support/task_runner.h"
 #include "uikit/app_colors.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -193,6 +195,15 @@ TEST_F(AppThemeTest, MessageBarsTakeTheirColoursFromTheTheme)
     if (const QString dir = qEnvironmentVariable("KESTRINE_SCREENSHOTS"); !dir.isEmpty())
         window.grab().save(dir + QStringLiteral("/message_bar_error_cream.png"));
     EXPECT_EQ(pixel(image, QPoint(overlay.width() - 4, overlay.height() / 2)), 0xFFF5E0E0u);
+
+    AppColors::applyTheme(QStringLiteral("ocean"));
+    WidgetPlatformDialogs dialogs(&window);
+    dialogs.showShareText(QStringLiteral("Army list"));
+    auto *content = window.findChild<QPlainTextEdit *>(QStringLiteral("shareContent"));
+    ASSERT_NE(content, nullptr);
+    const QImage shared = content->viewport()->grab().toImage();
+    EXPECT_EQ(pixel(shared, QPoint(shared.width() - 4, shared.height() - 4)),
+              AppColors::inputBackground().rgba());
     AppColors::registerThemeChangeCallback(nullptr);
 }
 
