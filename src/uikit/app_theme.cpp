@@ -99,8 +99,10 @@ QToolTip { background-color: %20; color: %21; border: 1px solid %22; }
 QListView, QTreeView, QTableView { background-color: %23; color: %2; border: 1px solid %8; }
 QListView::item { background-color: %24; color: %25; border: 1px solid %26; }
 QListView::item:selected { border: 2px solid %14; }
-QLabel#chip { background-color: %27; color: %25; border: %28; border-radius: 4px;
-              padding: 4px 8px; }
+QLabel#chip, QPushButton#keywordChip { background-color: %27; color: %25; border: %28;
+    border-radius: 4px; padding: 4px 8px; font-size: %34pt; }
+QPushButton#ruleChip { background: transparent; color: %2; border: 1.5px solid %2;
+    border-radius: 4px; padding: 4px 8px; font-weight: bold; font-size: %34pt; }
 QLabel#pointsBadge { background-color: %29; color: %25; border-radius: 4px; padding: 2px 6px; }
 #messageBar { background-color: %7; border: 1px solid %8; border-radius: 4px; }
 #messageBar[barStyle="error"] { background-color: %30; border: none; }
@@ -128,7 +130,8 @@ QDialog#ruleDialog QTextBrowser { background: transparent; border: none; }
              css(AppColors::darkText()), css(AppColors::listItemBorder()),
              css(AppColors::chipBackground()))
         .arg(chipOutline, css(AppColors::pointsBackground()), css(AppColors::errorBackground()),
-             css(AppColors::primaryBackground()), buttonFill, css(AppColors::cardBackground()));
+             css(AppColors::primaryBackground()), buttonFill, css(AppColors::cardBackground()),
+             QString::number(TextStyleHelpers::scaledFontSize(9)));
 }
 
 } // namespace
