@@ -48,13 +48,17 @@ QString currentThemeName()
 }
 
 // The saved theme and layout flag, so that the window opens in the user's colours; later changes
-// of the theme preference (sync, settings) re-apply it.
+// of the theme preference (sync, settings) and of the font size re-apply the application theme.
 QCoro::Task<> applySavedAppearance()
 {
     AppColors::registerThemeChangeCallback(applyAppTheme);
     AppColors::loadSavedTheme();
     co_await WideLayoutPreference::load();
     PreferenceEffects::install(PreferenceStore::to(), currentThemeName, AppColors::applyTheme);
+    static RxSubscription fontScaleWatcher;
+    fontScaleWatcher = PreferenceStore::to()
+                           .doubleRx(Prefs::fontSizeMultiplier)
+                           .subscribe(qApp, [](double) { applyAppTheme(); });
 }
 
 QCoro::Task<> start(QMainWindow *window)
