@@ -23,9 +23,27 @@ bool isWideLayoutWidth(double width)
     return hasWideRoom(width, kWideLayoutMinWidth);
 }
 
+namespace {
+constexpr const char *kLayoutRootProperty = "kestrineLayoutRoot";
+} // namespace
+
+void markAsLayoutRoot(QWidget *widget)
+{
+    widget->setProperty(kLayoutRootProperty, true);
+}
+
+int layoutWidth(const QWidget *context)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        if (w->property(kLayoutRootProperty).toBool())
+            return w->width();
+    }
+    return context->window()->width();
+}
+
 bool isWideLayout(const QWidget *context)
 {
-    return context && isWideLayoutWidth(context->window()->width());
+    return context && isWideLayoutWidth(layoutWidth(context));
 }
 
 bool hasWideRoom(double width, double minWidth)

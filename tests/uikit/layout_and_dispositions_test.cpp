@@ -5,6 +5,8 @@
 #include "foundation/services.h"
 #include "support/task_runner.h"
 
+#include <QWidget>
+
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,22 @@ TEST(LayoutUtils, WideNeedsTheFlagAndTheWidth)
     EXPECT_FALSE(isWideLayoutWidth(5000));
     EXPECT_FALSE(store->get(Prefs::wideLayoutsEnabled));
     test::runTask(WideLayoutPreference::set(true));
+}
+
+TEST(LayoutUtils, APaneSideIsTheWindowForTheViewsInside)
+{
+    ScopedServices services;
+    Services::add(PreferenceStore::memory());
+    test::runTask(WideLayoutPreference::load());
+    QWidget window;
+    window.resize(1400, 800);
+    auto *side = new QWidget(&window);
+    side->resize(600, 800);
+    auto *view = new QWidget(side);
+    EXPECT_TRUE(isWideLayout(view));
+    markAsLayoutRoot(side);
+    EXPECT_FALSE(isWideLayout(view));
+    EXPECT_EQ(layoutWidth(view), 600);
 }
 
 TEST(DispositionColors, NamesAreNormalisedButNotRewritten)
