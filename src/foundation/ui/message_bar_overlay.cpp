@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -93,29 +94,41 @@ void MessageBarOverlay::placeAtBottom()
     move((host->width() - this->width()) / 2, host->height() - height() - kMargin);
 }
 
+// The colours come from the application palette; an application style sheet can restyle each
+// kind through the "barStyle" property.
 void MessageBarOverlay::applyStyle(MessageBar::Style style)
 {
     QPalette colors = parentWidget()->palette();
+    QString name;
     switch (style) {
     case MessageBar::Style::Error:
-        colors.setColor(QPalette::Window, QColor(0xb0, 0x20, 0x20));
-        colors.setColor(QPalette::WindowText, Qt::white);
+        name = QStringLiteral("error");
+        colors.setColor(QPalette::Window, colors.color(QPalette::Base));
+        colors.setColor(QPalette::WindowText, colors.color(QPalette::BrightText));
         setFrameShape(QFrame::NoFrame);
         break;
     case MessageBar::Style::Normal:
+        name = QStringLiteral("normal");
         colors.setColor(QPalette::Window, colors.color(QPalette::Base));
         colors.setColor(QPalette::WindowText, colors.color(QPalette::Text));
         setFrameShape(QFrame::StyledPanel);
         break;
     case MessageBar::Style::Plain:
-        colors.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
-        colors.setColor(QPalette::WindowText, Qt::white);
+        name = QStringLiteral("plain");
+        colors.setColor(QPalette::Window, colors.color(QPalette::ToolTipBase));
+        colors.setColor(QPalette::WindowText, colors.color(QPalette::ToolTipText));
         setFrameShape(QFrame::NoFrame);
         break;
     }
+    setProperty("barStyle", name);
     setPalette(colors);
     _title->setPalette(colors);
     _message->setPalette(colors);
+    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(_title),
+                            static_cast<QWidget *>(_message)}) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
 }
 
 } // namespace kestrine

@@ -31,10 +31,6 @@ void WidgetPlatformDialogs::showShareText(const QString &text)
     content->setObjectName(QStringLiteral("shareContent"));
     content->setReadOnly(true);
     content->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QPalette dark = content->palette();
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    content->setPalette(dark);
 
     auto *buttons = new QDialogButtonBox(dialog);
     auto *copy = buttons->addButton(QObject::tr("Copy to Clipboard"), QDialogButtonBox::ActionRole);
