@@ -8,6 +8,8 @@ namespace kestrine {
 
 class ArmyList;
 class Selection;
+struct Modifier;
+struct SelectionEntry;
 
 // The attachment queries of the roster that conditions and counts ask for; provided by the host.
 class AttachmentServices
@@ -22,6 +24,15 @@ public:
     // The other top-level selections linked to the unit through attachments, in the order reached.
     [[nodiscard]] virtual std::vector<const Selection *>
     attachmentGroupMembers(const ArmyList &list, const Selection &unit) = 0;
+    // The top-level selections attached to the unit or to which it is attached, suspended
+    // attachments left out.
+    [[nodiscard]] virtual std::vector<const Selection *> attachmentPartners(const ArmyList &list,
+                                                                            const Selection &unit) = 0;
+    // The target's own entry already carries a buff equivalent to the modifier.
+    [[nodiscard]] virtual bool partnerSourcesEquivalentBuff(const SelectionEntry &entry,
+                                                            const Modifier &modifier) = 0;
+    // Re-points units attached to an attached unit at the end of the chain; true when any changed.
+    virtual bool flattenAttachmentChains(ArmyList &list) = 0;
 };
 
 } // namespace kestrine
