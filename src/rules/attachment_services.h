@@ -31,6 +31,18 @@ public:
     // The target's own entry already carries a buff equivalent to the modifier.
     [[nodiscard]] virtual bool partnerSourcesEquivalentBuff(const SelectionEntry &entry,
                                                             const Modifier &modifier) = 0;
+    // The modifier of the unit itself names an entry of a selected detachment in a condition.
+    [[nodiscard]] virtual bool isDetachmentGatedLeaderBuff(const Modifier &modifier, const Selection &selection,
+                                                           const Selection &topLevelSelection,
+                                                           const ArmyList &list) = 0;
+    // A root-entry modifier of an upgrade whose description states a unit-wide effect.
+    [[nodiscard]] virtual bool isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &selection) = 0;
+    // A unit-wide upgrade buff of a local scope that attached partners share.
+    [[nodiscard]] virtual bool isExtendableLocalForcesUnitBuff(const Modifier &modifier, const Selection &selection,
+                                                               const Selection &topLevelSelection,
+                                                               const ArmyList &list) = 0;
+    // Some modifier of the entry reaches profiles through its attachment group or associations.
+    [[nodiscard]] virtual bool entryHasAssociationDrivenBuffs(const SelectionEntry &entry) = 0;
     // Re-points units attached to an attached unit at the end of the chain; true when any changed.
     virtual bool flattenAttachmentChains(ArmyList &list) = 0;
 };

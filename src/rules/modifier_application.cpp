@@ -142,6 +142,20 @@ void RulesEngine::lazyReset(Selection &topLevelSelection, QSet<QString> &applied
     resetRoots.insert(topLevelSelection.id);
 }
 
+bool RulesEngine::isMirroredBuff(const Selection &selection, const Modifier &modifier, const Selection &top,
+                                 const ArmyList &list)
+{
+    AttachmentServices &attachments = _host.attachments();
+    if (isRecursiveRangedWeaponAffects(*modifier.affects) && !attachments.attachmentPartners(list, top).empty()
+        && (attachments.isDetachmentGatedLeaderBuff(modifier, selection, top, list)
+            || attachments.isUnitScopeUpgradeBuff(modifier, selection))) {
+        const Shared<SelectionEntry> topEntry = getSharedEntryForSelection(top);
+        if (!topEntry || !attachments.entryHasAssociationDrivenBuffs(*topEntry))
+            return true;
+    }
+    return attachments.isExtendableLocalForcesUnitBuff(modifier, selection, top, list);
+}
+
 void RulesEngine::recordPendingLeaderBuff(const QString &key, Selection &topLevelSelection,
                                           const Shared<Modifier> &modifier)
 {
@@ -279,9 +293,7 @@ void RulesEngine::handleModifiers(Selection &selection, QSet<QString> *appliedKe
                 } else {
                     ProfileModifierService::handleProfileModifier(selection, *applied, forces,
                                                                   parentLookup, top);
-                    if (!applyingPendingModifiers && isRecursiveRangedWeaponAffects(*applied->affects)
-                        && applied->scope == u"root-entry" && selection.type == u"upgrade"
-                        && hasPartners())
+                    if (!applyingPendingModifiers && list && isMirroredBuff(selection, *applied, top, *list))
                         recordPendingLeaderBuff(key, top, applied);
                 }
             } else if (!applyingPendingModifiers) {

@@ -4,6 +4,8 @@
 #include "rules/roster_access.h"
 
 #include "gamedata/army_list.h"
+#include "gamedata/modifier.h"
+#include "gamedata/selection_entry.h"
 
 #include <deque>
 
@@ -34,7 +36,97 @@ bool matchesChild(const Selection &selection, const QString &childId)
     return std::any_of(categories.begin(), categories.end(), [&childId](const Category &c) { return c.entryId == childId; });
 }
 
+bool statesUnitWideEffect(const Selection &selection)
+{
+    for (const auto &profile : selection.profiles ? *selection.profiles : ProfileList()) {
+        for (const auto &c : profile->characteristics) {
+            if (c.name == u"Description"
+                && (c.value.contains(u"this unit", Qt::CaseInsensitive) || c.value.contains(u"models in", Qt::CaseInsensitive)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool traversesAssociations(const std::optional<QString> &affects)
+{
+    if (!affects)
+        return false;
+    const qsizetype marker = affects->indexOf(u".profiles.");
+    const QStringList segments = (marker < 0 ? *affects : affects->left(marker)).split(u'.');
+    return segments.contains(u"group"_qs) || segments.contains(u"associations"_qs);
+}
+
+bool conditionsTraverse(const SharedList<Condition> &conditions)
+{
+    return std::any_of(conditions.begin(), conditions.end(), [](const auto &condition) {
+        return condition->scope == u"group" || condition->scope == u"associations";
+    });
+}
+
+bool groupsTraverse(const SharedList<ConditionGroup> &groups)
+{
+    for (const auto &group : groups) {
+        if (conditionsTraverse(group->conditions) || groupsTraverse(group->conditionGroups))
+            return true;
+    }
+    return false;
+}
+
+bool isAssociationDriven(const Modifier &modifier)
+{
+    static const SharedList<Condition> noConditions;
+    static const SharedList<ConditionGroup> noGroups;
+    return traversesAssociations(modifier.affects)
+        || conditionsTraverse(modifier.conditions ? *modifier.conditions : noConditions)
+        || groupsTraverse(modifier.conditionGroups ? *modifier.conditionGroups : noGroups);
+}
+
 } // namespace
+
+bool RosterAttachments::isDetachmentGatedLeaderBuff(const Modifier &modifier, const Selection &selection,
+                                                    const Selection &topLevelSelection, const ArmyList &list)
+{
+    if (selection.id != topLevelSelection.id || !modifier.conditions || modifier.conditions->empty())
+        return false;
+    QSet<QString> detachmentEntryIds;
+    for (const Selection *unit : topLevel(list)) {
+        if (!unit->name.contains(u"Detachment"))
+            continue;
+        for (const auto &child : roster::children(*unit))
+            detachmentEntryIds.insert(pathLastSegment(child->entryId).toString());
+    }
+    return std::any_of(modifier.conditions->begin(), modifier.conditions->end(),
+                       [&](const auto &condition) { return detachmentEntryIds.contains(condition->childId); });
+}
+
+bool RosterAttachments::isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &selection)
+{
+    return modifier.scope == u"root-entry" && selection.type == u"upgrade" && statesUnitWideEffect(selection);
+}
+
+bool RosterAttachments::isExtendableLocalForcesUnitBuff(const Modifier &modifier, const Selection &selection,
+                                                        const Selection &topLevelSelection, const ArmyList &list)
+{
+    return modifier.affects && !modifier.affects->contains(u".forces.") && modifier.scope
+        && *modifier.scope != u"roster" && *modifier.scope != u"force" && selection.type == u"upgrade"
+        && !attachmentPartners(list, topLevelSelection).empty() && statesUnitWideEffect(selection);
+}
+
+bool RosterAttachments::entryHasAssociationDrivenBuffs(const SelectionEntry &entry)
+{
+    for (const auto &modifier : entry.modifiers ? *entry.modifiers : SharedList<Modifier>()) {
+        if (isAssociationDriven(*modifier))
+            return true;
+    }
+    for (const auto &group : entry.modifierGroups) {
+        for (const auto &modifier : group->modifiers) {
+            if (isAssociationDriven(*modifier))
+                return true;
+        }
+    }
+    return false;
+}
 
 std::vector<const Selection *> RosterAttachments::attachmentPartners(const ArmyList &list, const Selection &unit)
 {

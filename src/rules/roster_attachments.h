@@ -5,7 +5,8 @@
 namespace kestrine {
 
 // Attachment queries read from the roster's `attached` links alone: no attachment is suspended
-// and no entry carries an equivalent buff of its own.
+// and no entry carries an equivalent buff of its own. A description states a unit-wide effect
+// when it speaks of "this unit" or of "models in" a unit.
 class RosterAttachments final : public AttachmentServices
 {
 public:
@@ -13,6 +14,12 @@ public:
     std::vector<const Selection *> attachmentGroupMembers(const ArmyList &list, const Selection &unit) override;
     std::vector<const Selection *> attachmentPartners(const ArmyList &list, const Selection &unit) override;
     bool partnerSourcesEquivalentBuff(const SelectionEntry &entry, const Modifier &modifier) override;
+    bool isDetachmentGatedLeaderBuff(const Modifier &modifier, const Selection &selection,
+                                     const Selection &topLevelSelection, const ArmyList &list) override;
+    bool isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &selection) override;
+    bool isExtendableLocalForcesUnitBuff(const Modifier &modifier, const Selection &selection,
+                                         const Selection &topLevelSelection, const ArmyList &list) override;
+    bool entryHasAssociationDrivenBuffs(const SelectionEntry &entry) override;
     bool flattenAttachmentChains(ArmyList &list) override;
 };
 

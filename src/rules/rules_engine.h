@@ -278,6 +278,8 @@ private:
     QString basePointsValue(const Selection &selection, const SelectionEntry &entry);
     void resetPoints(Selection &selection, const QString &base, bool evenWhenEmpty);
     void lazyReset(Selection &topLevelSelection, QSet<QString> &appliedKeys, QSet<QString> &resetRoots);
+    bool isMirroredBuff(const Selection &selection, const Modifier &modifier, const Selection &top,
+                        const ArmyList &list);
     void recordPendingLeaderBuff(const QString &key, Selection &topLevelSelection,
                                  const Shared<Modifier> &modifier);
     void recordAssertedCategory(const Selection &selection, const QString &categoryId);

@@ -60,6 +60,7 @@ TEST(RosterWideModifiersTest, UpgradeBuffIsMirroredOntoAttachmentPartners)
     EXPECT_EQ(f.characteristic(*f.gun2, u"S"), u"4");
     EXPECT_TRUE(rules.leaderBuffedUnitIds.isEmpty());
 
+    f.host.fakeAttachments.unitScopeUpgradeBuffs = true;
     f.host.fakeAttachments.partners[u"sq"_qs] = {f.squad2.get()};
     f.host.fakeAttachments.partners[u"sq2"_qs] = {f.squad.get()};
     for (bool recalculate : {true, false, false}) {

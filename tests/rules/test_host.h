@@ -48,6 +48,21 @@ public:
         return found == partners.end() ? std::vector<const Selection *>() : found->second;
     }
     bool partnerSourcesEquivalentBuff(const SelectionEntry &, const Modifier &) override { return false; }
+    bool isDetachmentGatedLeaderBuff(const Modifier &, const Selection &, const Selection &, const ArmyList &) override
+    {
+        return false;
+    }
+    // Root-entry modifiers of upgrades count as unit-wide buffs when the test says so.
+    bool isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &selection) override
+    {
+        return unitScopeUpgradeBuffs && modifier.scope == u"root-entry" && selection.type == u"upgrade";
+    }
+    bool isExtendableLocalForcesUnitBuff(const Modifier &, const Selection &, const Selection &,
+                                         const ArmyList &) override
+    {
+        return false;
+    }
+    bool entryHasAssociationDrivenBuffs(const SelectionEntry &) override { return false; }
     bool flattenAttachmentChains(ArmyList &) override
     {
         ++flattenCalls;
@@ -56,6 +71,7 @@ public:
 
     std::map<QString, std::vector<const Selection *>> partners;
     int flattenCalls = 0;
+    bool unitScopeUpgradeBuffs = false;
 };
 
 // Records validation and hidden-option checks; removes the options whose hidden flag is set.
