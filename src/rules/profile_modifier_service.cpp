@@ -2,6 +2,7 @@
 
 #include "rules/path_segments.h"
 #include "rules/roster_access.h"
+#include "rules/rules_host.h"
 #include "rules/rules_logging.h"
 
 #include <QRegularExpression>
@@ -378,6 +379,25 @@ void ProfileModifierService::applyProfileLocalModifiersToSelection(const Modifie
         } else if (evaluateModifier(*modifier, selection, topLevelSelection)) {
             if (Profile *target = own())
                 applyToProfile(*target, *modifier);
+        }
+    }
+}
+
+void ProfileModifierService::applyProfileLocalModifiersForDisplay(const SelectionEntry &entry,
+                                                                  const Selection &parentSelection, Profile &profile,
+                                                                  const Selection &topLevelSelection)
+{
+    RulesHost &host = rulesHost();
+    const SharedList<Modifier> modifiers = profile.modifiers;
+    for (const auto &modifier : modifiers) {
+        if (modifier->affects && !doesModifierAffectProfile(*modifier, profile))
+            continue;
+        if (modifier->repeats && !modifier->repeats->empty()) {
+            const int times = host.evaluateRepeat(*modifier, &entry, parentSelection, &topLevelSelection);
+            for (int i = 0; i < times; ++i)
+                applyToProfile(profile, *modifier);
+        } else if (host.evaluateModifier(*modifier, &entry, topLevelSelection)) {
+            applyToProfile(profile, *modifier);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "gamedata/army_list.h"
 #include "gamedata/modifier.h"
 #include "gamedata/selection.h"
+#include "gamedata/selection_entry.h"
 
 #include <QHash>
 #include <QSet>
@@ -35,6 +36,10 @@ public:
                                                       const RepeatCount &evaluateRepeat,
                                                       const Profile &profile, Selection &selection,
                                                       const Selection &topLevelSelection);
+    // Applies the profile's own modifiers to the profile itself (a copy made by the caller), for
+    // an entry shown before it is added; decided through the current rules host.
+    static void applyProfileLocalModifiersForDisplay(const SelectionEntry &entry, const Selection &parentSelection,
+                                                     Profile &profile, const Selection &topLevelSelection);
     [[nodiscard]] static bool doesModifierAffectProfile(const Modifier &modifier, const Profile &profile);
     [[nodiscard]] static bool isRosterScoped(const Modifier &modifier);
     [[nodiscard]] static bool treeHasMatchingProfiles(Selection &root, const Modifier &modifier);

@@ -159,6 +159,26 @@ TEST(ProfileModifiersTest, UpgradeSplitsThePartOfAModelStackItEquips)
     EXPECT_EQ(rest.selections->size(), 1u);
 }
 
+TEST(ProfileModifiersTest, LocalModifiersForDisplayChangeTheGivenCopy)
+{
+    test::PassesFixture f;
+    Profile profile = profileWith(u"A"_qs, u"2"_qs);
+    auto local = std::make_shared<Modifier>(modifier(u"increment"_qs, u"1"_qs));
+    auto never = std::make_shared<Modifier>(modifier(u"increment"_qs, u"10"_qs));
+    auto condition = std::make_shared<Condition>();
+    condition->type = u"atLeast"_qs;
+    condition->value = 1;
+    condition->field = u"selections"_qs;
+    condition->scope = u"roster"_qs;
+    condition->childId = u"nothing"_qs;
+    never->conditions = SharedList<Condition>{condition};
+    profile.modifiers = SharedList<Modifier>{local, never};
+    SelectionEntry entry;
+    entry.id = u"gun"_qs;
+    ProfileModifierService::applyProfileLocalModifiersForDisplay(entry, *f.trooper, profile, *f.squad);
+    EXPECT_EQ(profile.characteristics.front().value, u"3");
+}
+
 TEST(CostModifiersTest, CostArithmetic)
 {
     test::PassesFixture f;
