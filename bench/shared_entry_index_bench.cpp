@@ -1,5 +1,6 @@
 // Building the shared-entry index over the 10th-edition game system, Space Marines and every
 // catalogue it reaches through catalogue links. Files are read and parsed once, outside the timing.
+#include "rules/headless_rules_host.h"
 #include "rules/rules_engine.h"
 #include "rules/rules_host.h"
 
@@ -24,39 +25,7 @@ QByteArray readData(const QString &path)
     return file.readAll();
 }
 
-class BenchHost final : public RulesHost
-{
-public:
-    BenchHost() { installAsRulesHost(); }
-
-    ValueCell<Shared<GameSystem>> &gameSystem() override { return _gameSystem; }
-    ValueCell<Shared<Catalogue>> &catalogue() override { return _catalogue; }
-    ValueCell<LibraryList> &libraries() override { return _libraries; }
-    ValueCell<std::shared_ptr<ArmyList>> &armyList() override { return _armyList; }
-    ValueCell<std::shared_ptr<Selection>> &selectedSelection() override { return _selected; }
-    AttachmentServices &attachments() override { std::abort(); }
-
-    QCoro::Task<> loadCatalogue(QString, QString) override { co_return; }
-    QCoro::Task<> loadCatalogues(QString) override { co_return; }
-    QCoro::Task<> loadGameSystem(QString) override { co_return; }
-    int calculateSelectionCost(const Selection &) override { return 0; }
-    QCoro::Task<QStringList> getDispositionsForDetachmentName(QString) override { co_return {}; }
-    QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry>, std::shared_ptr<Selection>) override
-    {
-        co_return false;
-    }
-    void updateSelectedSelection(Selection &, const SelectionUpdateOptions &) override {}
-    void updateArmyList(ArmyList &, const ArmyListUpdateOptions &) override {}
-
-private:
-    PlainValueCell<Shared<GameSystem>> _gameSystem;
-    PlainValueCell<Shared<Catalogue>> _catalogue;
-    PlainValueCell<LibraryList> _libraries;
-    PlainValueCell<std::shared_ptr<ArmyList>> _armyList;
-    PlainValueCell<std::shared_ptr<Selection>> _selected;
-};
-
-void loadSpaceMarines(BenchHost &host)
+void loadSpaceMarines(RulesHost &host)
 {
     const QDir directory(QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e"));
     host.gameSystem().setValue(GameSystemParser::parseGameSystem(
@@ -90,7 +59,7 @@ void loadSpaceMarines(BenchHost &host)
 
 void BM_SharedEntryIndexBuild(benchmark::State &state)
 {
-    BenchHost host;
+    HeadlessRulesHost host;
     loadSpaceMarines(host);
     for (auto _ : state) {
         host.rules().populateSharedSelectionEntries(true);

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "rules/constraints_service.h"
 #include "rules/force_count_memo.h"
 #include "rules/rules_host.h"
 #include "rules/subject.h"
+
+#include "foundation/perf_trace.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include "gamedata/ordered_map.h"
 
 #include <optional>
 #include <vector>
@@ -17,6 +22,25 @@ namespace kestrine {
 class ArmyList;
 struct Force;
 class Selection;
+
+// The named arguments of runUpdatePasses.
+struct UpdatePassOptions final
+{
+    // Without recalculation: re-apply modifiers to this top-level selection only. In every case
+    // it suppresses validation.
+    Selection *modifierScope = nullptr;
+    bool partialUpdate = false;
+    const PerfTrace *perf = nullptr;
+    bool reassessHidden = false;
+};
+
+// A selection and one of the modifiers it carries, kept for a roster-wide application.
+struct PendingModifier final
+{
+    Selection *selection = nullptr;
+    Shared<Modifier> modifier;
+};
+using PendingModifiers = OrderedMap<PendingModifier>;
 
 // Re-derives what the game data's modifiers, conditions and repeats make of a roster. Reaches the
 // application only through its host; used from the host's thread only.
@@ -168,6 +192,62 @@ public:
                                      const Selection *topLevelSelection = nullptr,
                                      bool isGroupConstraint = false);
 
+    // --- Modifier application ---------------------------------------------------------------
+    // Brings the selection and its children in line with the modifiers that reach their entries.
+    // Absent sets start empty; an absent top-level selection is the selection itself.
+    void handleModifiers(Selection &selection, QSet<QString> *appliedKeys = nullptr,
+                         QSet<QString> *resetRoots = nullptr, Selection *topLevelSelection = nullptr,
+                         const SharedList<SelectionEntryGroup> *parentSelectionEntryGroups = nullptr,
+                         bool rebuild = false, bool verboseModifierLogs = false);
+    void applyModifierEffect(Selection &selection, const Modifier &modifier,
+                             const SelectionEntry &entry, Selection &topLevelSelection);
+    void applyModifierWithRepeats(Selection &selection, const Modifier &modifier,
+                                  const SelectionEntry &entry, Selection &topLevelSelection, int count);
+    void handleAddCategoryModifier(Selection &selection, const Modifier &modifier);
+    void handleSetPrimaryModifier(Selection &selection, const Modifier &modifier,
+                                  const GameSystem &gameSystem);
+    // Handles the unit's modifiers and removes the categories modifiers no longer assert.
+    void handleModifiersPruningCategories(Selection &topLevelSelection, bool rebuild = false);
+    // Every category id an "add" or "set-primary" category modifier of the shared data names.
+    [[nodiscard]] const QSet<QString> &modifierCategoryIds();
+
+    PendingModifiers pendingRosterProfileModifiers;
+    PendingModifiers pendingLeaderBuffs;
+    QSet<QString> rosterModifiedUnitIds;
+    QSet<QString> leaderBuffedUnitIds;
+    bool applyingPendingModifiers = false;
+
+    // --- Roster-wide profile modifiers and attached-leader buffs ----------------------------
+    void applyPendingRosterProfileModifiers(ArmyList &list, bool rebuild);
+    void applyPendingAttachedLeaderBuffs(ArmyList &list, bool rebuild);
+
+    // --- Reset to catalogue state -----------------------------------------------------------
+    // Resets the selection and its subtree, the selection being the top-level selection.
+    void resetSelectionToCatalogState(Selection &selection);
+    // The rules a selection of the entry starts with.
+    [[nodiscard]] SharedList<Rule> currentCatalogueRules(const SelectionEntry &entry);
+
+    // --- Unit size options ------------------------------------------------------------------
+    [[nodiscard]] bool isConstraintTargetingModifier(const Modifier &modifier);
+    // The entry's option group whose options are named by model counts, or nullptr.
+    [[nodiscard]] const SelectionEntryGroup *unitSizeOptionGroup(const SelectionEntry &entry);
+    [[nodiscard]] bool isUnitSizeOption(const SelectionEntry &entry, const Selection &selection);
+    // The constraint-targeting modifiers of the unit's selected options, except those of the
+    // owner entry and those aimed at the carrying entry's own constraints.
+    [[nodiscard]] SharedList<Modifier> collectUnitConstraintModifiers(const Selection &unit,
+                                                                      const std::optional<QString> &ownerEntryId);
+    [[nodiscard]] QSet<QString> collectSizeControlledConstraintIds(const Selection &selection);
+    void repopulateSizeDefaults(Selection &selection, bool sizeSelectionChanged);
+
+    // --- Update passes ----------------------------------------------------------------------
+    // Re-derives the list from the game data; returns its points total.
+    int runUpdatePasses(const std::shared_ptr<ArmyList> &list, bool recalculate,
+                        const UpdatePassOptions &options = {});
+    [[nodiscard]] const std::optional<std::vector<ConstraintViolation>> &lastViolations() const
+    {
+        return _lastViolations;
+    }
+
     // The empty placeholder selection (empty id, name and entry id, number 0).
     [[nodiscard]] static const Selection &placeholderSelection();
 
@@ -193,6 +273,23 @@ private:
     bool evaluateLocalGroup(const LocalConditionGroup &group, const Selection &topLevelSelection);
     std::optional<QString> costTypeNameById(const QString &id);
 
+    void resetToCatalogState(Selection &selection, const Selection &topLevelSelection);
+    Shared<SelectionEntry> entryForSelection(const Selection &selection);
+    QString basePointsValue(const Selection &selection, const SelectionEntry &entry);
+    void resetPoints(Selection &selection, const QString &base, bool evenWhenEmpty);
+    void lazyReset(Selection &topLevelSelection, QSet<QString> &appliedKeys, QSet<QString> &resetRoots);
+    bool isMirroredBuff(const Selection &selection, const Modifier &modifier, const Selection &top,
+                        const ArmyList &list);
+    void recordPendingLeaderBuff(const QString &key, Selection &topLevelSelection,
+                                 const Shared<Modifier> &modifier);
+    void recordAssertedCategory(const Selection &selection, const QString &categoryId);
+    void pruneCategories(Selection &selection, const QHash<QString, QSet<QString>> &asserted,
+                         const QSet<QString> &modifierCategoryIds);
+    void resetAndApplyModifiers(ArmyList &list, const PerfTrace &trace);
+    void clearPassState();
+    void rehandleUnit(Selection &unit);
+    std::vector<Selection *> units(const ArmyList &list) const;
+
     const Force *firstForce() const;
     std::vector<const Selection *> firstForceSelections() const;
 
@@ -215,6 +312,14 @@ private:
     bool _ptsComputed = false;
 
     ForceCountMemo _memo;
+
+    std::optional<QHash<QString, QSet<QString>>> _assertedCategories;
+    QSet<QString> _modifierCategoryIds;
+    const SharedList<SelectionEntry> *_modifierCategoryList = nullptr;
+    qsizetype _modifierCategoryLength = -1;
+    std::shared_ptr<SharedList<SelectionEntry>> _modifierCategoryListHold;
+
+    std::optional<std::vector<ConstraintViolation>> _lastViolations;
 };
 
 } // namespace kestrine

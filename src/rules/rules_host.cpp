@@ -123,4 +123,25 @@ bool RulesHost::isEntryHidden(const Subject &element, const Selection *topLevelS
     return rules().isEntryHidden(element, topLevelSelection, ignoreVisibilityToggles);
 }
 
+bool RulesHost::isUnitSizeOption(const SelectionEntry &entry, const Selection &selection)
+{
+    return rules().isUnitSizeOption(entry, selection);
+}
+
+SharedList<Modifier> RulesHost::collectUnitConstraintModifiers(const Selection &unit,
+                                                               const std::optional<QString> &ownerEntryId)
+{
+    return rules().collectUnitConstraintModifiers(unit, ownerEntryId);
+}
+
+void RulesHost::repopulateSizeDefaults(Selection &selection, bool sizeSelectionChanged)
+{
+    rules().repopulateSizeDefaults(selection, sizeSelectionChanged);
+}
+
+void RulesHost::resetSelectionToCatalogState(Selection &selection)
+{
+    rules().resetSelectionToCatalogState(selection);
+}
+
 } // namespace kestrine

@@ -20,7 +20,10 @@ namespace kestrine {
 
 class ArmyList;
 class AttachmentServices;
+class CatalogueService;
+class ConstraintsService;
 class RulesEngine;
+class UnitSizeServices;
 
 // The library catalogues loaded with a faction; compared by object identity.
 using LibraryList = std::shared_ptr<const SharedList<Catalogue>>;
@@ -65,6 +68,12 @@ public:
     [[nodiscard]] virtual ValueCell<std::shared_ptr<Selection>> &selectedSelection() = 0;
     // The attachment queries of the roster (attachment partners, attachment groups).
     [[nodiscard]] virtual AttachmentServices &attachments() = 0;
+    // Validates a list against its constraints and removes options that became hidden.
+    [[nodiscard]] virtual ConstraintsService &constraintsService() = 0;
+    // Finds and reads installed game data.
+    [[nodiscard]] virtual CatalogueService &catalogueService() = 0;
+    // Repairs the model counts of a unit after its size or catalogue state changed.
+    [[nodiscard]] virtual UnitSizeServices &unitSizeServices() = 0;
 
     // The shared-entry index. The two replaceable lists are swapped for new objects by a build;
     // the others are refilled in place, so references to them see the new content.
@@ -93,7 +102,8 @@ public:
                                                      std::shared_ptr<Selection> selection) = 0;
     virtual void updateSelectedSelection(Selection &selection,
                                          const SelectionUpdateOptions &options = {}) = 0;
-    virtual void updateArmyList(ArmyList &list, const ArmyListUpdateOptions &options = {}) = 0;
+    virtual void updateArmyList(const std::shared_ptr<ArmyList> &list,
+                                const ArmyListUpdateOptions &options = {}) = 0;
 
     // Forwards to rules().
     [[nodiscard]] SharedList<Condition> getAllConditionsFromGroup(const ConditionGroup &group);
@@ -127,6 +137,11 @@ public:
     [[nodiscard]] bool isEntryHidden(const Subject &element,
                                      const Selection *topLevelSelection = nullptr,
                                      bool ignoreVisibilityToggles = false);
+    [[nodiscard]] bool isUnitSizeOption(const SelectionEntry &entry, const Selection &selection);
+    [[nodiscard]] SharedList<Modifier>
+    collectUnitConstraintModifiers(const Selection &unit, const std::optional<QString> &ownerEntryId);
+    void repopulateSizeDefaults(Selection &selection, bool sizeSelectionChanged);
+    void resetSelectionToCatalogState(Selection &selection);
 
 protected:
     // Makes this host the current one of the calling thread; the last step of a host's

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "rules/attachment_services.h"
+#include "rules/catalogue_service.h"
+#include "rules/constraints_service.h"
+#include "rules/unit_size_services.h"
 #include "rules/roster_access.h"
 #include "rules/rules_engine.h"
 #include "rules/rules_host.h"
@@ -11,6 +14,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -38,6 +42,89 @@ public:
         const auto found = groups.find(unit.id);
         return found == groups.end() ? std::vector<const Selection *>() : found->second;
     }
+    std::vector<const Selection *> attachmentPartners(const ArmyList &, const Selection &unit) override
+    {
+        const auto found = partners.find(unit.id);
+        return found == partners.end() ? std::vector<const Selection *>() : found->second;
+    }
+    bool partnerSourcesEquivalentBuff(const SelectionEntry &, const Modifier &) override { return false; }
+    bool isDetachmentGatedLeaderBuff(const Modifier &, const Selection &, const Selection &, const ArmyList &) override
+    {
+        return false;
+    }
+    // Root-entry modifiers of upgrades count as unit-wide buffs when the test says so.
+    bool isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &selection) override
+    {
+        return unitScopeUpgradeBuffs && modifier.scope == u"root-entry" && selection.type == u"upgrade";
+    }
+    bool isExtendableLocalForcesUnitBuff(const Modifier &, const Selection &, const Selection &,
+                                         const ArmyList &) override
+    {
+        return false;
+    }
+    bool entryHasAssociationDrivenBuffs(const SelectionEntry &) override { return false; }
+    bool flattenAttachmentChains(ArmyList &) override
+    {
+        ++flattenCalls;
+        return false;
+    }
+
+    std::map<QString, std::vector<const Selection *>> partners;
+    int flattenCalls = 0;
+    bool unitScopeUpgradeBuffs = false;
+};
+
+// Records validation and hidden-option checks; removes the options whose hidden flag is set.
+class FakeRosterServices final : public ConstraintsService, public UnitSizeServices
+{
+public:
+    std::vector<ConstraintViolation> violations;
+    int validations = 0;
+    std::vector<QString> assessed;
+    std::vector<QString> sizeRepopulated;
+
+    std::vector<ConstraintViolation> validateArmyList(const ArmyList &) override
+    {
+        ++validations;
+        return violations;
+    }
+    bool assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &) override
+    {
+        assessed.push_back(unit.id);
+        return removeHidden(unit);
+    }
+    void reconcileSizeModelGroups(Selection &, const SelectionEntry &, const QSet<QString> &, bool) override {}
+    void reconcileAutomaticCounts(Selection &unit) override { sizeRepopulated.push_back(unit.id); }
+
+private:
+    static bool removeHidden(Selection &selection)
+    {
+        if (!selection.selections)
+            return false;
+        const auto before = selection.selections->size();
+        std::erase_if(*selection.selections, [](const auto &child) { return child->hidden.value_or(false); });
+        bool removed = selection.selections->size() != before;
+        for (const auto &child : *selection.selections)
+            removed = removeHidden(*child) || removed;
+        return removed;
+    }
+};
+
+class NoCatalogueService final : public CatalogueService
+{
+public:
+    QCoro::Task<Shared<GameSystem>> loadGameSystem(QString) override
+    {
+        Shared<GameSystem> none;
+        co_return none;
+    }
+    QCoro::Task<QStringList> loadCatalogues(QString) override { co_return QStringList(); }
+    QCoro::Task<Shared<Catalogue>> loadCatalogue(QString, QString) override
+    {
+        Shared<Catalogue> none;
+        co_return none;
+    }
+    SharedList<Catalogue> libraryCatalogues() const override { return {}; }
 };
 
 // A host over plain cells, installed for the calling thread when made.
@@ -52,20 +139,38 @@ public:
     ValueCell<std::shared_ptr<ArmyList>> &armyList() override { return _armyList; }
     ValueCell<std::shared_ptr<Selection>> &selectedSelection() override { return _selected; }
     AttachmentServices &attachments() override { return fakeAttachments; }
+    ConstraintsService &constraintsService() override { return fakeRoster; }
+    CatalogueService &catalogueService() override { return noCatalogues; }
+    UnitSizeServices &unitSizeServices() override { return fakeRoster; }
 
     QCoro::Task<> loadCatalogue(QString, QString) override { co_return; }
     QCoro::Task<> loadCatalogues(QString) override { co_return; }
     QCoro::Task<> loadGameSystem(QString) override { co_return; }
-    int calculateSelectionCost(const Selection &) override { return 0; }
+    int calculateSelectionCost(const Selection &selection) override
+    {
+        return costOf ? costOf(selection) : 0;
+    }
     QCoro::Task<QStringList> getDispositionsForDetachmentName(QString) override { co_return {}; }
     QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry>, std::shared_ptr<Selection>) override
     {
         co_return false;
     }
-    void updateSelectedSelection(Selection &, const SelectionUpdateOptions &) override {}
-    void updateArmyList(ArmyList &, const ArmyListUpdateOptions &) override {}
+    // Records the update and, with rebuild, resets the top-level selection as the hosts do.
+    void updateSelectedSelection(Selection &selection, const SelectionUpdateOptions &options) override
+    {
+        updatedSelections.push_back(selection.id);
+        if (options.rebuild && options.topLevelSelection) {
+            resetSelectionToCatalogState(*options.topLevelSelection);
+            repopulateSizeDefaults(*options.topLevelSelection, options.sizeSelectionChanged);
+        }
+    }
+    void updateArmyList(const std::shared_ptr<ArmyList> &, const ArmyListUpdateOptions &) override {}
 
     FakeAttachments fakeAttachments;
+    FakeRosterServices fakeRoster;
+    NoCatalogueService noCatalogues;
+    std::function<int(const Selection &)> costOf;
+    std::vector<QString> updatedSelections;
 
 private:
     PlainValueCell<Shared<GameSystem>> _gameSystem;

@@ -1,0 +1,125 @@
+#include "rules/headless_rules_host.h"
+
+#include "rules/directory_catalogue_service.h"
+#include "rules/roster_access.h"
+#include "rules/roster_attachments.h"
+#include "rules/rules_engine.h"
+#include "rules/selection_points.h"
+
+#include "gamedata/army_list.h"
+#include "gamedata/selection.h"
+
+namespace kestrine {
+
+namespace {
+
+std::shared_ptr<ArmyList> emptyList()
+{
+    return std::make_shared<ArmyList>(ArmyList::Fields{});
+}
+
+bool removeHidden(Selection &selection)
+{
+    if (!selection.selections)
+        return false;
+    const auto before = selection.selections->size();
+    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
+    bool removed = selection.selections->size() != before;
+    for (const auto &child : *selection.selections)
+        removed = removeHidden(*child) || removed;
+    return removed;
+}
+
+} // namespace
+
+std::vector<ConstraintViolation> BasicRosterServices::validateArmyList(const ArmyList &)
+{
+    return {};
+}
+
+bool BasicRosterServices::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
+{
+    return removeHidden(unit);
+}
+
+HeadlessRulesHost::HeadlessRulesHost(Services services)
+    : _services(std::move(services))
+{
+    if (!_services.catalogue)
+        _services.catalogue = std::make_unique<DirectoryCatalogueService>();
+    if (!_services.constraints)
+        _services.constraints = std::make_unique<BasicRosterServices>();
+    if (!_services.unitSizes)
+        _services.unitSizes = std::make_unique<BasicRosterServices>();
+    if (!_services.attachments)
+        _services.attachments = std::make_unique<RosterAttachments>();
+    _armyList.setValue(emptyList());
+    _selectedSelection.setValue(std::make_shared<Selection>(QString(), QString(), QString(), 0));
+    installAsRulesHost();
+}
+
+HeadlessRulesHost::~HeadlessRulesHost() = default;
+
+QCoro::Task<> HeadlessRulesHost::loadGameSystem(QString gameSystemDirectory)
+{
+    Shared<GameSystem> loaded = co_await _services.catalogue->loadGameSystem(gameSystemDirectory);
+    _gameSystem.setValue(loaded);
+}
+
+QCoro::Task<> HeadlessRulesHost::loadCatalogues(QString gameSystemDirectory)
+{
+    QStringList names = co_await _services.catalogue->loadCatalogues(gameSystemDirectory);
+    catalogueNames = names;
+}
+
+QCoro::Task<> HeadlessRulesHost::loadCatalogue(QString gameSystemDirectory, QString catalogueName)
+{
+    Shared<Catalogue> loaded = co_await _services.catalogue->loadCatalogue(gameSystemDirectory, catalogueName);
+    _catalogue.setValue(loaded);
+    _libraries.setValue(std::make_shared<const SharedList<Catalogue>>(_services.catalogue->libraryCatalogues()));
+}
+
+int HeadlessRulesHost::calculateSelectionCost(const Selection &selection)
+{
+    return selectionPoints(selection, rules().ptsTypeId());
+}
+
+QCoro::Task<QStringList> HeadlessRulesHost::getDispositionsForDetachmentName(QString)
+{
+    co_return QStringList();
+}
+
+QCoro::Task<bool> HeadlessRulesHost::applyUnitDefaultConfig(Shared<SelectionEntry>, std::shared_ptr<Selection>)
+{
+    // Saved defaults need the unit-default applier, which this host does not have; the saved
+    // default is never applied.
+    savedDefaultApplied = false;
+    co_return false;
+}
+
+void HeadlessRulesHost::updateSelectedSelection(Selection &, const SelectionUpdateOptions &options)
+{
+    if (!options.topLevelSelection)
+        return;
+    resetSelectionToCatalogState(*options.topLevelSelection);
+    repopulateSizeDefaults(*options.topLevelSelection, false);
+}
+
+void HeadlessRulesHost::updateArmyList(const std::shared_ptr<ArmyList> &list, const ArmyListUpdateOptions &options)
+{
+    Selection *scope = nullptr;
+    if (options.modifierScope) {
+        for (const auto &force : list->forces()) {
+            for (const auto &selection : force->selections) {
+                if (selection->id == *options.modifierScope)
+                    scope = selection.get();
+            }
+        }
+    }
+    UpdatePassOptions passes;
+    passes.modifierScope = scope;
+    passes.reassessHidden = true;
+    (void)rules().runUpdatePasses(list, options.recalculate, passes);
+}
+
+} // namespace kestrine

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "rules/attachment_services.h"
+#include "rules/catalogue_service.h"
+#include "rules/constraints_service.h"
+#include "rules/rules_host.h"
+#include "rules/unit_size_services.h"
+
+#include "foundation/json.h"
+#include "foundation/value_cell.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace kestrine {
+
+// Roster services for a host without the selections subsystem: no constraint is validated, the
+// options that modifiers hid are removed, and model counts are left as they are.
+class BasicRosterServices final : public ConstraintsService, public UnitSizeServices
+{
+public:
+    std::vector<ConstraintViolation> validateArmyList(const ArmyList &list) override;
+    bool assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups) override;
+    void reconcileSizeModelGroups(Selection &, const SelectionEntry &, const QSet<QString> &, bool) override {}
+    void reconcileAutomaticCounts(Selection &) override {}
+};
+
+// A rules host without any user interface over plain value cells; installs itself as the host of
+// the thread that makes it, so a worker can load data and evaluate lists beside the UI thread.
+class HeadlessRulesHost final : public RulesHost
+{
+public:
+    struct Services
+    {
+        std::unique_ptr<CatalogueService> catalogue;
+        std::unique_ptr<ConstraintsService> constraints;
+        std::unique_ptr<UnitSizeServices> unitSizes;
+        std::unique_ptr<AttachmentServices> attachments;
+    };
+
+    // Absent services are the directory catalogue service, the basic roster services and the
+    // roster's own attachment links.
+    explicit HeadlessRulesHost(Services services = {});
+    ~HeadlessRulesHost() override;
+
+    ValueCell<Shared<GameSystem>> &gameSystem() override { return _gameSystem; }
+    ValueCell<Shared<Catalogue>> &catalogue() override { return _catalogue; }
+    ValueCell<LibraryList> &libraries() override { return _libraries; }
+    ValueCell<std::shared_ptr<ArmyList>> &armyList() override { return _armyList; }
+    ValueCell<std::shared_ptr<Selection>> &selectedSelection() override { return _selectedSelection; }
+    AttachmentServices &attachments() override { return *_services.attachments; }
+    ConstraintsService &constraintsService() override { return *_services.constraints; }
+    CatalogueService &catalogueService() override { return *_services.catalogue; }
+    UnitSizeServices &unitSizeServices() override { return *_services.unitSizes; }
+
+    QCoro::Task<> loadCatalogue(QString gameSystemDirectory, QString catalogueName) override;
+    QCoro::Task<> loadCatalogues(QString gameSystemDirectory) override;
+    QCoro::Task<> loadGameSystem(QString gameSystemDirectory) override;
+    [[nodiscard]] int calculateSelectionCost(const Selection &selection) override;
+    QCoro::Task<QStringList> getDispositionsForDetachmentName(QString detachmentName) override;
+    QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry> entry,
+                                             std::shared_ptr<Selection> selection) override;
+    // Resets options.topLevelSelection and repopulates its size defaults; runs no list update.
+    void updateSelectedSelection(Selection &selection, const SelectionUpdateOptions &options = {}) override;
+    // Runs the update passes with hidden reassessment; the index is always rebuilt when the data
+    // changed and nothing is saved.
+    void updateArmyList(const std::shared_ptr<ArmyList> &list, const ArmyListUpdateOptions &options = {}) override;
+
+    QStringList catalogueNames;
+    QHash<QString, Json> unitDefaults;
+    bool savedDefaultApplied = false;
+
+private:
+    Services _services;
+    PlainValueCell<Shared<GameSystem>> _gameSystem;
+    PlainValueCell<Shared<Catalogue>> _catalogue;
+    PlainValueCell<LibraryList> _libraries;
+    PlainValueCell<std::shared_ptr<ArmyList>> _armyList;
+    PlainValueCell<std::shared_ptr<Selection>> _selectedSelection;
+};
+
+} // namespace kestrine
