@@ -1,5 +1,6 @@
 #include "data_updates/direct_source_sync.h"
 
+#include "data_updates/staging_file.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/http_client.h"
@@ -117,15 +118,6 @@ bool holdsGameSystem(const QString &directory)
             return true;
     }
     return false;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw IoError(QStringLiteral("Cannot create the directory of ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
 void copyFile(const QString &from, const QString &to)
@@ -424,7 +416,7 @@ QCoro::Task<DirectSyncResult> DirectSourceSync::sync(ApplyOperation apply,
                     }
                     qint64 bytes = 0;
                     for (qsizetype i = 0; i < changed.size(); ++i) {
-                        writeFile(QDir(stage).filePath(changed.at(i).first), changedBytes.at(i));
+                        writeStagingFile(QDir(stage).filePath(changed.at(i).first), changedBytes.at(i));
                         bytes += changedBytes.at(i).size();
                     }
                     if (!holdsGameSystem(stage)) {

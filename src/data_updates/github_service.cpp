@@ -1,5 +1,6 @@
 #include "data_updates/github_service.h"
 
+#include "data_updates/staging_file.h"
 #include "data_updates/data_update_services.h"
 #include "data_updates/game_data_archive.h"
 #include "data_updates/host_lookup.h"
@@ -98,16 +99,6 @@ bool holdsGameDataFile(const QString &directory)
             return true;
     }
     return false;
-}
-
-void writeFileBytes(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw IoError(QStringLiteral("Cannot create the directory of ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush())
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
 // Replaces the live directory by the staged one; runs inside an apply phase.
@@ -817,7 +808,7 @@ QCoro::Task<bool> GitHubService::downloadRepositoryViaBlobs(QString owner, QStri
                 LoggingService::warning(QStringLiteral("[GitHubService] skipping unsafe path: ") + path);
                 continue;
             }
-            writeFileBytes(target, *decoded);
+            writeStagingFile(target, *decoded);
             if (!QFileInfo::exists(target)) {
                 LoggingService::error(QStringLiteral("File was not created: ") + target);
                 co_return false;

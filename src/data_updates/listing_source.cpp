@@ -1,5 +1,6 @@
 #include "data_updates/listing_source.h"
 
+#include "data_updates/staging_file.h"
 #include "data_updates/path_rules.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
@@ -99,15 +100,6 @@ QCoro::Task<QByteArray> downloadFile(QString address, ListingSource source)
     co_return body;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw IoError(QStringLiteral("Cannot create the directory of ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-}
-
 struct ListingSwap
 {
     QString live;
@@ -125,7 +117,7 @@ struct ListingSwap
             QDir(stage).removeRecursively();
             throw IoError(QStringLiteral("System was removed while its update was staged; update discarded: ") + live);
         }
-        writeFile(QDir(stage).filePath(QStringLiteral(".r2version")), version.toUtf8());
+        writeStagingFile(QDir(stage).filePath(QStringLiteral(".r2version")), version.toUtf8());
         if (QFileInfo(live).exists() && !QDir(live).removeRecursively())
             throw IoError(QStringLiteral("Cannot delete ") + live);
         if (!QDir().rename(stage, live))
@@ -290,7 +282,7 @@ QCoro::Task<> BsdataR2Service::download(std::function<void(const QString &)> pro
             continue;
         }
         const QByteArray bytes = co_await downloadFile(file.url, source);
-        writeFile(target, bytes);
+        writeStagingFile(target, bytes);
         ++written;
         if (progress) {
             progress(QStringLiteral("Downloaded %1 of %2 files (%3%)")

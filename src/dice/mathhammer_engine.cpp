@@ -3,6 +3,7 @@
 #include "foundation/pattern.h"
 #include "dice/dice_limits.h"
 #include "dice/mathhammer_keywords.h"
+#include "dice/wound_roll.h"
 #include "rules/profile_key.h"
 
 #include <QLoggingCategory>
@@ -353,31 +354,11 @@ WoundResult MathhammerEngine::calculateWoundResults(const Profile &profile, int 
 {
     const int s = getWeaponStrength(profile);
     const int t = toughness;
-    int base = 6;
-    if (s >= 2 * t)
-        base = 2;
-    else if (s > t)
-        base = 3;
-    else if (s == t)
-        base = 4;
-    else if (s > t / 2.0)
-        base = 5;
+    const int base = wound_roll::baseRoll(s, t);
     int targetModifier = typedModifierApplies(woundModifierType, isRanged) ? targetWoundModifier : 0;
-    if (!(woundModifierCondition == QLatin1String("always") || (woundModifierCondition == QLatin1String("s_gt_t") && s > t)
-            || (woundModifierCondition == QLatin1String("s_gte_t") && s >= t)))
+    if (!wound_roll::targetConditionHolds(woundModifierCondition, s, t))
         targetModifier = 0;
-    const QString &condition = _config.woundModifierCondition;
-    bool holds = true;
-    if (condition == QLatin1String("s_le_t"))
-        holds = s <= t;
-    else if (condition == QLatin1String("s_lt_t"))
-        holds = s < t;
-    else if (condition == QLatin1String("s_eq_t"))
-        holds = s == t;
-    else if (condition == QLatin1String("s_ge_t"))
-        holds = s >= t;
-    else if (condition == QLatin1String("s_gt_t"))
-        holds = s > t;
+    const bool holds = wound_roll::attackerConditionHolds(_config.woundModifierCondition, s, t);
     int w = holds ? _config.woundModifier : 0;
     if (hasKeyword(keywords, QStringLiteral("lance")) && _config.charged)
         w += 1;

@@ -1,5 +1,6 @@
 #include "dice/simulation_sequence.h"
 
+#include "dice/wound_roll.h"
 #include "dice/dice_limits.h"
 #include "dice/mathhammer_keywords.h"
 #include "dice/mathhammer_target.h"
@@ -268,34 +269,12 @@ int SimulatedWeapon::woundNeeded(int toughness) const
 {
     const int s = strength;
     const int t = toughness;
-    int base = 6;
-    if (s >= 2 * t)
-        base = 2;
-    else if (s > t)
-        base = 3;
-    else if (s == t)
-        base = 4;
-    else if (2 * s > t)
-        base = 5;
-    int targetModifier = 0;
-    if (targetWoundTypeApplies) {
-        const QString &c = targetWoundCondition;
-        if (c == QLatin1String("always") || (c == QLatin1String("s_gt_t") && s > t) ||
-            (c == QLatin1String("s_gte_t") && s >= t))
-            targetModifier = targetWoundModifier;
-    }
-    const QString &c = attackerWoundCondition;
-    bool holds = true;
-    if (c == QLatin1String("s_le_t"))
-        holds = s <= t;
-    else if (c == QLatin1String("s_lt_t"))
-        holds = s < t;
-    else if (c == QLatin1String("s_eq_t"))
-        holds = s == t;
-    else if (c == QLatin1String("s_ge_t"))
-        holds = s >= t;
-    else if (c == QLatin1String("s_gt_t"))
-        holds = s > t;
+    const int base = wound_roll::baseRoll(s, t);
+    const int targetModifier =
+        targetWoundTypeApplies && wound_roll::targetConditionHolds(targetWoundCondition, s, t)
+            ? targetWoundModifier
+            : 0;
+    const bool holds = wound_roll::attackerConditionHolds(attackerWoundCondition, s, t);
     const int attacker = (holds ? attackerWoundModifier : 0) + (lanceBonus ? 1 : 0);
     return std::clamp(base - std::clamp(targetModifier + attacker, -1, 1), 2, 6);
 }
