@@ -4,12 +4,7 @@
 #include "rules/rules_engine.h"
 #include "rules/rules_host.h"
 
-#include "gamedata/catalogue_parser.h"
-#include "gamedata/game_system_parser.h"
-
-#include <QDir>
-#include <QFile>
-#include <QHash>
+#include "support/real_game_data.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,44 +12,13 @@ namespace {
 
 using namespace kestrine;
 
-QByteArray readData(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 void loadSpaceMarines(RulesHost &host)
 {
-    const QDir directory(QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e"));
-    host.gameSystem().setValue(GameSystemParser::parseGameSystem(
-        QByteArrayView(readData(directory.filePath(QStringLiteral("Warhammer 40,000.gst"))))));
-    QHash<QString, Shared<Catalogue>> byId;
-    Shared<Catalogue> faction;
-    for (const QString &name : directory.entryList({QStringLiteral("*.cat")}, QDir::Files)) {
-        auto catalogue =
-            CatalogueParser::parseCatalogue(QByteArrayView(readData(directory.filePath(name))));
-        byId.insert(catalogue->id, catalogue);
-        if (name == QStringLiteral("Imperium - Space Marines.cat"))
-            faction = catalogue;
-    }
-    SharedList<Catalogue> libraries;
-    QSet<QString> reached{faction->id};
-    QList<Shared<Catalogue>> queue{faction};
-    while (!queue.isEmpty()) {
-        const auto current = queue.takeFirst();
-        for (const auto &link : current->catalogueLinks) {
-            const auto target = byId.value(link->targetId);
-            if (!target || reached.contains(target->id))
-                continue;
-            reached.insert(target->id);
-            libraries.push_back(target);
-            queue.push_back(target);
-        }
-    }
-    host.catalogue().setValue(faction);
-    host.libraries().setValue(std::make_shared<const SharedList<Catalogue>>(libraries));
+    const auto loaded = test::loadRealFaction(QStringLiteral("wh40k-10e"),
+                                              QStringLiteral("Imperium - Space Marines.cat"));
+    host.gameSystem().setValue(loaded.gameSystem);
+    host.catalogue().setValue(loaded.faction);
+    host.libraries().setValue(std::make_shared<const SharedList<Catalogue>>(loaded.libraries));
 }
 
 void BM_SharedEntryIndexBuild(benchmark::State &state)

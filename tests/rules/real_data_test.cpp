@@ -1,5 +1,7 @@
 #include "test_host.h"
 
+#include "support/real_game_data.h"
+
 #include "rules/path_segments.h"
 
 #include <QDir>
@@ -9,11 +11,6 @@
 namespace kestrine {
 namespace {
 
-QString tenthEdition(const QString &name)
-{
-    return QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e/") + name;
-}
-
 // The game system, Space Marines and every catalogue reachable through catalogue links.
 struct RealData
 {
@@ -21,34 +18,11 @@ struct RealData
 
     RealData()
     {
-        host.gameSystem().setValue(GameSystemParser::parseGameSystem(
-            QByteArrayView(test::readFile(tenthEdition(u"Warhammer 40,000.gst"_qs)))));
-        QHash<QString, Shared<Catalogue>> byId;
-        Shared<Catalogue> faction;
-        const QDir directory(tenthEdition(QString()));
-        for (const QString &name : directory.entryList({u"*.cat"_qs}, QDir::Files, QDir::Name)) {
-            auto catalogue = CatalogueParser::parseCatalogue(
-                QByteArrayView(test::readFile(directory.filePath(name))));
-            byId.insert(catalogue->id, catalogue);
-            if (name == u"Imperium - Space Marines.cat")
-                faction = catalogue;
-        }
-        SharedList<Catalogue> libraries;
-        QSet<QString> reached{faction->id};
-        QList<Shared<Catalogue>> queue{faction};
-        while (!queue.isEmpty()) {
-            const auto current = queue.takeFirst();
-            for (const auto &link : current->catalogueLinks) {
-                const auto target = byId.value(link->targetId);
-                if (!target || reached.contains(target->id))
-                    continue;
-                reached.insert(target->id);
-                libraries.push_back(target);
-                queue.push_back(target);
-            }
-        }
-        host.catalogue().setValue(faction);
-        host.libraries().setValue(std::make_shared<const SharedList<Catalogue>>(libraries));
+        const auto loaded = test::loadRealFaction(QStringLiteral("wh40k-10e"),
+                                                  QStringLiteral("Imperium - Space Marines.cat"));
+        host.gameSystem().setValue(loaded.gameSystem);
+        host.catalogue().setValue(loaded.faction);
+        host.libraries().setValue(std::make_shared<const SharedList<Catalogue>>(loaded.libraries));
         host.populateSharedSelectionEntries(true);
     }
 };
