@@ -1,6 +1,7 @@
 #include "data_updates/direct_source_sync.h"
 
 #include "foundation/http_client.h"
+#include "support/test_files.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/task_runner.h"
@@ -27,16 +28,6 @@ QByteArray md5(const QByteArray &bytes)
 QCoro::Task<> runAtOnce(std::function<QCoro::Task<>()> operation)
 {
     co_await operation();
-}
-
-QStringList filesBelow(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    files.sort();
-    return files;
 }
 
 const QByteArray kGst = "<gameSystem id=\"g\"/>";

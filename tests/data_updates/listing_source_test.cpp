@@ -1,6 +1,7 @@
 #include "data_updates/listing_source.h"
 
 #include "foundation/errors.h"
+#include "support/test_files.h"
 #include "support/fake_http_server.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
@@ -16,16 +17,6 @@ using namespace kestrine::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList filesBelow(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
 
 class ListingSourceTest : public ::testing::Test
 {

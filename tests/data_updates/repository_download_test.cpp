@@ -4,6 +4,7 @@
 #include "fake_code_host.h"
 #include "foundation/errors.h"
 #include "foundation/services.h"
+#include "support/test_files.h"
 #include "support/log_capture.h"
 #include "support/started_task.h"
 #include "support/task_runner.h"
@@ -22,24 +23,6 @@ using namespace kestrine::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QStringList filesBelow(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
 
 class RepositoryDownloadTest : public ::testing::Test
 {
@@ -104,7 +87,7 @@ TEST_F(RepositoryDownloadTest, InstallsTheRealGameDataFromTheArchiveAndRecordsTh
     const QString installed = live(u"wh40k-10e_main"_s);
     const QStringList expected = QDir(shared).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(filesBelow(installed), expected);
-    EXPECT_EQ(readAll(installed + u"/Warhammer 40,000.gst"_s), readAll(shared + u"/Warhammer 40,000.gst"_s));
+    EXPECT_EQ(readFileBytes(installed + u"/Warhammer 40,000.gst"_s), readFileBytes(shared + u"/Warhammer 40,000.gst"_s));
     EXPECT_FALSE(QFileInfo::exists(installed + u"_temp"_s));
 
     const QList<RepositoryInfo> records = runTask(RepositoryStore::getStoredRepositories());
@@ -116,7 +99,7 @@ TEST_F(RepositoryDownloadTest, InstallsTheRealGameDataFromTheArchiveAndRecordsTh
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.first(), u"Found %1 files to download"_s.arg(expected.size()));
     EXPECT_EQ(progress.last(), u"Downloaded %1 of %1 files (100.0%)"_s.arg(expected.size()));
-    EXPECT_TRUE(readAll(dataDir.filePath(u"ostreldata/processed_data.json"_s)).contains("stratagems"));
+    EXPECT_TRUE(readFileBytes(dataDir.filePath(u"ostreldata/processed_data.json"_s)).contains("stratagems"));
     EXPECT_EQ(screen->acquired, 1);
     EXPECT_EQ(screen->held, 0);
 }
@@ -149,7 +132,7 @@ TEST_F(RepositoryDownloadTest, FallsBackToBlobsWhenTheArchiveIsMissingAndRetries
     LogCapture logs;
     EXPECT_EQ(failureOf(u"o"_s, u"sys"_s), QString());
     EXPECT_EQ(filesBelow(live(u"sys_main"_s)), (QStringList{u"a.gst"_s, u"dir/b.cat"_s}));
-    EXPECT_EQ(readAll(live(u"sys_main/a.gst"_s)), QByteArray(200, 'g'));
+    EXPECT_EQ(readFileBytes(live(u"sys_main/a.gst"_s)), QByteArray(200, 'g'));
     EXPECT_EQ(host.server.requestCount("/codeload/o/sys/tar.gz/main"), 2);
     for (const LogRecord &record : logs.records())
         EXPECT_FALSE(record.message.contains(u"secret-token-123"_s)) << record.message.toStdString();
