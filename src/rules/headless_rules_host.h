@@ -40,7 +40,7 @@ public:
     };
 
     // Absent services are the directory catalogue service, the basic roster services and the
-    // roster's own attachment links.
+    // attachment services.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
 
