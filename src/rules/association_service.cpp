@@ -8,6 +8,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
+#include "gamedata/model_loadout_arrangement.h"
 #include "gamedata/army_list.h"
 
 #include <QHash>
@@ -323,7 +324,7 @@ bool AssociationService::reconcileUnit(Selection &unit, const std::optional<std:
 std::shared_ptr<ArmyList> AssociationService::prepareForExport(const std::shared_ptr<ArmyList> &list) const
 {
     try {
-        const std::shared_ptr<ArmyList> split = _steps.splitLoadouts ? _steps.splitLoadouts(list) : list;
+        const std::shared_ptr<ArmyList> split = ModelLoadoutArrangement::materializeList(list);
         return AssociationMaterializer::materialize(*split, [this](Selection &unit) {
             (void)reconcileUnit(unit, slotsForUnit(unit));
         });

@@ -62,8 +62,6 @@ public:
         std::function<SharedList<Constraint>(const SharedList<Constraint> &constraints, const Selection &unit,
                                              const SelectionEntry &entry)>
             effectiveConstraints;
-        // The list with its arranged model stacks split (the list itself when none is arranged).
-        std::function<std::shared_ptr<ArmyList>(const std::shared_ptr<ArmyList> &list)> splitLoadouts;
     };
 
     explicit AssociationService(Steps steps = {});
