@@ -40,7 +40,7 @@ public:
     };
 
     // Absent services are the directory catalogue service, the basic roster checks, the unit-size
-    // repairs of the selections and the roster's own attachment links.
+    // repairs of the selections and the association attachment services.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
 
