@@ -134,12 +134,31 @@ QDialog#ruleDialog QTextBrowser { background: transparent; border: none; }
              QString::number(TextStyleHelpers::scaledFontSize(9)));
 }
 
+// The split pane's chips, header bar and empty states.
+QString paneStyleSheet()
+{
+    return QStringLiteral(R"(
+QPushButton#paneTabChip { background-color: %1; color: %2; border: 1px solid %3;
+    border-radius: 14px; padding: 5px 14px; }
+QPushButton#paneTabChip[selected="true"] { background-color: %4; color: %5;
+    border: 1px solid %6; }
+QWidget#paneHeader { border-bottom: 1px solid %3; }
+QWidget#paneHeader QToolButton, QToolButton#splitPaneToggle { background: transparent;
+    border: none; border-radius: 4px; padding: 4px; }
+QWidget#paneHeader QToolButton:hover, QToolButton#splitPaneToggle:hover { background-color: %7; }
+)")
+        .arg(css(AppColors::secondaryBackground()), css(AppColors::secondaryText()),
+             css(AppColors::cardBorder()), css(AppColors::accentFill()),
+             css(AppColors::primaryText()), css(AppColors::accentColor()),
+             css(AppColors::primaryTextWithOpacity10()));
+}
+
 } // namespace
 
 AppTheme buildAppTheme()
 {
     const bool light = AppColors::isLightTheme();
-    return {light, buildPalette(light), buildStyleSheet(light)};
+    return {light, buildPalette(light), buildStyleSheet(light) + paneStyleSheet()};
 }
 
 QString appFontFamily()

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace kestrine {
 
@@ -60,6 +61,15 @@ QToolButton *iconButton(AppIcon icon, const QString &tooltip, QWidget *parent,
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QToolButton::clicked, button, std::move(onClick));
     return button;
+}
+
+// Takes a widget out of the view at once; it is deleted once the event that replaced it (maybe
+// its own click) has been handled.
+void discard(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 void fill(QWidget *container, QWidget *child)
@@ -206,11 +216,6 @@ void SplitPane::setSettings(Settings settings)
     rebuild();
 }
 
-QList<PaneTabChip *> SplitPane::chips() const
-{
-    return _chipRow->findChildren<PaneTabChip *>(Qt::FindDirectChildrenOnly);
-}
-
 void SplitPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -279,10 +284,9 @@ void SplitPane::rebuildChips(const PaneTab &current)
     if (signature == _chipSignature)
         return;
     _chipSignature = signature;
-    for (PaneTabChip *chip : chips()) {
+    for (PaneTabChip *chip : std::exchange(_chips, {})) {
         _chipFlow->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
+        discard(chip);
     }
     _chipRow->setVisible(_settings.tabs.size() >= 2);
     if (_settings.tabs.size() < 2)
@@ -290,12 +294,14 @@ void SplitPane::rebuildChips(const PaneTab &current)
     for (const PaneTab &tab : _settings.tabs) {
         const QString id = tab.id;
         QPointer<SplitPaneController> controller = _controller;
-        _chipFlow->addWidget(new PaneTabChip(tab.label, tab.id == current.id,
-                                             [controller, id] {
-                                                 if (controller)
-                                                     controller->setTab(id);
-                                             },
-                                             _chipRow));
+        auto *chip = new PaneTabChip(tab.label, tab.id == current.id,
+                                     [controller, id] {
+                                         if (controller)
+                                             controller->setTab(id);
+                                     },
+                                     _chipRow);
+        _chips.append(chip);
+        _chipFlow->addWidget(chip);
     }
 }
 
@@ -310,9 +316,8 @@ void SplitPane::rebuildHeader(const PaneTab &current)
         return;
     _headerSignature = signature;
     if (_header) {
-        _header->hide();
-        _header->deleteLater();
-        _header = nullptr;
+        _companionLayout->removeWidget(_header);
+        discard(std::exchange(_header, nullptr));
     }
     if (stack.isEmpty())
         return;
@@ -376,7 +381,7 @@ void SplitPane::rebuildBodies(const PaneTab &current)
         if (!wanted) {
             if (body) {
                 _bodyStack->removeWidget(body);
-                body->deleteLater();
+                discard(body);
                 _bodies.remove(tab.id);
                 _contentKeys.remove(tab.id);
             }
@@ -397,10 +402,8 @@ void SplitPane::rebuildBodies(const PaneTab &current)
             continue;
         _contentKeys.insert(tab.id, key);
         while (QLayoutItem *item = body->layout()->takeAt(0)) {
-            if (QWidget *old = item->widget()) {
-                old->hide();
-                old->deleteLater();
-            }
+            if (QWidget *old = item->widget())
+                discard(old);
             delete item;
         }
         const PaneEntry::Builder &builder = top ? top->builder() : tab.emptyState;

@@ -108,7 +108,7 @@ public:
     [[nodiscard]] PaneMedia *primarySide() const { return _primaryMedia; }
     [[nodiscard]] PaneMedia *companionSide() const { return _companionMedia; }
     [[nodiscard]] SplitPaneDivider *divider() const { return _divider; }
-    [[nodiscard]] QList<PaneTabChip *> chips() const;
+    [[nodiscard]] QList<PaneTabChip *> chips() const { return _chips; }
     [[nodiscard]] QWidget *header() const { return _header; }
     // The body of a tab ("pane-slot:<id>") when it is built.
     [[nodiscard]] QWidget *bodyOf(const QString &tab) const { return _bodies.value(tab); }
@@ -146,6 +146,7 @@ private:
     QVBoxLayout *_companionLayout;
     QWidget *_chipRow;
     FlowLayout *_chipFlow;
+    QList<PaneTabChip *> _chips;
     QWidget *_header = nullptr;
     QStackedWidget *_bodyStack;
     QHash<QString, QWidget *> _bodies;
