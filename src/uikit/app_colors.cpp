@@ -279,6 +279,11 @@ QColor AppColors::headingText()
     return primaryText();
 }
 
+QColor AppColors::selectedRowOutline()
+{
+    return accentColor() == listItemBackground() ? darkText() : accentColor();
+}
+
 std::optional<ChipBorder> AppColors::chipBorder()
 {
     const auto accent = palette().factionAccent;

@@ -133,6 +133,9 @@ public:
     static QColor onPrimaryAction();
     static QColor inputBackground();
     static QColor headingText();
+    // The outline of a selected row: the accent, or dark text in themes whose rows are filled
+    // with the accent itself (where an accent outline would not show).
+    static QColor selectedRowOutline();
     static std::optional<ChipBorder> chipBorder();
     // Faction themes leave pages transparent so that the backdrop shows.
     static std::optional<QColor> pageBackground(const QColor &color);

@@ -22,8 +22,13 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         return;
     }
     const bool checked = option->state & (State_On | State_NoChange);
-    const QColor outline = AppColors::primaryText();
-    const QColor mark = AppColors::isLightTheme() ? QColor(Qt::white) : AppColors::darkText();
+    // Faction palettes draw dark text in the primary text colour, so their boxes take the accent
+    // and a mark in the page colour.
+    const auto accent = AppColors::qvThemeAccent();
+    const QColor outline = accent ? *accent : AppColors::primaryText();
+    const QColor mark = AppColors::isLightTheme() ? QColor(Qt::white)
+                        : accent                  ? AppColors::primaryBackground()
+                                                  : AppColors::darkText();
     const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -1,8 +1,10 @@
 #include "uikit/app_theme.h"
 
 #include "foundation/preference_store.h"
+#include "foundation/services.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_style.h"
+#include "uikit/qv_theme.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -98,7 +100,7 @@ QMenu::item:selected { background-color: %19; }
 QToolTip { background-color: %20; color: %21; border: 1px solid %22; }
 QListView, QTreeView, QTableView { background-color: %23; color: %2; border: 1px solid %8; }
 QListView::item { background-color: %24; color: %25; border: 1px solid %26; }
-QListView::item:selected { border: 2px solid %14; }
+QListView::item:selected { border: 2px solid %35; }
 QLabel#chip, QPushButton#keywordChip { background-color: %27; color: %25; border: %28;
     border-radius: 4px; padding: 4px 8px; font-size: %34pt; }
 QPushButton#ruleChip { background: transparent; color: %2; border: 1.5px solid %2;
@@ -131,7 +133,27 @@ QDialog#ruleDialog QTextBrowser { background: transparent; border: none; }
              css(AppColors::chipBackground()))
         .arg(chipOutline, css(AppColors::pointsBackground()), css(AppColors::errorBackground()),
              css(AppColors::primaryBackground()), buttonFill, css(AppColors::cardBackground()),
-             QString::number(TextStyleHelpers::scaledFontSize(9)));
+             QString::number(TextStyleHelpers::scaledFontSize(9)),
+             css(AppColors::selectedRowOutline()));
+}
+
+// The split pane's chips, header bar and empty states.
+QString paneStyleSheet()
+{
+    return QStringLiteral(R"(
+QPushButton#paneTabChip { background-color: %1; color: %2; border: 1px solid %3;
+    border-radius: 14px; padding: 5px 14px; }
+QPushButton#paneTabChip[selected="true"] { background-color: %4; color: %5;
+    border: 1px solid %6; }
+QWidget#paneHeader { border-bottom: 1px solid %3; }
+QWidget#paneHeader QToolButton, QToolButton#splitPaneToggle { background: transparent;
+    border: none; border-radius: 4px; padding: 4px; }
+QWidget#paneHeader QToolButton:hover, QToolButton#splitPaneToggle:hover { background-color: %7; }
+)")
+        .arg(css(AppColors::secondaryBackground()), css(AppColors::secondaryText()),
+             css(AppColors::cardBorder()), css(AppColors::accentFill()),
+             css(AppColors::primaryText()), css(AppColors::accentColor()),
+             css(AppColors::primaryTextWithOpacity10()));
 }
 
 } // namespace
@@ -139,7 +161,12 @@ QDialog#ruleDialog QTextBrowser { background: transparent; border: none; }
 AppTheme buildAppTheme()
 {
     const bool light = AppColors::isLightTheme();
-    return {light, buildPalette(light), buildStyleSheet(light)};
+    AppTheme theme{light, buildPalette(light), buildStyleSheet(light) + paneStyleSheet()};
+    if (const auto accent = AppColors::qvThemeAccent()) {
+        if (const auto *qv = Services::tryFind<QvTheme>())
+            return qv->apply(std::move(theme), *accent);
+    }
+    return theme;
 }
 
 QString appFontFamily()

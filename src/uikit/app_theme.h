@@ -17,7 +17,7 @@ struct AppTheme
     QString styleSheet;
 };
 
-// Built anew from AppColors on every call.
+// Built anew from AppColors on every call; a faction theme is restyled by the registered QvTheme.
 [[nodiscard]] AppTheme buildAppTheme();
 
 // Installs the theme of the current palette, and the font scaled by the text scale, on the

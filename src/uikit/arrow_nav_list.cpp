@@ -220,7 +220,7 @@ QColor ArrowNavItem::outlineColor() const
     if (_focusInside && FocusHighlight::instance().mode() == FocusHighlight::Mode::keyboard)
         return AppColors::primaryText();
     if (_selected)
-        return AppColors::accentColor();
+        return AppColors::selectedRowOutline();
     return {};
 }
 

@@ -31,7 +31,7 @@ private:
 
 // One row of an ArrowNavList. The row's controls take focus inside it; the row draws an outline
 // over its content: the primary text colour while it holds keyboard focus, the accent colour
-// while it is selected.
+// (AppColors::selectedRowOutline) while it is selected.
 class ArrowNavItem final : public QWidget
 {
 public:

@@ -54,21 +54,34 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
     int y = area.y();
+    // Rows are collected first so that a centred row can be shifted by its spare width.
+    QList<QLayoutItem *> row;
+    int rowWidth = 0;
     int rowHeight = 0;
+    const auto placeRow = [&] {
+        int x = area.x() + (_centered ? std::max(0, area.width() - rowWidth) / 2 : 0);
+        for (QLayoutItem *item : row) {
+            const QSize hint = item->sizeHint();
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + _gap;
+        }
+    };
     for (QLayoutItem *item : _items) {
         const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
-            x = area.x();
+        if (!row.isEmpty() && rowWidth + _gap + hint.width() > area.width()) {
+            placeRow();
             y += rowHeight + _gap;
+            row.clear();
+            rowWidth = 0;
             rowHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + _gap;
+        rowWidth += (row.isEmpty() ? 0 : _gap) + hint.width();
+        row.append(item);
         rowHeight = std::max(rowHeight, hint.height());
     }
+    placeRow();
     return y + rowHeight - rect.y() + contentsMargins().bottom();
 }
 

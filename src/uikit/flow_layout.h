@@ -22,12 +22,15 @@ public:
     [[nodiscard]] QSize minimumSize() const override;
     [[nodiscard]] QSize sizeHint() const override { return minimumSize(); }
     void setGeometry(const QRect &rect) override;
+    // Centres each row in the width instead of starting it at the left.
+    void setCentered(bool centered) { _centered = centered; }
 
 private:
     int arrange(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> _items;
     int _gap;
+    bool _centered = false;
 };
 
 } // namespace kestrine

@@ -1,5 +1,7 @@
 #include "uikit/search_shortcut_target.h"
 
+#include "uikit/navigator_pages.h"
+
 #include <QList>
 #include <QStackedWidget>
 #include <QWidget>
@@ -12,16 +14,6 @@ QList<QPointer<SearchShortcutTarget>> &targets()
 {
     static QList<QPointer<SearchShortcutTarget>> list;
     return list;
-}
-
-// The page of the navigator that holds the widget, or none when it is not inside the navigator.
-QWidget *pageIn(QStackedWidget *navigator, QWidget *widget)
-{
-    for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->parentWidget() == navigator && navigator->indexOf(w) >= 0)
-            return w;
-    }
-    return nullptr;
 }
 
 bool canTakeFocus(QWidget *field, QWidget *page)
@@ -53,7 +45,7 @@ bool SearchShortcutTarget::focusOn(QStackedWidget *navigator)
         if (!target || !target->_field)
             continue;
         QWidget *field = target->_field;
-        QWidget *page = pageIn(navigator, field);
+        QWidget *page = navigatorPageOf(navigator, field);
         if (!page || navigator->currentWidget() != page || !canTakeFocus(field, page))
             continue;
         field->setFocus(Qt::ShortcutFocusReason);

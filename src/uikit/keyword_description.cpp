@@ -1,0 +1,79 @@
+#include "uikit/keyword_description.h"
+
+#include <QCoreApplication>
+
+namespace kestrine {
+
+namespace {
+
+bool holds(const Selection &selection, const Profile &profile)
+{
+    if (!selection.profiles)
+        return false;
+    for (const ProfilePtr &own : *selection.profiles) {
+        if (own && (own->id == profile.id
+                    || (own->name == profile.name && own->typeName == profile.typeName)))
+            return true;
+    }
+    return false;
+}
+
+void collectRules(const Selection &selection, SharedList<Rule> &rules)
+{
+    if (selection.rules)
+        rules.insert(rules.end(), selection.rules->begin(), selection.rules->end());
+    if (!selection.selections)
+        return;
+    for (const SelectionPtr &child : *selection.selections) {
+        if (child)
+            collectRules(*child, rules);
+    }
+}
+
+std::optional<QString> nonEmpty(std::optional<QString> text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+} // namespace
+
+const Selection *findSelectionContainingProfile(const Selection &selection, const Profile &profile)
+{
+    if (holds(selection, profile))
+        return &selection;
+    if (!selection.selections)
+        return nullptr;
+    for (const SelectionPtr &child : *selection.selections) {
+        if (!child)
+            continue;
+        if (const Selection *found = findSelectionContainingProfile(*child, profile))
+            return found;
+    }
+    return nullptr;
+}
+
+QString getKeywordDescription(const QString &keyword, const Selection &selection,
+                              const Profile &profile, const SharedList<Rule> &sharedRules,
+                              const KeywordDescriber &describe)
+{
+    if (describe) {
+        const Selection *holder = findSelectionContainingProfile(selection, profile);
+        const SharedList<Rule> holderRules =
+            holder && holder->rules ? *holder->rules : SharedList<Rule>{};
+        if (auto found = nonEmpty(describe(keyword, holderRules)))
+            return *found;
+        SharedList<Rule> subtree;
+        collectRules(selection, subtree);
+        if (auto found = nonEmpty(describe(keyword, subtree)))
+            return *found;
+        if (auto found = nonEmpty(describe(keyword, sharedRules)))
+            return *found;
+    }
+    return QCoreApplication::translate("UIUtils",
+                                       "No description available for \"%1\". This keyword "
+                                       "description may not be available in the current data "
+                                       "files.")
+        .arg(keyword);
+}
+
+} // namespace kestrine
