@@ -50,8 +50,10 @@ struct Row
     QString name;
     unsigned tables;
     Source source = Source::Own;
+    // Checked in the root table; tabs refuse through acceptInTab instead, unless strict.
     Require require;
     Accept acceptInTab;
+    bool strict = false;
 };
 
 bool present(const QVariant &value)
@@ -161,7 +163,7 @@ const QList<Row> &rows()
             {homebrew, Root | tabsBuildProfile},
             {reference, Root | referenceTabs, fallback},
             {referenceCoreRules, Root | referenceTabs, Source::OwnElseCurrentElseEmptyMap,
-             needMapOrNone},
+             needMapOrNone, {}, true},
             {referenceMissions, Root | referenceTabs | Play, fallback},
             {referenceSecondaryMissions, referenceTabs, fallback},
             {referenceChapterApproved, referenceTabs, fallback},
@@ -174,7 +176,7 @@ const QList<Row> &rows()
         };
         for (const QString &name : {homebrewPack, homebrewUnit, homebrewModel,
                                     homebrewDetachment, homebrewEnhancement})
-            list.append({name, Root | tabsBuildProfile, fallback, needArguments});
+            list.append({name, Root | tabsBuildProfile, fallback, needArguments, {}, true});
         return list;
     }();
     return table;
@@ -214,7 +216,7 @@ std::optional<RouteRequest> RouteTable::resolve(RouteTableId table, const QStrin
         arguments = current();
     if (row->source == Source::OwnElseCurrentElseEmptyMap)
         arguments = route_args::mapOrEmpty(arguments);
-    if (row->require)
+    if (row->require && (table == RouteTableId::Root || row->strict))
         row->require(name, arguments);
     if (table != RouteTableId::Root && row->acceptInTab && !row->acceptInTab(arguments))
         return std::nullopt;
