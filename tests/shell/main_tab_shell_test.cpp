@@ -7,6 +7,7 @@
 #include "shell/ui/shell_nav_bar.h"
 #include "support/log_capture.h"
 #include "support/screenshot.h"
+#include "uikit/app_theme.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -225,6 +226,7 @@ TEST_F(MainTabShellTest, NarrowingWithAWideOnlyTabSelectedFallsBackAfterTheFrame
 
 TEST_F(MainTabShellTest, EachTabNarrowAndWide)
 {
+    applyAppTheme();
     build(kNarrow);
     const QStringList labels{u"build"_s, u"reference"_s, u"play"_s, u"profile"_s, u"settings"_s, u"teams"_s};
     for (int index = 0; index < 4; ++index) {

@@ -75,7 +75,6 @@ RouteResult NavigatorView::pushNamed(const QString &name, const QVariant &argume
     addWidget(page);
     setCurrentWidget(page);
     RouteTable::recordArguments(arguments);
-    Q_EMIT routesChanged();
     return result;
 }
 
@@ -90,7 +89,6 @@ void NavigatorView::pop(std::optional<QVariant> result)
     }
     setCurrentWidget(_entries.last().page);
     RouteTable::recordArguments(_entries.last().arguments);
-    Q_EMIT routesChanged();
     top.result.complete(std::move(result));
 }
 

@@ -35,9 +35,6 @@ public:
     // The navigator that shows the widget, or null.
     [[nodiscard]] static NavigatorView *of(const QWidget *widget);
 
-Q_SIGNALS:
-    void routesChanged();
-
 private:
     struct Entry
     {

@@ -52,7 +52,9 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, QWidget *parent)
 void PlaceholderPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    _back->setVisible(canNavigateBackFrom(this));
+    const bool back = canNavigateBackFrom(this);
+    _back->setVisible(back);
+    _bar->layout()->setContentsMargins(back ? 8 : 16, 6, 16, 6);
     restyle();
 }
 
@@ -62,6 +64,10 @@ void PlaceholderPage::restyle()
                                        "solid %2; }")
                             .arg(AppColors::cardBackground().name(QColor::HexArgb),
                                  AppColors::cardBorder().name(QColor::HexArgb)));
+    _back->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; "
+                                        "padding: 0px 8px; color: %1; font-size: %2px; }")
+                             .arg(cssColor(AppColors::primaryText()))
+                             .arg(TextStyleHelpers::scaledFontSize(24)));
     _title->setStyleSheet(TextStyleHelpers::textStyle(AppColors::primaryText(),
                                                       {.fontSize = 18, .fontWeight = 600}));
     _note->setStyleSheet(TextStyleHelpers::textStyle(AppColors::mutedText(), {.fontSize = 14}));

@@ -16,8 +16,8 @@ void drawBuild(QPainter &p)
     p.save();
     p.translate(12, 12);
     p.rotate(-45);
-    p.drawRoundedRect(QRectF(-7, -9, 14, 6), 1.5, 1.5);
-    p.drawLine(QPointF(0, -3), QPointF(0, 10));
+    p.drawRoundedRect(QRectF(-8, -9.5, 16, 6), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(-1.6, -3.5, 3.2, 13.5), 1.2, 1.2);
     p.restore();
 }
 
