@@ -39,7 +39,7 @@ public:
         std::unique_ptr<AttachmentServices> attachments;
     };
 
-    // Absent services are the directory catalogue service, the basic roster services and the
+    // Absent services are the installed catalogue service, the basic roster services and the
     // roster's own attachment links.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
