@@ -1,6 +1,6 @@
 #include "rules/headless_rules_host.h"
 
-#include "rules/directory_catalogue_service.h"
+#include "rules/installed_catalogue_service.h"
 #include "rules/roster_access.h"
 #include "rules/association_attachments.h"
 #include "rules/rules_engine.h"
@@ -47,7 +47,7 @@ HeadlessRulesHost::HeadlessRulesHost(Services services)
     : _services(std::move(services))
 {
     if (!_services.catalogue)
-        _services.catalogue = std::make_unique<DirectoryCatalogueService>();
+        _services.catalogue = std::make_unique<InstalledCatalogueService>();
     if (!_services.constraints)
         _services.constraints = std::make_unique<BasicRosterServices>();
     if (!_services.unitSizes)

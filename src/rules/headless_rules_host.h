@@ -39,7 +39,7 @@ public:
         std::unique_ptr<AttachmentServices> attachments;
     };
 
-    // Absent services are the directory catalogue service, the basic roster checks, the unit-size
+    // Absent services are the installed catalogue service, the basic roster checks, the unit-size
     // repairs of the selections and the association attachment services.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
