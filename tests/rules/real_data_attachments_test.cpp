@@ -5,6 +5,7 @@
 #include "rules/attachment_suspension.h"
 #include "rules/attachment_utils.h"
 #include "rules/headless_rules_host.h"
+#include "rules/installed_catalogue_service.h"
 #include "rules/killed_attachment_recalc.h"
 #include "rules/leader_association_service.h"
 #include "rules/path_segments.h"
@@ -94,9 +95,9 @@ class RealDataAttachmentsTest : public ::testing::Test
 protected:
     RealDataAttachmentsTest()
     {
-        const QString directory = QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e");
-        test::runTask(host.loadGameSystem(directory));
-        test::runTask(host.loadCatalogue(directory, u"Imperium - Adeptus Astartes - Space Marines"_qs));
+        const QString system = u"wh40k-10e"_qs;
+        test::runTask(host.loadGameSystem(system));
+        test::runTask(host.loadCatalogue(system, u"Imperium - Space Marines"_qs));
         host.rules().populateSharedSelectionEntries(true);
         list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(kRoster)));
         list->catalogue = host.catalogue().value()->name;
@@ -105,7 +106,15 @@ protected:
 
     void recalculate() { (void)host.rules().runUpdatePasses(list, true); }
 
-    HeadlessRulesHost host;
+    static HeadlessRulesHost::Services installedData()
+    {
+        HeadlessRulesHost::Services services;
+        services.catalogue = std::make_unique<InstalledCatalogueService>(
+            InstalledCatalogueService::Options{QStringLiteral(KESTRINE_SHARED_DATA_DIR), nullptr});
+        return services;
+    }
+
+    HeadlessRulesHost host{installedData()};
     std::shared_ptr<ArmyList> list;
 };
 
