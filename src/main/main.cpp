@@ -1,7 +1,13 @@
+#include "data_updates/data_update_services.h"
+#include "data_updates/direct_source_updater.h"
 #include "data_updates/github_service.h"
+#include "data_updates/listing_source.h"
+#include "foundation/background_task.h"
+#include "foundation/errors.h"
 #include "foundation/keychain_secure_store.h"
 #include "foundation/lifecycle_service.h"
 #include "foundation/logging_service.h"
+#include "foundation/plain_store.h"
 #include "foundation/platform_service.h"
 #include "foundation/preference_effects.h"
 #include "foundation/preference_store.h"
@@ -9,14 +15,20 @@
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
-#include "foundation/ui/message_bar_overlay.h"
+#include "foundation/system_proxy.h"
 #include "foundation/ui/widget_platform_dialogs.h"
+#include "shell/app_environment.h"
+#include "shell/first_frame.h"
+#include "shell/network_startup.h"
+#include "shell/ui/root_view.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
 #include "uikit/layout_utils.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
+#include <QStackedWidget>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -26,15 +38,44 @@ namespace {
 
 using namespace kestrine;
 
-// Registers the core services that exist so far, in their start-up order.
+QString currentThemeName()
+{
+    return AppColors::currentThemeName().value_or(QString());
+}
+
+// The window shows at once, over a plain page that stands for the held first frame; the root view
+// replaces it when the first tab's root releases the frame.
+QCoro::Task<> configureDesktopWindow(QMainWindow *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+    co_return;
+}
+
+QCoro::Task<> loadEnvironment()
+{
+    co_await AppEnvironment::load(QDir(QCoreApplication::applicationDirPath())
+                                      .filePath(QStringLiteral(".env")));
+}
+
+// The core services in their start-up order. Services whose subsystem is not part of the program
+// yet are left out; their places in the order are kept by the ones around them.
 QCoro::Task<> initializeCoreServices(std::shared_ptr<WidgetPlatformDialogs> dialogs)
 {
     Services::add(std::make_shared<PlatformService>(std::move(dialogs)));
-    Services::add(std::make_shared<GitHubService>());
+
+    GitHubSettings github;
+    github.envToken = AppEnvironment::value(QStringLiteral("GITHUB_TOKEN"));
+    Services::add(std::make_shared<GitHubService>(std::move(github)));
+    Services::add<DirectHostPlanner>(std::make_shared<DirectSourcePlanner>());
+    Services::add<ListingUpdater>(std::make_shared<BsdataR2Service>());
 
     auto secureStorage = std::make_shared<SecureStorageService>();
-    co_await secureStorage->init(
-        std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine")));
+    co_await secureStorage->init(std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine")));
     Services::add(secureStorage);
     Services::add<LegacySecureSettings>(
         std::make_shared<SecureStorageLegacySettings>(secureStorage));
@@ -42,42 +83,86 @@ QCoro::Task<> initializeCoreServices(std::shared_ptr<WidgetPlatformDialogs> dial
     auto preferences = std::make_shared<PreferenceStore>();
     co_await preferences->load();
     Services::add(preferences);
+    PreferenceEffects::install(PreferenceStore::to(), currentThemeName, AppColors::applyTheme);
+
+    auto keyValues = std::make_shared<PlainStore>();
+    try {
+        co_await keyValues->load();
+    } catch (const std::exception &error) {
+        LoggingService::error(QStringLiteral("Loading the key/value store failed (non-fatal): "),
+                              error);
+    }
+    Services::add(keyValues);
+
+    LoggingService::info(QStringLiteral("Core services initialized: Constraints, Platform, GitHub, "
+                                        "GameSystem, SecureStorage, AppController, GameTracking"));
 }
 
-QString currentThemeName()
-{
-    return AppColors::currentThemeName().value_or(QString());
-}
-
-// The saved theme and layout flag, so that the window opens in the user's colours; later changes
-// of the theme preference (sync, settings) and of the font size re-apply the application theme.
-QCoro::Task<> applySavedAppearance()
+// A change of the theme rebuilds the look of every view, and so does a change of the font size.
+void watchAppearance()
 {
     AppColors::registerThemeChangeCallback(applyAppTheme);
-    AppColors::loadSavedTheme();
-    co_await WideLayoutPreference::load();
-    PreferenceEffects::install(PreferenceStore::to(), currentThemeName, AppColors::applyTheme);
     static RxSubscription fontScaleWatcher;
     fontScaleWatcher = PreferenceStore::to()
                            .doubleRx(Prefs::fontSizeMultiplier)
                            .subscribe(qApp, [](double) { applyAppTheme(); });
 }
 
-QCoro::Task<> start(QMainWindow *window)
+void showRootView(QStackedWidget *content)
+{
+    installShellPages();
+    auto *root = new RootView;
+    content->addWidget(root);
+    if (!FirstFrame::isHeld()) {
+        content->setCurrentWidget(root);
+        return;
+    }
+    static RxSubscription frameWatcher;
+    frameWatcher = FirstFrame::released().subscribe(content, [content, root](bool released) {
+        if (released)
+            content->setCurrentWidget(root);
+    });
+}
+
+NetworkStartup &networkStartup()
+{
+    static NetworkStartup startup;
+    return startup;
+}
+
+ConnectivityReconnectListener &reconnectListener()
+{
+    static ConnectivityReconnectListener listener([] {
+        startInBackground(networkStartup().initializeNetworkServices(),
+                          QStringLiteral("NetworkStartup"));
+    });
+    return listener;
+}
+
+QCoro::Task<> start(QMainWindow *window, QStackedWidget *content)
 {
     try {
         installPathProviderStorageResolver();
+        FirstFrame::hold();
         LoggingService::initialize();
-        LoggingService::info(QStringLiteral("App starting - linux ")
-                             + QSysInfo::kernelVersion());
+        LoggingService::info(QStringLiteral("App starting - linux ") + QSysInfo::kernelVersion());
         AppLifecycle::instance().attachToApplication();
+        QCoro::Task<std::optional<SystemProxy>> proxy = SystemProxy::read();
 
-        // The window shows before the services start, as the secret service may be slow to
-        // answer; the saved theme replaces the default one once preferences are loaded.
-        window->show();
-        auto dialogs = std::make_shared<WidgetPlatformDialogs>(window);
-        co_await initializeCoreServices(dialogs);
-        co_await applySavedAppearance();
+        co_await configureDesktopWindow(window);
+        const std::optional<SystemProxy> found = co_await std::move(proxy);
+        if (found)
+            SystemProxyOverrides::install(std::make_shared<const SystemProxyOverrides>(*found));
+        co_await loadEnvironment();
+        co_await initializeCoreServices(std::make_shared<WidgetPlatformDialogs>(window));
+        AppColors::loadSavedTheme();
+        co_await WideLayoutPreference::load();
+        watchAppearance();
+        applyAppTheme();
+        showRootView(content);
+        startInBackground(networkStartup().initializeInBackground(),
+                          QStringLiteral("NetworkStartup"));
+        startInBackground(reconnectListener().start(), QStringLiteral("ConnectivityListener"));
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Start-up failed"), error);
         window->show();
@@ -95,12 +180,16 @@ int main(int argc, char **argv)
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Kestrine"));
     window.resize(1200, 800);
-    window.setCentralWidget(new QWidget(&window));
-    new MessageBarOverlay(window.centralWidget());
+    auto *content = new QStackedWidget(&window);
+    auto *held = new QWidget(content);
+    held->setObjectName(QStringLiteral("page"));
+    held->setAttribute(Qt::WA_StyledBackground);
+    content->addWidget(held);
+    window.setCentralWidget(content);
     applyAppTheme();
 
     QCoro::Task<> startup;
-    QTimer::singleShot(0, &window, [&] { startup = start(&window); });
+    QTimer::singleShot(0, &window, [&] { startup = start(&window, content); });
     const int status = QApplication::exec();
     LoggingService::shutdown();
     return status;
