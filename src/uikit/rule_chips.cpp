@@ -48,4 +48,21 @@ QWidget *RuleChips::buildKeywordChip(QWidget *context, const QString &keyword,
     return button;
 }
 
+QWidget *RuleChips::buildKeywordChips(QWidget *context, const QList<KeywordLabel> &keywords,
+                                      SelectionPtr selection, ProfilePtr profile,
+                                      SharedList<Rule> sharedRules, KeywordDescriber describe)
+{
+    if (keywords.isEmpty() || !selection || !profile)
+        return nullptr;
+    auto *row = new QWidget(context);
+    auto *flow = new FlowLayout(row, 4);
+    const auto describeKeyword = [selection, profile, sharedRules = std::move(sharedRules),
+                                  describe = std::move(describe)](const QString &keyword) {
+        return getKeywordDescription(keyword, *selection, *profile, sharedRules, describe);
+    };
+    for (const KeywordLabel &keyword : keywords)
+        flow->addWidget(buildKeywordChip(row, keyword.keyword, keyword.label, describeKeyword));
+    return row;
+}
+
 } // namespace kestrine

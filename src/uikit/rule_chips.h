@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/keyword_description.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -15,6 +17,13 @@ struct RuleText
     QString description;
 };
 
+// A keyword of a characteristic and the text its chip shows (marked when a modifier changed it).
+struct KeywordLabel
+{
+    QString keyword;
+    QString label;
+};
+
 // Chip rows: rules as outlined chips, keywords as filled chips; a click opens the rule dialog.
 class RuleChips final
 {
@@ -28,6 +37,13 @@ public:
     [[nodiscard]] static QWidget *buildKeywordChip(QWidget *context, const QString &keyword,
                                                    const QString &label,
                                                    std::function<QString(const QString &)> describe);
+    // None without keywords; otherwise one keyword chip per keyword in a wrapping row, each
+    // showing the description getKeywordDescription finds for the profile of the selection.
+    [[nodiscard]] static QWidget *buildKeywordChips(QWidget *context,
+                                                    const QList<KeywordLabel> &keywords,
+                                                    SelectionPtr selection, ProfilePtr profile,
+                                                    SharedList<Rule> sharedRules,
+                                                    KeywordDescriber describe);
 };
 
 } // namespace kestrine

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -136,7 +137,7 @@ PanePrompt::PanePrompt(const QString &message, std::optional<Action> action, QWi
     text->setWordWrap(true);
     layout->addWidget(text);
     if (action && !action->label.isEmpty() && action->onPressed) {
-        _action = new QPushButton(appIcon(AppIcon::add, AppColors::onPrimaryAction(), 18),
+        _action = new QPushButton(appIcon(action->icon, AppColors::onPrimaryAction(), 18),
                                   action->label, this);
         _action->setProperty("role", QStringLiteral("primaryAction"));
         connect(_action, &QPushButton::clicked, this, std::move(action->onPressed));
@@ -235,8 +236,12 @@ const PaneTab *SplitPane::currentTab() const
 
 void SplitPane::rebuild()
 {
-    if (_rebuilding || !_controller)
+    if (_rebuilding)
         return;
+    if (!_controller) {
+        layoutSides(false);
+        return;
+    }
     _rebuilding = true;
     const bool canSplit = _settings.enabled && !_settings.tabs.isEmpty() && isWideLayout(this);
     const bool active = canSplit && _controller->visible();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "uikit/app_icons.h"
 #include "uikit/pane_entry.h"
 
 #include <QHash>
-#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
@@ -63,6 +63,7 @@ public:
     {
         QString label;
         std::function<void()> onPressed;
+        AppIcon icon = AppIcon::add;
     };
 
     explicit PanePrompt(const QString &message, std::optional<Action> action = std::nullopt,

@@ -2,6 +2,7 @@
 
 #include "uikit/pane_entry.h"
 #include "uikit/pane_host.h"
+#include "uikit/pending_result.h"
 
 #include <QHash>
 #include <QList>
@@ -9,10 +10,13 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+
+class QStackedWidget;
 
 namespace kestrine {
 
@@ -52,7 +56,7 @@ struct SplitPaneOptions
 // split pane view reports each build through attach(); changed() tells listeners synchronously.
 // Every entry's result completes exactly once: with the full-screen route's value after
 // popOut(), otherwise with none when it is popped, closed, replaced, dropped or disposed.
-class SplitPaneController final : public QObject, public PaneRouteHost
+class SplitPaneController final : public QObject
 {
     Q_OBJECT
 
@@ -93,18 +97,21 @@ public:
     void attach(QObject *host, bool active, QSet<QString> tabIds, bool canSplit);
     void dispose();
 
-    // PaneRouteHost
+    // What the pane router asks. The entry's result when the route was opened in one of the
+    // tabs: the pane is active, claims the route, shows the claim's tab and its screen is the
+    // current page of the navigator. Null otherwise.
     PendingResultPtr tryOpen(const QString &route, const QVariant &arguments,
-                             const QStackedWidget *navigator) override;
-    [[nodiscard]] bool isDisposed() const override { return _disposed; }
-    [[nodiscard]] bool isActive() const override { return _active; }
-    [[nodiscard]] bool isHideable() const override { return _hideable; }
-    [[nodiscard]] bool canSplit() const override { return _canSplit; }
-    [[nodiscard]] QString tab() const override { return _tab; }
-    [[nodiscard]] bool isCurrentOn(const QStackedWidget *navigator) const override;
-    [[nodiscard]] PaneEntryPtr topOf(const QString &tab) const override;
-    void pop(const QString &tab) override;
-    void toggleVisible() override;
+                             const QStackedWidget *navigator);
+    [[nodiscard]] bool isDisposed() const { return _disposed; }
+    [[nodiscard]] bool isActive() const { return _active; }
+    [[nodiscard]] bool isHideable() const { return _hideable; }
+    [[nodiscard]] bool canSplit() const { return _canSplit; }
+    [[nodiscard]] QString tab() const { return _tab; }
+    // The pane's screen is the current page of that navigator.
+    [[nodiscard]] bool isCurrentOn(const QStackedWidget *navigator) const;
+    [[nodiscard]] PaneEntryPtr topOf(const QString &tab) const;
+    void pop(const QString &tab);
+    void toggleVisible();
 
 Q_SIGNALS:
     void changed();

@@ -49,8 +49,13 @@ SyncStatusIcon::SyncStatusIcon(Rx<bool> justSynced, std::optional<QMargins> padd
     setObjectName(QStringLiteral("syncStatusIcon"));
     setAutoRaise(true);
     setIconSize(QSize(kIconSize, kIconSize));
-    if (padding)
-        setContentsMargins(*padding);
+    if (padding) {
+        setStyleSheet(QStringLiteral("QToolButton#syncStatusIcon { padding: %1px %2px %3px %4px; }")
+                          .arg(padding->top())
+                          .arg(padding->right())
+                          .arg(padding->bottom())
+                          .arg(padding->left()));
+    }
     connect(this, &QToolButton::clicked, this, [this] {
         if (_state.kind != SyncIconState::Kind::sessionExpired)
             return;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace kestrine {
 
 namespace {
@@ -199,6 +202,133 @@ TEST_F(AppColorsTest, AThemeChangedElsewhereIsAppliedThroughThePreferenceEffect)
     EXPECT_EQ(switches, 1);
     PreferenceEffects::uninstall();
     AppColors::registerThemeChangeCallback(nullptr);
+}
+
+// Every role of every named theme, in the order of the theme list: standard_dark, cream, ocean,
+// berry, brick, forest, cyberpunk, matrix.
+TEST_F(AppColorsTest, EveryRoleOfEveryNamedTheme)
+{
+    using R = ColorRole;
+    struct Row
+    {
+        ColorRole role;
+        std::array<QRgb, 8> values;
+    };
+    const Row rows[] = {
+        {R::primaryBackground,
+         {0xFF121212, 0xFFF1E3D3, 0xFF0A1419, 0xFF2A1A2A,
+          0xFF2A1A1A, 0xFF1A2A1A, 0xFF0A0A1A, 0xFF000000}},
+        {R::secondaryBackground,
+         {0xFF1A1A1A, 0xFFD4B89A, 0xFF1A2A35, 0xFF3A2A3A,
+          0xFF3A1A1A, 0xFF2A3A2A, 0xFF1A0A2A, 0xFF0A0A0A}},
+        {R::cardBackground,
+         {0xFF141318, 0xFFF5E8D8, 0xFF1E2A35, 0xFF3A2A3A,
+          0xFF3A1A1A, 0xFF2A3A2A, 0xFF764D5F, 0xFF0A0A0A}},
+        {R::cardBorder,
+         {0xFF1D1C22, 0xFFD8C8B8, 0xFF2A3A45, 0xFF4A3A4A,
+          0xFF4A2A2A, 0xFF3A4A3A, 0xFF4B2B61, 0xFF00DD00}},
+        {R::secondaryCardBackground,
+         {0xFF222222, 0xFFF2D0A9, 0xFF2A3A45, 0xFF4A3A4A,
+          0xFF4A2A2A, 0xFF3A4A3A, 0xFF7D6B89, 0xFF0A0A0A}},
+        {R::secondaryCardBorder,
+         {0xFF292929, 0xFFE0C099, 0xFF3A4A55, 0xFF5A4A5A,
+          0xFF5A3A3A, 0xFF4A5A4A, 0xFF8973A0, 0xFF00DD00}},
+        {R::primaryText,
+         {0xFFF5F5F5, 0xFF1A1A1A, 0xFFE8F4F8, 0xFFD4DCCD,
+          0xFFF8F0E8, 0xFFF8F0E8, 0xFFF8F0E8, 0xFF00EE00}},
+        {R::secondaryText,
+         {0xFFE0E0E0, 0xFF3A3A3A, 0xFFB8D4E0, 0xFFEFAAC4,
+          0xFFE0C8B8, 0xFFE0C8B8, 0xFFA8E6F0, 0xFF00AA00}},
+        {R::darkText,
+         {0xFF121212, 0xFF1A1A1A, 0xFF0A1419, 0xFF2A1A2A,
+          0xFF2A1A1A, 0xFF1A2A1A, 0xFF0A0A1A, 0xFF00AA00}},
+        {R::listItemBackground,
+         {0xFFCCCCCC, 0xFFF2D0A9, 0xFF9AC0D8, 0xFFCC92A9,
+          0xFFE6A98D, 0xFFCFA379, 0xFFBAC3C7, 0xFF0A0A0A}},
+        {R::listItemBorder,
+         {0xFFE0E0E0, 0xFFE0C099, 0xFF689EC0, 0xFFBD939C,
+          0xFFB0A47B, 0xFFB69877, 0xFF98B1B8, 0xFF00DD00}},
+        {R::modalBackground,
+         {0xFF222222, 0xFFF5E8D8, 0xFF2A3A45, 0xFF3A2A3A,
+          0xFF3A1A1A, 0xFF2A3A2A, 0xFF1A0A2A, 0xFF0A0A0A}},
+        {R::gray,
+         {0xFFD0D0D0, 0xFF6B6B6B, 0xFF7BA4C0, 0xFF8B919E,
+          0xFFB0A47B, 0xFFB0A47B, 0xFF4361EE, 0xFF00AA00}},
+        {R::darkBackground,
+         {0xFF1A1A1A, 0xFFD4B89A, 0xFF1A2A35, 0xFF2A1A2A,
+          0xFF2A1A1A, 0xFF1A2A1A, 0xFF0A0A1A, 0xFF000000}},
+        {R::dropdownBackground,
+         {0xFF222222, 0xFFF5E8D8, 0xFF3A5A75, 0xFF4A3A4A,
+          0xFF4A2A2A, 0xFF3A4A3A, 0xFF7209B7, 0xFF0A0A0A}},
+        {R::rosterEditorBackground,
+         {0xFF232323, 0xFFF1E3D3, 0xFF2A3A45, 0xFF3A2A3A,
+          0xFF3A1A1A, 0xFF2A3A2A, 0xFF1A0A2A, 0xFF0A0A0A}},
+        {R::errorBackground,
+         {0xFF391111, 0xFFF5E0E0, 0xFF391111, 0xFF391111,
+          0xFF391111, 0xFF391111, 0xFF391111, 0xFF391111}},
+        {R::errorText,
+         {0xFFFF5252, 0xFFB71C1C, 0xFFFF5252, 0xFFFF5252,
+          0xFFFF5252, 0xFFFF5252, 0xFFFF5252, 0xFFFF5252}},
+        {R::pointsBackground,
+         {0xFFCACACA, 0xFF99C1B9, 0xFFAAAAAA, 0xFFAAAAAA,
+          0xFFAAAAAA, 0xFFAAAAAA, 0xFFAAAAAA, 0xFF0A0A0A}},
+        {R::pointsBackgroundAlt,
+         {0xFFAAAAAA, 0xFF8EB3AB, 0xFFAAAAAA, 0xFFAAAAAA,
+          0xFFAAAAAA, 0xFFAAAAAA, 0xFFAAAAAA, 0xFF0A0A0A}},
+        {R::tooltipBackground,
+         {0xFF2A2A2A, 0xFFD4B89A, 0xFF3A4A55, 0xFF4A3A4A,
+          0xFF4A2A2A, 0xFF3A4A3A, 0xFF7209B7, 0xFF0A0A0A}},
+        {R::tooltipBorder,
+         {0xFF383838, 0xFFC4A88A, 0xFF4A5A65, 0xFF5A4A5A,
+          0xFF5A3A3A, 0xFF4A5A4A, 0xFF3A0CA3, 0xFF00DD00}},
+        {R::tooltipText,
+         {0xFFF5F5F5, 0xFF1A1A1A, 0xFFE8F4F8, 0xFFD4DCCD,
+          0xFFF8F0E8, 0xFFF8F0E8, 0xFFF8F0E8, 0xFF00EE00}},
+        {R::shadowColor,
+         {0x4D000000, 0x331A1A1A, 0x4D0A1419, 0x4D2A1A2A,
+          0x4D2A1A1A, 0x4D1A2A1A, 0x4D0A0A1A, 0x4D000000}},
+        {R::lightShadowColor,
+         {0x33000000, 0x1A1A1A1A, 0x330A1419, 0x332A1A2A,
+          0x332A1A1A, 0x331A2A1A, 0x330A0A1A, 0x33000000}},
+        {R::chipBackground,
+         {0xFFD6D6D6, 0xFFD88C9A, 0xFFD6D6D6, 0xFFD6D6D6,
+          0xFFD6D6D6, 0xFFD6D6D6, 0xFFD6D6D6, 0xFF000000}},
+        {R::accentColor,
+         {0xFF4A90D9, 0xFF8E7DBE, 0xFF9AC0D8, 0xFFCC92A9,
+          0xFFE6A98D, 0xFFCFA379, 0xFFBAC3C7, 0xFF00AA00}},
+        {R::opponentTurnStratagem,
+         {0xFF6A2A2D, 0xFF9F4D52, 0xFF6A2A2D, 0xFF6A2A2D,
+          0xFF6A2A2D, 0xFF6A2A2D, 0xFF6A2A2D, 0xFF6A2A2D}},
+        {R::eitherPlayerStratagem,
+         {0xFF25634C, 0xFF3B9A76, 0xFF25634C, 0xFF25634C,
+          0xFF25634C, 0xFF25634C, 0xFF25634C, 0xFF25634C}},
+        {R::yourTurnStratagem,
+         {0xFF255063, 0xFF3B7A9A, 0xFF255063, 0xFF255063,
+          0xFF255063, 0xFF255063, 0xFF255063, 0xFF255063}},
+        {R::mutedText,
+         {0xFF757575, 0xFF5A5A5A, 0xFF757575, 0xFF757575,
+          0xFF757575, 0xFF757575, 0xFFCFC1D6, 0xFF757575}},
+        {R::primaryTextWithOpacity30,
+         {0x4DF5F5F5, 0x4D1A1A1A, 0x4DE8F4F8, 0x4DD4DCCD,
+          0x4DF8F0E8, 0x4DF8F0E8, 0x4DF8F0E8, 0x4D00EE00}},
+        {R::primaryTextWithOpacity10,
+         {0x1AF5F5F5, 0x1A1A1A1A, 0x1AE8F4F8, 0x1AD4DCCD,
+          0x1AF8F0E8, 0x1AF8F0E8, 0x1AF8F0E8, 0x1A00EE00}},
+        {R::secondaryTextWithOpacity30,
+         {0x4DE0E0E0, 0x4D3A3A3A, 0x4DB8D4E0, 0x4DEFAAC4,
+          0x4DE0C8B8, 0x4DE0C8B8, 0x4DA8E6F0, 0x4D00AA00}},
+    };
+    const char *themes[] = {"standard_dark", "cream", "ocean", "berry",
+                            "brick", "forest", "cyberpunk", "matrix"};
+    ASSERT_EQ(std::size(rows), kColorRoleCount);
+    for (std::size_t t = 0; t < std::size(themes); ++t) {
+        const PaletteColors palette = AppColors::namedPalette(QString::fromLatin1(themes[t]));
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(themes[t]) + " role " +
+                         std::to_string(static_cast<std::size_t>(row.role)));
+            EXPECT_EQ(palette[row.role].rgba(), row.values[t]);
+        }
+    }
 }
 
 } // namespace kestrine

@@ -62,4 +62,39 @@ TEST(RuleChips, KeywordChipsAskForTheKeywordsDescription)
     dialog->reject();
 }
 
+TEST(RuleChips, KeywordChipRowsDescribeKeywordsFromTheSelection)
+{
+    QWidget window;
+    auto trooper = std::make_shared<Profile>();
+    trooper->id = QStringLiteral("p1");
+    auto unit = std::make_shared<Selection>(QStringLiteral("u"), QStringLiteral("Unit"),
+                                            QStringLiteral("e"), 1);
+    unit->profiles = ProfileList{trooper};
+    unit->rules = SharedList<Rule>{std::make_shared<const Rule>(
+        QStringLiteral("r"), QStringLiteral("Grenades"), QStringLiteral("Throw one."), false)};
+    const KeywordDescriber byName = [](const QString &keyword, const SharedList<Rule> &rules) {
+        for (const auto &rule : rules) {
+            if (rule->name == keyword)
+                return std::optional(rule->description());
+        }
+        return std::optional<QString>();
+    };
+    EXPECT_EQ(RuleChips::buildKeywordChips(&window, {}, unit, trooper, {}, byName), nullptr);
+    QWidget *row = RuleChips::buildKeywordChips(
+        &window,
+        {{QStringLiteral("Grenades"), QStringLiteral("Grenades")},
+         {QStringLiteral("Fly"), QStringLiteral("Fly*")}},
+        unit, trooper, {}, byName);
+    ASSERT_NE(row, nullptr);
+    window.show();
+    const auto chips = row->findChildren<QPushButton *>(QStringLiteral("keywordChip"));
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[1]->text(), QStringLiteral("Fly*"));
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    RuleDialog *dialog = openDialog(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->bodyHtml().contains(QStringLiteral("Throw one.")));
+    dialog->reject();
+}
+
 } // namespace kestrine

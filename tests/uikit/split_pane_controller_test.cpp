@@ -42,13 +42,13 @@ void activate(SplitPaneController &controller, QSet<QString> tabs, QObject *host
 
 struct FakeRegistry final : PaneHostRegistry
 {
-    QList<PaneRouteHost *> hosts;
-    void registerHost(PaneRouteHost *host) override
+    QList<SplitPaneController *> hosts;
+    void registerHost(SplitPaneController *host) override
     {
         hosts.removeAll(host);
         hosts.append(host);
     }
-    void unregisterHost(PaneRouteHost *host) override { hosts.removeAll(host); }
+    void unregisterHost(SplitPaneController *host) override { hosts.removeAll(host); }
 };
 
 struct FakeOpener final : PaneFullScreenOpener
@@ -267,7 +267,7 @@ TEST_F(SplitPaneControllerTest, ClaimsOpenOnlyOnAShownTabOfTheCurrentPage)
         << "not active before its first build";
     activate(*controller, {QStringLiteral("unit"), QStringLiteral("add")}, screen);
     activate(*controller, {QStringLiteral("unit"), QStringLiteral("add")}, screen);
-    EXPECT_EQ(registry->hosts, QList<PaneRouteHost *>{controller.get()});
+    EXPECT_EQ(registry->hosts, QList<SplitPaneController *>{controller.get()});
 
     EXPECT_EQ(controller->tryOpen(QStringLiteral("/reference-unit"), {}, &navigator), nullptr)
         << "no datasheet tab shown";

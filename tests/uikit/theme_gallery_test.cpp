@@ -121,7 +121,7 @@ struct SamplePage
     QListWidget *list = nullptr;
     SplitPane *pane = nullptr;
 
-    SamplePage()
+    explicit SamplePage(int width = 1100)
     {
         window.setCentralWidget(&page);
         page.setObjectName(QStringLiteral("page"));
@@ -143,7 +143,10 @@ struct SamplePage
                                         panePrompt(QStringLiteral("Tap a unit to edit it here.")),
                                         true},
                                        {QStringLiteral("add"), QStringLiteral("Add units"),
-                                        panePrompt(QStringLiteral("Nothing to add.")), true},
+                                        panePrompt(QStringLiteral("No units added yet."),
+                                                   PanePrompt::Action{QStringLiteral("Add unit"),
+                                                                      [] {}}),
+                                        true},
                                        {QStringLiteral("datasheet"), QStringLiteral("Datasheet"),
                                         panePrompt(QStringLiteral("Tap a unit to see its "
                                                                   "datasheet here.")),
@@ -156,7 +159,7 @@ struct SamplePage
                             PaneEntry::Options{.title = paneTitle(QStringLiteral("Intercessors")),
                                                .route = QStringLiteral("/edit-selection")}),
                         false);
-        window.resize(1100, 660);
+        window.resize(width, 660);
         window.show();
         QApplication::processEvents();
     }
@@ -233,6 +236,31 @@ TEST_F(ThemeGalleryTest, EveryThemeRendersTheSplitSamplePageInItsColours)
             const QPoint line = divider->mapTo(&sample.window, QPoint(4, divider->height() / 2));
             EXPECT_EQ(opaque(image, line), AppColors::cardBorder().rgba());
         }
+    }
+}
+
+TEST_F(ThemeGalleryTest, NarrowWindowsAndEmptyTabsReadInLightAndDark)
+{
+    for (const QString name : {QStringLiteral("cream"), QStringLiteral("standard_dark"),
+                               QStringLiteral("qv_verdant_mire")}) {
+        SCOPED_TRACE(name.toStdString());
+        AppColors::applyTheme(name);
+        SamplePage narrow(820);
+        EXPECT_FALSE(narrow.pane->isSplit());
+        EXPECT_EQ(narrow.pane->primaryView()->width(), narrow.pane->width());
+        test::saveScreenshot(narrow.window, QStringLiteral("gallery_narrow_") + name);
+
+        SamplePage wide;
+        wide.controller.setTab(QStringLiteral("add"));
+        auto *prompt = wide.pane->bodyOf(QStringLiteral("add"))->findChild<PanePrompt *>();
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_NE(prompt->actionButton(), nullptr);
+        QApplication::processEvents();
+        test::saveScreenshot(wide.window, QStringLiteral("gallery_prompt_") + name);
+        const QImage image = wide.window.grab().toImage();
+        QPushButton *action = prompt->actionButton();
+        const QPoint fill = action->mapTo(&wide.window, QPoint(4, action->height() / 2));
+        EXPECT_EQ(opaque(image, fill), AppColors::primaryAction().rgba());
     }
 }
 
