@@ -125,6 +125,24 @@ TEST_F(DefaultFill, UnitSizeGroupsPickTheSmallestSize)
     EXPECT_EQ(fill(*g), QStringList{u"5 models x1"_qs});
 }
 
+TEST_F(DefaultFill, NestedGroupsMeetTheOuterMinimum)
+{
+    auto outer = group("outer", "Loadout", {}, {limit("om", "min", 4)});
+    outer->selectionEntryGroups = SharedList<SelectionEntryGroup>{
+        group("n1", "First", {entry("a", "Axe", "upgrade", {limit("am", "min", 2)})}, {limit("n1m", "min", 2)}),
+        group("n2", "Second", {entry("b", "Bow", "upgrade", {limit("bm", "min", 2)})}, {limit("n2m", "min", 2)})};
+    EXPECT_EQ(fill(*outer), (QStringList{u"Axe x2"_qs, u"Bow x2"_qs}));
+    EXPECT_EQ(unit.selections->front()->entryGroupId, u"outer::n1");
+}
+
+TEST_F(DefaultFill, GroupsThatContainThemselvesTerminate)
+{
+    auto looping = group("loop", "Looping", {entry("opt", "Option")}, {limit("lm", "min", 1)});
+    looping->selectionEntryGroups = SharedList<SelectionEntryGroup>{looping};
+    EXPECT_EQ(fill(*looping), QStringList{u"Option x1"_qs});
+    looping->selectionEntryGroups.reset();
+}
+
 TEST(DefaultFillGeneric, OnlyParentMinimumsAndTheDefault)
 {
     test::SelectionsFixture fixture("selections_other.gst");
