@@ -86,10 +86,11 @@ protected:
                 if (limit->field != u"selections" || limit->scope != u"parent" || limit->value < 0)
                     continue;
                 SCOPED_TRACE(node.name.toStdString() + " / " + group->name.toStdString());
-                if (limit->type == u"min")
+                if (limit->type == u"min") {
                     EXPECT_GE(count, limit->value * node.number);
-                else if (limit->type == u"max")
+                } else if (limit->type == u"max") {
                     EXPECT_LE(count, limit->value * node.number);
+                }
             }
             checkGroups(unit, node, group->selectionEntryGroups ? *group->selectionEntryGroups : SharedList<SelectionEntryGroup>());
         }
