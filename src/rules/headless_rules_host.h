@@ -39,8 +39,8 @@ public:
         std::unique_ptr<AttachmentServices> attachments;
     };
 
-    // Absent services are the directory catalogue service, the basic roster services and the
-    // roster's own attachment links.
+    // Absent services are the directory catalogue service, the roster constraints service, the
+    // basic roster services for unit sizes and the roster's own attachment links.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
 
