@@ -5,6 +5,7 @@
 #include "rules/list_helpers.h"
 #include "rules/cost_service.h"
 #include "rules/points_cost.h"
+#include "rules/resolved_links.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
@@ -114,10 +115,11 @@ bool hasConditions(const Modifier &modifier)
 
 } // namespace
 
-EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, const ArmyList &currentList,
-                                 const Force &force, const Selection &unit)
+EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, ResolvedLinks &links,
+                                 const ArmyList &currentList, const Force &force, const Selection &unit)
     : _service(service)
     , _host(rulesHost())
+    , _links(links)
     , _currentList(currentList)
     , _force(force)
     , _unit(unit)
@@ -125,12 +127,25 @@ EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, const 
     const QString &systemId = currentList.gameSystemId;
     const qsizetype underscore = systemId.indexOf(u'_');
     _veskarn = underscore >= 0 && QStringView(systemId).mid(underscore + 1) == u"veskarn";
+    const std::function<void(const Selection &)> collect = [&](const Selection &selection) {
+        for (const auto &child : roster::children(selection)) {
+            _treeEntryIds.push_back(&child->entryId);
+            collect(*child);
+        }
+    };
+    collect(unit);
 }
 
 QStringView EntryTreeChecks::leafOf(const QString &entryIdPath)
 {
     const qsizetype at = entryIdPath.lastIndexOf(u"::");
     return at < 0 ? QStringView(entryIdPath) : QStringView(entryIdPath).mid(at + 2);
+}
+
+bool EntryTreeChecks::isPickedInUnit(const QString &entryId) const
+{
+    return std::any_of(_treeEntryIds.begin(), _treeEntryIds.end(),
+                       [&entryId](const QString *held) { return held->endsWith(entryId); });
 }
 
 bool EntryTreeChecks::isHidden(const Subject &element) const
@@ -146,8 +161,16 @@ void EntryTreeChecks::add(Violations &out, const Constraint &constraint, QString
 void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const QStringList &idPath,
                                              const QStringList &path, Violations &out)
 {
-    if (entry.hidden || isHidden(&entry))
+    // An entry without a pick yields nothing, whether hidden or not, so hidden tests are only made
+    // for picked entries; a Warlord option under a found parent is tested with a count of 0.
+    const bool unitIsEntry = _unit.entryId.endsWith(entry.id);
+    bool parentScoped = false;
+    for (const auto &constraint : detail::orEmpty(entry.constraints))
+        parentScoped = parentScoped || constraint->scope == u"parent";
+    const bool warlordOption = entry.name == u"Warlord" && parentScoped;
+    if (!unitIsEntry && !warlordOption && !isPickedInUnit(entry.id))
         return;
+
     const QStringList newPath = appendedUnlessLast(path, entry.name);
     const QStringList newIdPath = appendedUnlessLast(idPath, entry.id);
 
@@ -155,7 +178,6 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
         ? nullptr
         : &findParentSelection(entry.id, entry.name, newIdPath, newPath);
 
-    const bool unitIsEntry = _unit.entryId.endsWith(entry.id);
     const Selection *matched = &placeholder();
     if (unitIsEntry) {
         matched = &_unit;
@@ -173,14 +195,10 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
             matched = found;
     }
 
-    if (matched->id.isEmpty() && !unitIsEntry) {
-        bool parentScoped = false;
-        for (const auto &constraint : detail::orEmpty(entry.constraints))
-            parentScoped = parentScoped || constraint->scope == u"parent";
-        const bool warlord = entry.name == u"Warlord" && parentScoped && parent && !parent->id.isEmpty();
-        if (!warlord)
-            return;
-    }
+    if (matched->id.isEmpty() && !unitIsEntry && !(warlordOption && parent && !parent->id.isEmpty()))
+        return;
+    if (entry.hidden || isHidden(&entry))
+        return;
 
     checkConstraints(detail::orEmpty(entry.constraints), _unit, *matched, &entry, false, newPath, nullptr,
                      parent ? parent->number : 1, out);
@@ -212,12 +230,12 @@ void EntryTreeChecks::validateEntryLinks(const SharedList<EntryLink> &links, con
                                          const QStringList &path, Violations &out)
 {
     for (const auto &link : links) {
-        const EntryOrGroup resolved = _host.getSelectionEntryFromEntryLink(*link);
+        const EntryOrGroup resolved = _links.resolve(*link);
         if (const auto *entry = std::get_if<Shared<SelectionEntry>>(&resolved); entry && *entry && !(*entry)->id.isEmpty()) {
             validateEntryRecursive(**entry, idPath, path, out);
             continue;
         }
-        const EntryOrGroup asGroup = _host.getSelectionEntryFromEntryLink(*link, true, true);
+        const EntryOrGroup asGroup = _links.resolve(*link, true, true);
         if (const auto *group = std::get_if<Shared<SelectionEntryGroup>>(&asGroup); group && *group && !(*group)->id.isEmpty())
             validateGroupRecursive(**group, idPath, path, out);
     }

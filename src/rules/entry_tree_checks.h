@@ -12,6 +12,7 @@
 
 namespace kestrine {
 
+class ResolvedLinks;
 class RosterConstraintsService;
 class RulesHost;
 
@@ -26,8 +27,8 @@ public:
 
     // The current list is the host's (attachment counts, game-system id); the wording follows the
     // service's held profile.
-    EntryTreeChecks(const RosterConstraintsService &service, const ArmyList &currentList, const Force &force,
-                    const Selection &unit);
+    EntryTreeChecks(const RosterConstraintsService &service, ResolvedLinks &links, const ArmyList &currentList,
+                    const Force &force, const Selection &unit);
 
     void validateEntryRecursive(const SelectionEntry &entry, const QStringList &idPath, const QStringList &path,
                                 Violations &out);
@@ -64,14 +65,18 @@ private:
     qint64 countSelectionsInForce(const Selection &matched, const Subject &owner,
                                   const std::optional<QString> &costName, bool includeChildren);
     [[nodiscard]] bool isHidden(const Subject &element) const;
+    // Some selection below the unit has an entry-id path ending with the id.
+    [[nodiscard]] bool isPickedInUnit(const QString &entryId) const;
     void add(Violations &out, const Constraint &constraint, QString message) const;
 
     const RosterConstraintsService &_service;
     RulesHost &_host;
+    ResolvedLinks &_links;
     const ArmyList &_currentList;
     const Force &_force;
     const Selection &_unit;
     bool _veskarn = false;
+    std::vector<const QString *> _treeEntryIds;
 };
 
 } // namespace kestrine

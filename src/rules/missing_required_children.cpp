@@ -1,4 +1,5 @@
 #include "rules/list_helpers.h"
+#include "rules/resolved_links.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_host.h"
@@ -39,8 +40,9 @@ void collectPresent(const Selection &selection, QSet<QString> &present)
 class MissingSearch final
 {
 public:
-    explicit MissingSearch(const Selection &unit)
+    MissingSearch(const Selection &unit, ResolvedLinks &links)
         : _host(rulesHost())
+        , _links(links)
         , _unit(unit)
     {
     }
@@ -91,7 +93,7 @@ private:
             if (shared && !shared->id.isEmpty()) {
                 if (!hasMin(link->constraints) && !hasMin(detail::orEmpty(shared->constraints)))
                     continue;
-                const EntryOrGroup resolved = _host.getSelectionEntryFromEntryLink(*link);
+                const EntryOrGroup resolved = _links.resolve(*link);
                 if (const auto *entry = std::get_if<Shared<SelectionEntry>>(&resolved);
                     entry && *entry && !(*entry)->id.isEmpty()) {
                     out.push_back({*entry, passed});
@@ -105,7 +107,7 @@ private:
 
     Shared<SelectionEntryGroup> groupOf(const EntryLink &link)
     {
-        const EntryOrGroup resolved = _host.getSelectionEntryFromEntryLink(link, true, true);
+        const EntryOrGroup resolved = _links.resolve(link, true, true);
         const auto *group = std::get_if<Shared<SelectionEntryGroup>>(&resolved);
         return group ? *group : nullptr;
     }
@@ -186,6 +188,7 @@ private:
     }
 
     RulesHost &_host;
+    ResolvedLinks &_links;
     const Selection &_unit;
     QHash<const void *, bool> _hidden;
     std::vector<std::shared_ptr<const void>> _keep;
@@ -194,9 +197,10 @@ private:
 
 } // namespace
 
-std::vector<MissingRequiredChild> RosterConstraintsService::missingRequiredChildren(const Selection &unit)
+std::vector<MissingRequiredChild> RosterConstraintsService::missingRequiredChildren(const Selection &unit,
+                                                                                   ResolvedLinks &links)
 {
-    return MissingSearch(unit).run();
+    return MissingSearch(unit, links).run();
 }
 
 } // namespace kestrine

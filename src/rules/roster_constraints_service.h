@@ -9,9 +9,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrine {
+
+class ResolvedLinks;
 
 // A required option that is entirely absent from a unit's tree.
 struct MissingRequiredChild final
@@ -31,6 +34,9 @@ struct MissingRequiredChild final
 class RosterConstraintsService : public ConstraintsService
 {
 public:
+    RosterConstraintsService();
+    ~RosterConstraintsService() override;
+
     // Force by force (force entry, Warlord, units; repeated force-wide violations removed), then
     // attached groups, then the disposition.
     [[nodiscard]] std::vector<ConstraintViolation> validateArmyList(const ArmyList &list) override;
@@ -61,6 +67,9 @@ public:
     [[nodiscard]] const std::optional<GameProfile> &heldProfile() const { return _profile; }
 
 private:
+    class Run;
+    ResolvedLinks &currentLinks();
+    std::vector<MissingRequiredChild> missingRequiredChildren(const Selection &unit, ResolvedLinks &links);
     std::vector<ConstraintViolation> validateArmyListHeld(const ArmyList &list);
     std::vector<ConstraintViolation> validateForce(const Force &force, const ArmyList &list);
     std::vector<ConstraintViolation> validateForceEntryConstraints(const Force &force);
@@ -69,6 +78,9 @@ private:
                                                        const ArmyList &list);
 
     std::optional<GameProfile> _profile;
+    // Link resolutions, kept while the loaded data and the index stay the same. A service belongs
+    // to one host and is used on that host's thread.
+    std::unique_ptr<ResolvedLinks> _links;
 };
 
 } // namespace kestrine
