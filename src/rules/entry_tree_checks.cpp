@@ -197,9 +197,10 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
 
     if (matched->id.isEmpty() && !unitIsEntry && !(warlordOption && parent && !parent->id.isEmpty()))
         return;
-    if (entry.hidden || isHidden(&entry))
+    if (entry.hidden)
         return;
 
+    const std::size_t start = out.size();
     checkConstraints(detail::orEmpty(entry.constraints), _unit, *matched, &entry, false, newPath, nullptr,
                      parent ? parent->number : 1, out);
 
@@ -209,13 +210,23 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
         validateGroupRecursive(*group, newIdPath, newPath, out);
     validateEntryLinks(detail::orEmpty(entry.entryLinks), newIdPath, newPath, out);
     validateCategoryLinks(detail::orEmpty(entry.categoryLinks), _unit, newPath, out);
+    dropIfHidden(&entry, start, out);
+}
+
+void EntryTreeChecks::dropIfHidden(const Subject &element, std::size_t start, Violations &out) const
+{
+    // A hidden element yields nothing for itself or below; it is only asked when there is
+    // something to drop.
+    if (out.size() != start && isHidden(element))
+        out.erase(out.begin() + qsizetype(start), out.end());
 }
 
 void EntryTreeChecks::validateGroupRecursive(const SelectionEntryGroup &group, const QStringList &idPath,
                                              const QStringList &path, Violations &out)
 {
-    if (group.hidden || isHidden(&group))
+    if (group.hidden)
         return;
+    const std::size_t start = out.size();
     const Selection &matched = findParentSelection(group.id, group.name, idPath, path, true);
     checkConstraints(detail::orEmpty(group.constraints), _unit, matched, &group, true, path, &group, matched.number,
                      out);
@@ -224,6 +235,7 @@ void EntryTreeChecks::validateGroupRecursive(const SelectionEntryGroup &group, c
     for (const auto &child : detail::orEmpty(group.selectionEntryGroups))
         validateGroupRecursive(*child, idPath, path, out);
     validateEntryLinks(detail::orEmpty(group.entryLinks), idPath, path, out);
+    dropIfHidden(&group, start, out);
 }
 
 void EntryTreeChecks::validateEntryLinks(const SharedList<EntryLink> &links, const QStringList &idPath,

@@ -65,6 +65,7 @@ private:
     qint64 countSelectionsInForce(const Selection &matched, const Subject &owner,
                                   const std::optional<QString> &costName, bool includeChildren);
     [[nodiscard]] bool isHidden(const Subject &element) const;
+    void dropIfHidden(const Subject &element, std::size_t start, Violations &out) const;
     // Some selection below the unit has an entry-id path ending with the id.
     [[nodiscard]] bool isPickedInUnit(const QString &entryId) const;
     void add(Violations &out, const Constraint &constraint, QString message) const;

@@ -99,6 +99,10 @@ TEST(ListValidationTest, EachBrokenRuleGivesItsMessage)
              f.force->selections.push_back(lieutenant);
          },
          {}},
+        {"picks of an entry hidden by a modifier", [](ValidationFixture &f) { addChild(*f.squad, ValidationFixture::named(u"Banner", u"::squad::banner", 2)); },
+         {}},
+        {"picks of a visible entry", [](ValidationFixture &f) { addChild(*f.squad, ValidationFixture::named(u"Pennant", u"::squad::pennant", 2)); },
+         {u"Squad > Pennant: requires max of 1, but has 2"_qs}},
         {"unit without an entry", [](ValidationFixture &f) { f.force->selections.push_back(ValidationFixture::named(u"Ghost", u"::ghost")); },
          {}},
     };
