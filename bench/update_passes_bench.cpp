@@ -1,5 +1,5 @@
-// One ordinary edit pass and one full recalculation of a hand-written Space Marines roster over
-// the 10th-edition data. Loading and the index build happen once, outside the timing.
+// One ordinary edit pass and one full recalculation of a hand-written 2,000-point Space Marines
+// roster over the 10th-edition data. Loading and the index build happen once, outside the timing.
 #include "rules/headless_rules_host.h"
 #include "rules/shared_data_host.h"
 #include "rules/rules_engine.h"
@@ -40,7 +40,7 @@ struct Loaded
         wait(host.loadCatalogues(system));
         wait(host.loadCatalogue(system, test::kSpaceMarinesFile));
         host.rules().populateSharedSelectionEntries(true);
-        QFile file(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_passes.ros"));
+        QFile file(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"));
         file.open(QIODevice::ReadOnly);
         list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(file.readAll())));
         host.armyList().setValue(list);
