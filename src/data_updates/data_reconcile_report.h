@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <optional>
@@ -17,11 +18,11 @@ struct DataReconcileReport
     QStringList replacedUnits;
     // "<unit>: <pick>".
     QStringList addedDefaults;
-    std::optional<int> limitBefore;
-    std::optional<int> limitAfter;
+    std::optional<qint64> limitBefore;
+    std::optional<qint64> limitAfter;
     // Filled by the caller once it has recalculated the list.
-    std::optional<int> pointsBefore;
-    std::optional<int> pointsAfter;
+    std::optional<qint64> pointsBefore;
+    std::optional<qint64> pointsAfter;
     bool stamped = false;
 
     [[nodiscard]] bool edited() const;

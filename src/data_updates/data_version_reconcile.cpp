@@ -6,7 +6,11 @@
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
 #include "gamedata/game_profile.h"
+#include "rules/default_fill.h"
+#include "rules/force_building.h"
+#include "rules/points_limit.h"
 #include "rules/rules_host.h"
+#include "rules/selection_edits.h"
 #include "rules/subject.h"
 
 #include <QFile>
@@ -87,9 +91,9 @@ struct Repair
     {
         const SelectionList before = childrenOf(node);
         std::optional<QString> linkId;
-        if (!candidate.entryLinkId.isEmpty())
-            linkId = candidate.entryLinkId;
-        selections.addSelectionToSelection(node, candidate.entry, candidate.groupPath, linkId, count, unit);
+        if (!candidate.link.isEmpty())
+            linkId = candidate.link;
+        selections.addSelectionToSelection(node, candidate.entry, candidate.group, linkId, count, unit);
         const SelectionList added = newChildren(node, before);
         return added.empty() ? nullptr : added.front();
     }
@@ -105,7 +109,7 @@ struct Repair
                     continue;
                 if (!chosen)
                     chosen = &candidate;
-                if (DataVersionReconcile::pickedInGroup(*child, candidate.groupPath)) {
+                if (DataVersionReconcile::pickedInGroup(*child, candidate.group)) {
                     chosen = &candidate;
                     break;
                 }
@@ -175,9 +179,9 @@ struct Repair
                 });
                 if (already)
                     continue;
-                if (candidate->max == 1) {
+                if (candidate->groupMax == 1) {
                     for (const SelectionPtr &child : present) {
-                        if (DataVersionReconcile::pickedInGroup(*child, candidate->groupPath))
+                        if (DataVersionReconcile::pickedInGroup(*child, candidate->group))
                             removeChild(newUnit, child);
                     }
                 }
@@ -252,6 +256,50 @@ AliasIds aliasIdsOf(const QByteArray &bytes)
 
 } // namespace
 
+std::vector<EntryCandidate> RulesReconcileSelections::childCandidates(const SelectionEntry &entry)
+{
+    return EntryCandidateFinder::childCandidates(entry);
+}
+
+void RulesReconcileSelections::addDefaultSelectionsInGroup(Selection &node, const SelectionEntryGroup &group,
+                                                           Selection &unit, qint64 parentCount,
+                                                           const SelectionEntry &unitEntry)
+{
+    DefaultFillOptions options;
+    options.parentNumber = parentCount;
+    options.topLevelSelectionEntry = &unitEntry;
+    kestrine::addDefaultSelectionsInGroup(node, group, unit, options);
+}
+
+void RulesReconcileSelections::addSelectionToSelection(Selection &node, const Shared<SelectionEntry> &entry,
+                                                       const QString &groupPath,
+                                                       const std::optional<QString> &entryLinkId, qint64 count,
+                                                       Selection &unit)
+{
+    AddSelectionOptions options;
+    options.entryLinkId = entryLinkId;
+    options.numberToAdd = count;
+    options.selectionEntryGroupId = groupPath;
+    options.topLevelSection = &unit;
+    options.warlordAllowed = true;
+    kestrine::addSelectionToSelection(node, entry, options);
+}
+
+QCoro::Task<> RulesReconcileSelections::addSelectionFromEntry(ForcePtr force, Shared<SelectionEntry> entry)
+{
+    co_await kestrine::addSelectionFromEntry(force, entry);
+}
+
+std::optional<qint64> RulesReconcileSelections::storedPointsLimit(const ArmyList &list)
+{
+    return PointsLimit::storedOn(list);
+}
+
+bool RulesReconcileSelections::syncRosterLimits(ArmyList &list, const GameSystem &gameSystem)
+{
+    return PointsLimit::syncRosterLimits(list, &gameSystem);
+}
+
 void DataVersionReconcile::stamp(ArmyList &list, const std::optional<QString> &version)
 {
     if (!version || version->isEmpty() || !GameProfiles::forSystemId(list.gameSystemId).tracksDataVersion)
@@ -283,12 +331,11 @@ bool DataVersionReconcile::pickedInGroup(const Selection &selection, const std::
 QCoro::Task<DataReconcileReport> DataVersionReconcile::repair(std::shared_ptr<ArmyList> list, AliasIds aliasIds,
                                                               std::optional<QString> version)
 {
-    auto *selections = Services::tryFind<ReconcileSelections>();
-    if (!selections && isStale(*list, version))
-        throw StateError(QStringLiteral("No selection services registered for the data repair"));
-    DataReconcileReport report;
-    if (selections)
-        report = co_await repair(list, aliasIds, version, *selections);
+    RulesReconcileSelections own;
+    ReconcileSelections *selections = Services::tryFind<ReconcileSelections>();
+    if (!selections)
+        selections = &own;
+    DataReconcileReport report = co_await repair(list, aliasIds, version, *selections);
     co_return report;
 }
 
@@ -315,7 +362,7 @@ QCoro::Task<DataReconcileReport> DataVersionReconcile::repair(std::shared_ptr<Ar
         force->catalogueRevision = *version;
         report.stamped = true;
     }
-    const std::optional<int> limit = selections.storedPointsLimit(*list);
+    const std::optional<qint64> limit = selections.storedPointsLimit(*list);
     const Shared<GameSystem> gameSystem = host.gameSystem().value();
     if (gameSystem && selections.syncRosterLimits(*list, *gameSystem)) {
         report.limitBefore = limit;

@@ -6,6 +6,7 @@
 #include "gamedata/game_system.h"
 #include "gamedata/selection.h"
 #include "gamedata/selection_entry.h"
+#include "rules/entry_candidate_finder.h"
 
 #include <QHash>
 #include <QString>
@@ -17,19 +18,9 @@
 
 namespace kestrine {
 
-// An entry that can be picked below a unit entry or an option.
-struct EntryCandidate
-{
-    Shared<SelectionEntry> entry;
-    // "::" path of the option groups it sits in.
-    QString groupPath;
-    QString entryLinkId;
-    std::optional<int> min;
-    std::optional<int> max;
-};
-
-// What the repair needs of the selections subsystem (picks, default fills, points limits); its
-// owner registers the implementation.
+// What the repair needs of the selections subsystem: the candidates below an entry, picks,
+// default fills, new units and the points limit. RulesReconcileSelections is the application's;
+// tests give their own.
 class ReconcileSelections
 {
 public:
@@ -42,9 +33,23 @@ public:
                                          const std::optional<QString> &entryLinkId, qint64 count, Selection &unit) = 0;
     // Adds a new unit built from the entry, with its defaults, to the force.
     virtual QCoro::Task<> addSelectionFromEntry(ForcePtr force, Shared<SelectionEntry> entry) = 0;
-    [[nodiscard]] virtual std::optional<int> storedPointsLimit(const ArmyList &list) = 0;
+    [[nodiscard]] virtual std::optional<qint64> storedPointsLimit(const ArmyList &list) = 0;
     // True when the list's cost limits were replaced by those the game system defines.
     virtual bool syncRosterLimits(ArmyList &list, const GameSystem &gameSystem) = 0;
+};
+
+// The selections subsystem's own operations over the current rules host.
+class RulesReconcileSelections final : public ReconcileSelections
+{
+public:
+    std::vector<EntryCandidate> childCandidates(const SelectionEntry &entry) override;
+    void addDefaultSelectionsInGroup(Selection &node, const SelectionEntryGroup &group, Selection &unit,
+                                     qint64 parentCount, const SelectionEntry &unitEntry) override;
+    void addSelectionToSelection(Selection &node, const Shared<SelectionEntry> &entry, const QString &groupPath,
+                                 const std::optional<QString> &entryLinkId, qint64 count, Selection &unit) override;
+    QCoro::Task<> addSelectionFromEntry(ForcePtr force, Shared<SelectionEntry> entry) override;
+    std::optional<qint64> storedPointsLimit(const ArmyList &list) override;
+    bool syncRosterLimits(ArmyList &list, const GameSystem &gameSystem) override;
 };
 
 using AliasIds = QHash<QString, QString>;
@@ -58,8 +63,9 @@ public:
 
     static void stamp(ArmyList &list, const std::optional<QString> &version);
     [[nodiscard]] static bool isStale(const ArmyList &list, const std::optional<QString> &version);
-    // Repairs a stale list in place with the registered selection services; an empty report when
-    // the list is not stale. Throws StateError without a rules host or selection services.
+    // Repairs a stale list in place with the selections subsystem's operations (a registered
+    // ReconcileSelections, else RulesReconcileSelections); an empty report when the list is not
+    // stale. Throws StateError "rulesHost read before a host was installed" without a host.
     static QCoro::Task<DataReconcileReport> repair(std::shared_ptr<ArmyList> list, AliasIds aliasIds,
                                                    std::optional<QString> version);
     static QCoro::Task<DataReconcileReport> repair(std::shared_ptr<ArmyList> list, AliasIds aliasIds,

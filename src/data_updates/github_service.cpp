@@ -14,6 +14,9 @@
 #include "foundation/storage_core.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslError>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -241,6 +244,20 @@ QString GitHubService::repositoryUrl(const QString &owner, const QString &name) 
     return QStringLiteral("https://%1/%2/%3").arg(_settings.webHost, owner, name);
 }
 
+namespace {
+
+// Certificates that fail verification stay refused; the refusal is logged with the host.
+void warnOnRejectedCertificates(QNetworkAccessManager &manager)
+{
+    QObject::connect(&manager, &QNetworkAccessManager::sslErrors, &manager,
+                     [](QNetworkReply *reply, const QList<QSslError> &) {
+                         LoggingService::warning(QStringLiteral("Rejecting certificate for untrusted host: ")
+                                                 + reply->url().host());
+                     });
+}
+
+} // namespace
+
 HttpClient &GitHubService::httpClient(bool forceRecreate, bool tryNextStrategy)
 {
     if (_httpClient && !forceRecreate && !tryNextStrategy)
@@ -252,10 +269,14 @@ HttpClient &GitHubService::httpClient(bool forceRecreate, bool tryNextStrategy)
                                  .arg(_clientStrategy + 1)
                                  .arg(clientStrategyCount));
     }
-    // Every strategy verifies certificates against the system's roots; they differ only in being
-    // a freshly built network stack, which clears a broken connection cache or TLS session.
+    // Every strategy verifies certificates against the system's roots (Qt's default security
+    // context is the platform's); each is a freshly built network stack, which clears a broken
+    // connection cache or TLS session. The last one also names every host whose certificate it
+    // refuses.
     debugLog(QStringLiteral("Building HTTP client strategy %1").arg(_clientStrategy));
     _httpClient = std::make_unique<HttpClient>(QUrl(), _settings.requestTimeout);
+    if (_clientStrategy == clientStrategyCount - 1)
+        warnOnRejectedCertificates(_httpClient->manager());
     _certificateErrorCount = 0;
     debugLog(QStringLiteral("Created HTTP client with system certificate verification (Strategy %1)")
                  .arg(_clientStrategy));

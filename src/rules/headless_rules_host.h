@@ -39,8 +39,8 @@ public:
         std::unique_ptr<AttachmentServices> attachments;
     };
 
-    // Absent services are the installed catalogue service, the basic roster checks, the unit-size
-    // repairs of the selections and the association attachment services.
+    // Absent services are the installed catalogue service, the roster constraints service, the
+    // unit-size repairs of the selections and the association attachment services.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
 

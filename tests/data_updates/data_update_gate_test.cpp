@@ -22,6 +22,7 @@ struct SweepScript
     detail::CompletionSignal applyBodyRelease;
     bool withApply = false;
     bool applyBodyRan = false;
+    bool applyFails = false;
     bool fail = false;
     bool insideAfterAwaits = false;
     int consumersSeenInside = -1;
@@ -31,6 +32,8 @@ QCoro::Task<> applyBody(SweepScript *script)
 {
     script->applyBodyRan = true;
     co_await script->applyBodyRelease;
+    if (script->applyFails)
+        throw IoError(QStringLiteral("swap failed"));
 }
 
 struct ApplyBody
@@ -256,6 +259,27 @@ TEST_F(DataUpdateGateTest, ConsumersWaitDuringAnApplyPhaseUntilItEnds)
     EXPECT_EQ(consumer.value(), 3);
     EXPECT_EQ(DataUpdateGate::consumerCount(), 1);
     enter.value()();
+}
+
+TEST_F(DataUpdateGateTest, AFailedApplyStepLetsWaitingReadersInAndReachesTheSweep)
+{
+    script.withApply = true;
+    script.applyFails = true;
+    StartedTask<int> sweep = startSweep();
+    manualClock.advance(20ms);
+    advancePolls(3);
+    ASSERT_TRUE(DataUpdateGate::isApplying());
+    StartedTask<std::function<void()>> enter(DataUpdateGate::enterConsumer());
+    processEvents();
+    EXPECT_FALSE(enter.done());
+
+    script.applyBodyRelease.complete();
+    processEvents();
+    EXPECT_FALSE(DataUpdateGate::isApplying());
+    ASSERT_TRUE(enter.done());
+    enter.value()();
+    ASSERT_TRUE(sweep.done());
+    EXPECT_THROW(sweep.value(), IoError);
 }
 
 TEST_F(DataUpdateGateTest, TakeOverSkipsSafePollsAndWaitsForTheSweepToEnd)

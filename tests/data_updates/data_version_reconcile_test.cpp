@@ -60,10 +60,10 @@ public:
     {
         std::vector<EntryCandidate> candidates;
         for (const auto &child : entry.selectionEntries.value_or(SharedList<SelectionEntry>()))
-            candidates.push_back({child, QString(), QString(), std::nullopt, std::nullopt});
+            candidates.push_back(candidate(child, QString(), std::nullopt));
         for (const auto &group : entry.selectionEntryGroups.value_or(SharedList<SelectionEntryGroup>())) {
             for (const auto &child : group->selectionEntries)
-                candidates.push_back({child, group->id, QString(), std::nullopt, group->id == u"g-one" ? std::optional<int>(1) : std::nullopt});
+                candidates.push_back(candidate(child, group->id, group->id == u"g-one" ? std::optional<qint64>(1) : std::nullopt));
         }
         return candidates;
     }
@@ -84,7 +84,7 @@ public:
         force->selections.push_back(unit);
         co_return;
     }
-    std::optional<int> storedPointsLimit(const ArmyList &) override { return limit; }
+    std::optional<qint64> storedPointsLimit(const ArmyList &) override { return limit; }
     bool syncRosterLimits(ArmyList &, const GameSystem &) override
     {
         const bool changed = limit != 2000;
@@ -92,9 +92,18 @@ public:
         return changed;
     }
 
-    std::optional<int> limit = 1000;
+    std::optional<qint64> limit = 1000;
 
 private:
+    static EntryCandidate candidate(const Shared<SelectionEntry> &entry, const QString &group, std::optional<qint64> max)
+    {
+        EntryCandidate made;
+        made.entry = entry;
+        made.group = group;
+        made.groupMax = max;
+        return made;
+    }
+
     static void append(Selection &node, const Shared<SelectionEntry> &entry, const QString &group, qint64 count)
     {
         if (!node.selections)
@@ -190,6 +199,18 @@ TEST_F(DataVersionReconcileTest, StaleRostersAreRepairedAndEveryChangeIsReported
                                 u"Old Pick is now New Pick (Keeper). And 4 more changes."_s);
     EXPECT_TRUE(log.messages(LogLevel::Info).contains(
         u"Data reconcile (version v2): 1 unit(s) removed, 2 replaced, 2 pick(s) removed, 1 default(s) added"_s));
+}
+
+TEST_F(DataVersionReconcileTest, TheSelectionsSubsystemBuildsTheReplacementUnit)
+{
+    auto list = roster(u"quorvane_main"_s, {u"v1"_s});
+    list->forces()[0]->selections = {pick(u"Gone"_s, u"l-gone::u-gone"_s)};
+    const DataReconcileReport report =
+        runTask(DataVersionReconcile::repair(list, {{u"u-gone"_s, u"u-keep"_s}}, u"v2"_s));
+    ASSERT_EQ(list->forces()[0]->selections.size(), 1u);
+    EXPECT_EQ(list->forces()[0]->selections[0]->name, u"Keeper");
+    EXPECT_TRUE(report.replacedUnits.contains(u"Gone is now Keeper"_s));
+    EXPECT_EQ(list->forces()[0]->catalogueRevision, u"v2");
 }
 
 TEST_F(DataVersionReconcileTest, OnlyTrackedUnfrozenRostersWithAVersionAreStale)

@@ -1,7 +1,7 @@
 #include "test_host.h"
 
 #include "rules/headless_rules_host.h"
-#include "rules/installed_catalogue_service.h"
+#include "shared_data_host.h"
 #include "support/task_runner.h"
 
 #include "gamedata/roster_xml.h"
@@ -46,10 +46,7 @@ QString points(const Selection &selection)
 
 TEST(RealDataPassesTest, SpaceMarinesRosterPointsAndModifiedValues)
 {
-    HeadlessRulesHost::Services services;
-    services.catalogue = std::make_unique<InstalledCatalogueService>(
-        InstalledCatalogueService::Options{QStringLiteral(KESTRINE_SHARED_DATA_DIR), nullptr});
-    HeadlessRulesHost host(std::move(services));
+    HeadlessRulesHost host{test::sharedDataServices()};
     const QString system = u"wh40k-10e"_qs;
     test::runTask(host.loadGameSystem(system));
     test::runTask(host.loadCatalogues(system));
