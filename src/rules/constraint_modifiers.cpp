@@ -1,6 +1,7 @@
 #include "rules/constraint_value_math.h"
 #include "rules/constraints_service.h"
 #include "rules/rules_host.h"
+#include "rules/unit_constraint_modifiers.h"
 
 #include <cmath>
 
@@ -81,11 +82,39 @@ SharedList<Modifier> ownerModifiers(RulesHost &host, const Subject &owner)
 
 } // namespace
 
+SharedList<Modifier> UnitConstraintModifiers::forUnit(const Selection &unit,
+                                                     const std::optional<QString> &excludedEntryId)
+{
+    auto found = _units.find(&unit);
+    if (found == _units.end()) {
+        Remembered remembered;
+        remembered.all = rulesHost().collectUnitConstraintModifiers(unit, std::nullopt);
+        remembered.any = !remembered.all->empty();
+        found = _units.insert(&unit, std::move(remembered));
+    }
+    if (!found->any)
+        return {};
+    if (!excludedEntryId)
+        return *found->all;
+    auto byExcluded = found->byExcluded.find(*excludedEntryId);
+    if (byExcluded == found->byExcluded.end())
+        byExcluded = found->byExcluded.insert(*excludedEntryId,
+                                              rulesHost().collectUnitConstraintModifiers(unit, excludedEntryId));
+    return *byExcluded;
+}
+
 std::vector<Constraint> ConstraintsService::processConstraintModifiers(const std::vector<Constraint> &constraints,
                                                                        const Selection &selection,
                                                                        const Subject &owner,
                                                                        const Selection &topLevelSelection,
                                                                        bool anchorParentOnTarget)
+{
+    return effectiveConstraints(constraints, selection, owner, topLevelSelection, anchorParentOnTarget, nullptr);
+}
+
+std::vector<Constraint> effectiveConstraints(const std::vector<Constraint> &constraints, const Selection &selection,
+                                             const Subject &owner, const Selection &topLevelSelection,
+                                             bool anchorParentOnTarget, UnitConstraintModifiers *memo)
 {
     if (constraints.empty())
         return {};
@@ -94,7 +123,8 @@ std::vector<Constraint> ConstraintsService::processConstraintModifiers(const std
     std::optional<QString> excluded;
     if (const auto *entry = std::get_if<const SelectionEntry *>(&owner))
         excluded = (*entry)->id;
-    const SharedList<Modifier> unitModifiers = host.collectUnitConstraintModifiers(topLevelSelection, excluded);
+    const SharedList<Modifier> unitModifiers = memo ? memo->forUnit(topLevelSelection, excluded)
+                                                    : host.collectUnitConstraintModifiers(topLevelSelection, excluded);
     modifiers.insert(modifiers.end(), unitModifiers.begin(), unitModifiers.end());
     const bool anchor = std::holds_alternative<const SelectionEntryGroup *>(owner) || anchorParentOnTarget;
 

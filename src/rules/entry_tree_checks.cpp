@@ -6,6 +6,7 @@
 #include "rules/cost_service.h"
 #include "rules/points_cost.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
@@ -389,7 +390,7 @@ void EntryTreeChecks::checkConstraints(const SharedList<Constraint> &constraints
         for (const auto &constraint : constraints)
             given.push_back(*constraint);
         const std::vector<Constraint> effective =
-            ConstraintsService::processConstraintModifiers(given, matched, owner, unit);
+            effectiveConstraints(given, matched, owner, unit, false, _service.unitModifiers());
         for (Constraint constraint : effective) {
             if (constraint.id == skippedConstraintId || constraint.field == skippedConstraintField)
                 continue;

@@ -1,5 +1,6 @@
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_host.h"
@@ -40,9 +41,10 @@ void collectPresent(const Selection &selection, QSet<QString> &present)
 class MissingSearch final
 {
 public:
-    MissingSearch(const Selection &unit, ResolvedLinks &links)
+    MissingSearch(const Selection &unit, ResolvedLinks &links, UnitConstraintModifiers *unitModifiers)
         : _host(rulesHost())
         , _links(links)
+        , _unitModifiers(unitModifiers)
         , _unit(unit)
     {
     }
@@ -167,7 +169,7 @@ private:
             if (hidden(&option, option.hidden))
                 continue;
             const auto effective =
-                ConstraintsService::processConstraintModifiers(required, selection, &option, _unit, true);
+                effectiveConstraints(required, selection, &option, _unit, true, _unitModifiers);
             for (const Constraint &constraint : effective) {
                 if (constraint.value < 0 || qint64(constraint.value) * selection.number <= 0)
                     continue;
@@ -189,6 +191,7 @@ private:
 
     RulesHost &_host;
     ResolvedLinks &_links;
+    UnitConstraintModifiers *_unitModifiers;
     const Selection &_unit;
     QHash<const void *, bool> _hidden;
     std::vector<std::shared_ptr<const void>> _keep;
@@ -200,7 +203,7 @@ private:
 std::vector<MissingRequiredChild> RosterConstraintsService::missingRequiredChildren(const Selection &unit,
                                                                                    ResolvedLinks &links)
 {
-    return MissingSearch(unit, links).run();
+    return MissingSearch(unit, links, unitModifiers()).run();
 }
 
 } // namespace kestrine

@@ -7,6 +7,7 @@
 #include "rules/entry_tree_checks.h"
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/rules_engine.h"
 
@@ -133,9 +134,14 @@ public:
         : _service(service)
     {
         _service.currentLinks();
+        _service._unitModifiers = std::make_unique<UnitConstraintModifiers>();
         _service._profile = GameProfiles::forSystemId(gameSystemId);
     }
-    ~Run() { _service._profile.reset(); }
+    ~Run()
+    {
+        _service._profile.reset();
+        _service._unitModifiers.reset();
+    }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "rules/constraints_service.h"
+
+#include <QHash>
+
+#include <optional>
+
+namespace kestrine {
+
+// The constraint-targeting modifiers of each unit's picked options, remembered for one
+// validation run (the roster does not change while it runs). A unit without any needs no
+// further walk for any excluded entry.
+class UnitConstraintModifiers final
+{
+public:
+    [[nodiscard]] SharedList<Modifier> forUnit(const Selection &unit, const std::optional<QString> &excludedEntryId);
+
+private:
+    struct Remembered
+    {
+        bool any = false;
+        QHash<QString, SharedList<Modifier>> byExcluded;
+        std::optional<SharedList<Modifier>> all;
+    };
+    QHash<const Selection *, Remembered> _units;
+};
+
+// processConstraintModifiers with the unit's modifiers taken from a run's memo.
+[[nodiscard]] std::vector<Constraint> effectiveConstraints(const std::vector<Constraint> &constraints,
+                                                           const Selection &selection, const Subject &owner,
+                                                           const Selection &topLevelSelection,
+                                                           bool anchorParentOnTarget,
+                                                           UnitConstraintModifiers *memo);
+
+} // namespace kestrine
