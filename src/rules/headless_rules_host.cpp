@@ -6,6 +6,7 @@
 #include "rules/roster_attachments.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
+#include "rules/selection_unit_sizes.h"
 
 #include "gamedata/army_list.h"
 #include "gamedata/selection.h"
@@ -19,29 +20,7 @@ std::shared_ptr<ArmyList> emptyList()
     return std::make_shared<ArmyList>(ArmyList::Fields{});
 }
 
-bool removeHidden(Selection &selection)
-{
-    if (!selection.selections)
-        return false;
-    const auto before = selection.selections->size();
-    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
-    bool removed = selection.selections->size() != before;
-    for (const auto &child : *selection.selections)
-        removed = removeHidden(*child) || removed;
-    return removed;
-}
-
 } // namespace
-
-std::vector<ConstraintViolation> BasicRosterServices::validateArmyList(const ArmyList &)
-{
-    return {};
-}
-
-bool BasicRosterServices::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
-{
-    return removeHidden(unit);
-}
 
 HeadlessRulesHost::HeadlessRulesHost(Services services)
     : _services(std::move(services))
@@ -51,7 +30,7 @@ HeadlessRulesHost::HeadlessRulesHost(Services services)
     if (!_services.constraints)
         _services.constraints = std::make_unique<RosterConstraintsService>();
     if (!_services.unitSizes)
-        _services.unitSizes = std::make_unique<BasicRosterServices>();
+        _services.unitSizes = std::make_unique<SelectionUnitSizes>();
     if (!_services.attachments)
         _services.attachments = std::make_unique<RosterAttachments>();
     _armyList.setValue(emptyList());

@@ -1,3 +1,4 @@
+#include "rules/effective_constraints.h"
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
 #include "rules/unit_constraint_modifiers.h"
@@ -152,10 +153,10 @@ private:
             const QString trimmed = option.name.trimmed();
             if (trimmed == u"Override points limit?" || trimmed == u"Override points limit")
                 continue;
-            std::vector<Constraint> required;
+            SharedList<Constraint> required;
             for (const auto &constraint : detail::orEmpty(option.constraints)) {
                 if (isRequiredMin(*constraint))
-                    required.push_back(*constraint);
+                    required.push_back(constraint);
             }
             if (required.empty())
                 continue;
@@ -169,8 +170,9 @@ private:
             if (hidden(&option, option.hidden))
                 continue;
             const auto effective =
-                effectiveConstraints(required, selection, &option, _unit, true, _unitModifiers);
-            for (const Constraint &constraint : effective) {
+                processConstraintModifiers(required, selection, &option, _unit, true, _unitModifiers);
+            for (const auto &shared : effective) {
+                const Constraint &constraint = *shared;
                 if (constraint.value < 0 || qint64(constraint.value) * selection.number <= 0)
                     continue;
                 Constraint scaled = constraint;

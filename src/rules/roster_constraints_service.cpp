@@ -1,9 +1,10 @@
 #include "rules/roster_constraints_service.h"
 
 #include "rules/attachment_services.h"
-#include "rules/constraint_value_math.h"
+#include "rules/count_rescaling.h"
 #include "rules/constraint_wording.h"
 #include "rules/detachment_utils.h"
+#include "rules/effective_constraints.h"
 #include "rules/entry_tree_checks.h"
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
@@ -74,18 +75,6 @@ const ArmyList &currentListOr(const ArmyList &fallback)
 {
     const auto &current = rulesHost().armyList().value();
     return current ? *current : fallback;
-}
-
-bool removeHiddenOptions(Selection &selection)
-{
-    if (!selection.selections)
-        return false;
-    const auto before = selection.selections->size();
-    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
-    bool removed = selection.selections->size() != before;
-    for (const auto &child : *selection.selections)
-        removed = removeHiddenOptions(*child) || removed;
-    return removed;
 }
 
 void collectAttachAssociations(const SelectionEntry &entry, SharedList<Association> &out)
@@ -166,9 +155,9 @@ ResolvedLinks &RosterConstraintsService::currentLinks()
     return *_links;
 }
 
-bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
+bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups)
 {
-    return removeHiddenOptions(unit);
+    return kestrine::assessHidden(unit, sharedGroups);
 }
 
 std::vector<ConstraintViolation> RosterConstraintsService::validateArmyList(const ArmyList &list)

@@ -46,7 +46,7 @@ public:
                                                                 const ArmyList &list);
     // Needs no validation run.
     [[nodiscard]] std::vector<MissingRequiredChild> missingRequiredChildren(const Selection &unit);
-    // Removes the options whose hidden flag the rules engine set.
+    // Removes the picks that are hidden now.
     bool assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups) override;
 
     // Groups of a unit and the units attached to it that carry more than one enhancement. The

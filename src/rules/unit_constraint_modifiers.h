@@ -1,12 +1,14 @@
 #pragma once
 
-#include "rules/constraints_service.h"
+#include "gamedata/modifier.h"
 
 #include <QHash>
 
 #include <optional>
 
 namespace kestrine {
+
+class Selection;
 
 // The constraint-targeting modifiers of each unit's picked options, remembered for one
 // validation run (the roster does not change while it runs). A unit without any needs no
@@ -25,12 +27,5 @@ private:
     };
     QHash<const Selection *, Remembered> _units;
 };
-
-// processConstraintModifiers with the unit's modifiers taken from a run's memo.
-[[nodiscard]] std::vector<Constraint> effectiveConstraints(const std::vector<Constraint> &constraints,
-                                                           const Selection &selection, const Subject &owner,
-                                                           const Selection &topLevelSelection,
-                                                           bool anchorParentOnTarget,
-                                                           UnitConstraintModifiers *memo);
 
 } // namespace kestrine
