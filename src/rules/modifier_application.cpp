@@ -274,13 +274,12 @@ void RulesEngine::handleModifiers(Selection &selection, QSet<QString> *appliedKe
             }
             if (!ProfileModifierService::isRosterScoped(*applied)) {
                 if (LeaderAssociationService::affectsTraversesAssociations(applied->affects)) {
-                    const bool viaGroup = LeaderAssociationService::associationAffectsIncludesSelf(*applied->affects);
-                    if (viaGroup) {
+                    // Only a "group" path reaches the source's own unit; both reach its partners.
+                    if (LeaderAssociationService::associationAffectsIncludesSelf(*applied->affects))
                         ProfileModifierService::handleProfileModifier(selection, *applied, forces,
                                                                       parentLookup, top);
-                        if (!applyingPendingModifiers && hasPartners())
-                            recordPendingLeaderBuff(key, top, applied);
-                    }
+                    if (!applyingPendingModifiers && hasPartners())
+                        recordPendingLeaderBuff(key, top, applied);
                 } else {
                     ProfileModifierService::handleProfileModifier(selection, *applied, forces,
                                                                   parentLookup, top);
