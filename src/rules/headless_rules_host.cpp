@@ -3,7 +3,7 @@
 #include "rules/cost_service.h"
 #include "rules/directory_catalogue_service.h"
 #include "rules/roster_access.h"
-#include "rules/roster_attachments.h"
+#include "rules/association_attachments.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
 #include "rules/selection_unit_sizes.h"
@@ -32,7 +32,7 @@ HeadlessRulesHost::HeadlessRulesHost(Services services)
     if (!_services.unitSizes)
         _services.unitSizes = std::make_unique<SelectionUnitSizes>();
     if (!_services.attachments)
-        _services.attachments = std::make_unique<RosterAttachments>();
+        _services.attachments = std::make_unique<AssociationAttachments>();
     _armyList.setValue(emptyList());
     _selectedSelection.setValue(std::make_shared<Selection>(QString(), QString(), QString(), 0));
     installAsRulesHost();

@@ -29,7 +29,7 @@ public:
     };
 
     // Absent services are the directory catalogue service, the roster constraints service, the
-    // unit-size repairs of the selections and the roster's own attachment links.
+    // unit-size repairs of the selections and the attachment services.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
 

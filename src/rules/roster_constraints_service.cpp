@@ -6,6 +6,7 @@
 #include "rules/detachment_utils.h"
 #include "rules/effective_constraints.h"
 #include "rules/entry_tree_checks.h"
+#include "rules/leader_association_service.h"
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
 #include "rules/unit_constraint_modifiers.h"
@@ -75,42 +76,6 @@ const ArmyList &currentListOr(const ArmyList &fallback)
 {
     const auto &current = rulesHost().armyList().value();
     return current ? *current : fallback;
-}
-
-void collectAttachAssociations(const SelectionEntry &entry, SharedList<Association> &out)
-{
-    for (const auto &association : detail::orEmpty(entry.associations)) {
-        if (association->action == u"group")
-            out.push_back(association);
-    }
-}
-
-void collectDescendantAssociations(RulesHost &host, const Selection &selection, SharedList<Association> &out)
-{
-    for (const auto &child : roster::children(selection)) {
-        if (child->number > 0) {
-            if (const auto entry = host.getSharedEntryForSelection(*child))
-                collectAttachAssociations(*entry, out);
-        }
-        collectDescendantAssociations(host, *child, out);
-    }
-}
-
-// The associations through which the unit joins another unit: its entry's, then those of the
-// entries of its picked descendants.
-SharedList<Association> attachAssociations(const Selection &unit, const SelectionEntry &entry)
-{
-    SharedList<Association> result;
-    collectAttachAssociations(entry, result);
-    collectDescendantAssociations(rulesHost(), unit, result);
-    return result;
-}
-
-QString roleLabel(const Association &association)
-{
-    if (!association.label.isEmpty())
-        return association.label;
-    return association.name == u"Supporting" ? u"Support"_qs : u"Leader"_qs;
 }
 
 } // namespace
@@ -361,14 +326,15 @@ std::vector<ConstraintViolation> RosterConstraintsService::validateSelection(con
         checks.validateCategoryLinks(extra, unit, {unit.name}, result);
 
     if (!unit.attached || unit.attached->isEmpty()) {
-        for (const auto &association : attachAssociations(unit, *entry)) {
+        const auto entryOf = [&host](const Selection &selection) { return host.getSharedEntryForSelection(selection); };
+        for (const auto &association : LeaderAssociationService::attachAssociations(unit, entry.get(), entryOf)) {
             if (association->min < 1)
                 continue;
             result.push_back(violation(unit.id,
                                        madeUp(u"min"_qs, 1, u"associations"_qs, u"self"_qs,
                                               u"association-"_qs + association->id),
                                        unit.name + u" must be attached to a unit ("_qs
-                                           + roleLabel(*association) + u")."_qs));
+                                           + LeaderAssociationService::roleLabel(*association) + u")."_qs));
             break;
         }
     }

@@ -4,10 +4,9 @@
 
 namespace kestrine {
 
-// Attachment queries read from the roster's `attached` links alone: no attachment is suspended
-// and no entry carries an equivalent buff of its own. A description states a unit-wide effect
-// when it speaks of "this unit" or of "models in" a unit.
-class RosterAttachments final : public AttachmentServices
+// The attachment queries of the rules engine answered by the attachment services: suspended
+// attachments are left out and entries that carry an equivalent buff are not buffed twice.
+class AssociationAttachments final : public AttachmentServices
 {
 public:
     qint64 attachmentLinkCount(const ArmyList &list, const Selection &unit, const QString &childId) override;

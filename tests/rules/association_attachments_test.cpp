@@ -1,7 +1,7 @@
 #include "test_host.h"
 
 #include "rules/headless_rules_host.h"
-#include "rules/roster_attachments.h"
+#include "rules/association_attachments.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ QStringList ids(const std::vector<const Selection *> &selections)
     return result;
 }
 
-TEST(RosterAttachmentsTest, PartnersGroupsAndChains)
+TEST(AssociationAttachmentsTest, PartnersGroupsAndChains)
 {
     auto a = test::makeSelection(u"a"_qs, u"::x"_qs, 1, u"unit"_qs);
     auto b = test::makeSelection(u"b"_qs, u"::x"_qs, 1, u"unit"_qs);
@@ -25,7 +25,7 @@ TEST(RosterAttachmentsTest, PartnersGroupsAndChains)
     a->attached = u"b"_qs;
     b->attached = u"c"_qs;
     auto list = test::makeList({{a, b, c, d}});
-    RosterAttachments attachments;
+    AssociationAttachments attachments;
     EXPECT_EQ(ids(attachments.attachmentPartners(*list, *b)), (QStringList{u"a"_qs, u"c"_qs}));
     EXPECT_EQ(ids(attachments.attachmentGroupMembers(*list, *a)), (QStringList{u"b"_qs, u"c"_qs}));
     EXPECT_EQ(attachments.attachmentLinkCount(*list, *b, u"y"_qs), 1);
@@ -41,7 +41,7 @@ TEST(RosterAttachmentsTest, PartnersGroupsAndChains)
     EXPECT_EQ(d->attached, u"a");
 }
 
-TEST(RosterAttachmentsTest, HeadlessUpdatesAlwaysReassessHiddenOptions)
+TEST(AssociationAttachmentsTest, HeadlessUpdatesAlwaysReassessHiddenOptions)
 {
     HeadlessRulesHost host;
     host.gameSystem().setValue(test::loadGameSystemFixture("index.gst"));
