@@ -244,12 +244,12 @@ void EntryTreeChecks::validateEntryLinks(const SharedList<EntryLink> &links, con
                                          const QStringList &path, Violations &out)
 {
     for (const auto &link : links) {
-        const EntryOrGroup resolved = _links.resolve(*link);
+        const EntryOrGroup resolved = _links.resolve(link);
         if (const auto *entry = std::get_if<Shared<SelectionEntry>>(&resolved); entry && *entry && !(*entry)->id.isEmpty()) {
             validateEntryRecursive(**entry, idPath, path, out);
             continue;
         }
-        const EntryOrGroup asGroup = _links.resolve(*link, true, true);
+        const EntryOrGroup asGroup = _links.resolve(link, true, true);
         if (const auto *group = std::get_if<Shared<SelectionEntryGroup>>(&asGroup); group && *group && !(*group)->id.isEmpty())
             validateGroupRecursive(**group, idPath, path, out);
     }

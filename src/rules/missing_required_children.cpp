@@ -87,7 +87,7 @@ private:
             descend(group, passed, present, visitedGroups, out);
         for (const auto &link : links) {
             if (link->type == u"selectionEntryGroup") {
-                descend(groupOf(*link), passed, present, visitedGroups, out);
+                descend(groupOf(link), passed, present, visitedGroups, out);
                 continue;
             }
             if (present.contains(link->targetId))
@@ -96,19 +96,19 @@ private:
             if (shared && !shared->id.isEmpty()) {
                 if (!hasMin(link->constraints) && !hasMin(detail::orEmpty(shared->constraints)))
                     continue;
-                const EntryOrGroup resolved = _links.resolve(*link);
+                const EntryOrGroup resolved = _links.resolve(link);
                 if (const auto *entry = std::get_if<Shared<SelectionEntry>>(&resolved);
                     entry && *entry && !(*entry)->id.isEmpty()) {
                     out.push_back({*entry, passed});
                     _keep.push_back(*entry);
                 }
             } else {
-                descend(groupOf(*link), passed, present, visitedGroups, out);
+                descend(groupOf(link), passed, present, visitedGroups, out);
             }
         }
     }
 
-    Shared<SelectionEntryGroup> groupOf(const EntryLink &link)
+    Shared<SelectionEntryGroup> groupOf(const Shared<EntryLink> &link)
     {
         const EntryOrGroup resolved = _links.resolve(link, true, true);
         const auto *group = std::get_if<Shared<SelectionEntryGroup>>(&resolved);
