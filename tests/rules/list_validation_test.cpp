@@ -265,6 +265,19 @@ TEST(ListValidationTest, MissingRequiredChildrenCarryTheScaledConstraint)
     EXPECT_EQ(missing[0].path, (QStringList{u"Squad"_qs, u"Trooper"_qs, u"Grenade"_qs}));
 }
 
+TEST(ListValidationTest, ValidationFollowsReloadedData)
+{
+    ValidationFixture f;
+    addChild(*f.hero, ValidationFixture::named(u"Relic", u"::hero::link-relic::relic", 1, u"upgrade", u"grp-enh"));
+    EXPECT_EQ(f.messages(), QStringList());
+
+    QByteArray changed = test::readFile(test::rulesFixture("validation.cat"));
+    changed.replace(R"(<constraint id="enh-max" type="max" value="1")", R"(<constraint id="enh-max" type="max" value="0")");
+    f.host.catalogue().setValue(CatalogueParser::parseCatalogue(QByteArrayView(changed)));
+    f.host.populateSharedSelectionEntries(true);
+    EXPECT_EQ(f.messages(), QStringList{u"Hero > Enhancements: requires max of 0, but has 1"_qs});
+}
+
 TEST(ListValidationTest, AnErrorReleasesTheHeldProfile)
 {
     RosterConstraintsService service;
