@@ -1,10 +1,12 @@
 #include "rules/association_service.h"
 
 #include "rules/association_materializer.h"
+#include "rules/effective_constraints.h"
 #include "rules/list_helpers.h"
 #include "rules/roster_access.h"
 #include "rules/rules_engine.h"
 #include "rules/rules_host.h"
+#include "rules/selection_edits.h"
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
@@ -148,7 +150,24 @@ int countOf(const QStringList &ids, const QString &id)
 
 AssociationService::AssociationService(Steps steps)
     : _steps(std::move(steps))
-{}
+{
+    if (!_steps.addPick) {
+        _steps.addPick = [](Selection &unit, const Shared<SelectionEntry> &entry, const QString &groupId,
+                            const std::optional<QString> &entryLinkId) {
+            AddSelectionOptions options;
+            options.entryLinkId = entryLinkId;
+            options.selectionEntryGroupId = groupId;
+            options.warlordAllowed = true;
+            addSelectionToSelection(unit, entry, options);
+        };
+    }
+    if (!_steps.effectiveConstraints) {
+        _steps.effectiveConstraints = [](const SharedList<Constraint> &constraints, const Selection &unit,
+                                         const SelectionEntry &entry) {
+            return processConstraintModifiers(constraints, unit, &entry, unit);
+        };
+    }
+}
 
 bool AssociationService::entryHasAssociation(const SelectionEntry &entry)
 {
@@ -160,12 +179,10 @@ std::optional<int> AssociationService::effectiveMax(const SelectionEntry &entry,
     SharedList<Constraint> constraints = orEmpty(entry.constraints);
     if (constraints.empty())
         return std::nullopt;
-    if (_steps.effectiveConstraints) {
-        try {
-            constraints = _steps.effectiveConstraints(constraints, unit, entry);
-        } catch (const std::exception &) {
-            // The constraints as they stand.
-        }
+    try {
+        constraints = _steps.effectiveConstraints(constraints, unit, entry);
+    } catch (const std::exception &) {
+        // The constraints as they stand, as when no rules host is installed.
     }
     std::optional<int> result;
     for (const auto &constraint : constraints) {
@@ -256,12 +273,10 @@ void AssociationService::adjustAssignment(Selection &unit, const AssociationSlot
         holder->number = ids.size();
         return;
     }
-    if (_steps.addPick) {
-        const std::optional<QString> linkId =
-            slot.entryLinkId.isEmpty() ? std::nullopt : std::optional<QString>(slot.entryLinkId);
-        _steps.addPick(unit, slot.entry, slot.groupId, linkId);
-        holder = holderFor(unit, slot);
-    }
+    const std::optional<QString> linkId =
+        slot.entryLinkId.isEmpty() ? std::nullopt : std::optional<QString>(slot.entryLinkId);
+    _steps.addPick(unit, slot.entry, slot.groupId, linkId);
+    holder = holderFor(unit, slot);
     if (!holder) {
         LoggingService::warning(QStringLiteral("Association assign failed: could not create %1 on %2")
                                     .arg(slot.entry->name, unit.name));

@@ -50,7 +50,8 @@ struct AssociationOption final
 class AssociationService final
 {
 public:
-    // The steps of neighbouring services it relies on.
+    // The steps of the selections it relies on; absent ones are the selections' own (adding a pick
+    // with its defaults, the effective constraints of an entry).
     struct Steps
     {
         // Adds a pick of the entry to the unit in the option group, through the entry link when

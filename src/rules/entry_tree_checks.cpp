@@ -4,8 +4,10 @@
 #include "rules/constraint_wording.h"
 #include "rules/list_helpers.h"
 #include "rules/cost_service.h"
+#include "rules/effective_constraints.h"
 #include "rules/points_cost.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
@@ -84,7 +86,7 @@ qint64 sumInGroup(const Selection &selection, const QString &groupId, bool recur
     return total;
 }
 
-const SharedList<Modifier> &ownModifiers(const Subject &owner)
+const SharedList<Modifier> &ownModifiers(const ConstraintOwner &owner)
 {
     static const SharedList<Modifier> none;
     if (const auto *entry = std::get_if<const SelectionEntry *>(&owner))
@@ -96,7 +98,7 @@ const SharedList<Modifier> &ownModifiers(const Subject &owner)
     return none;
 }
 
-QString ownerName(const Subject &owner)
+QString ownerName(const ConstraintOwner &owner)
 {
     if (const auto *entry = std::get_if<const SelectionEntry *>(&owner))
         return (*entry)->name;
@@ -242,12 +244,12 @@ void EntryTreeChecks::validateEntryLinks(const SharedList<EntryLink> &links, con
                                          const QStringList &path, Violations &out)
 {
     for (const auto &link : links) {
-        const EntryOrGroup resolved = _links.resolve(*link);
+        const EntryOrGroup resolved = _links.resolve(link);
         if (const auto *entry = std::get_if<Shared<SelectionEntry>>(&resolved); entry && *entry && !(*entry)->id.isEmpty()) {
             validateEntryRecursive(**entry, idPath, path, out);
             continue;
         }
-        const EntryOrGroup asGroup = _links.resolve(*link, true, true);
+        const EntryOrGroup asGroup = _links.resolve(link, true, true);
         if (const auto *group = std::get_if<Shared<SelectionEntryGroup>>(&asGroup); group && *group && !(*group)->id.isEmpty())
             validateGroupRecursive(**group, idPath, path, out);
     }
@@ -379,18 +381,15 @@ std::optional<QString> EntryTreeChecks::costFieldName(const QString &field)
 }
 
 void EntryTreeChecks::checkConstraints(const SharedList<Constraint> &constraints, const Selection &unit,
-                                       const Selection &matched, const Subject &owner, bool groupFlag,
+                                       const Selection &matched, const ConstraintOwner &owner, bool groupFlag,
                                        const QStringList &path, const SelectionEntryGroup *currentGroup,
                                        qint64 parentNumber, Violations &out)
 {
     if (!constraints.empty()) {
-        std::vector<Constraint> given;
-        given.reserve(constraints.size());
-        for (const auto &constraint : constraints)
-            given.push_back(*constraint);
-        const std::vector<Constraint> effective =
-            ConstraintsService::processConstraintModifiers(given, matched, owner, unit);
-        for (Constraint constraint : effective) {
+        const SharedList<Constraint> effective =
+            processConstraintModifiers(constraints, matched, owner, unit, false, _service.unitModifiers());
+        for (const auto &shared : effective) {
+            Constraint constraint = *shared;
             if (constraint.id == skippedConstraintId || constraint.field == skippedConstraintField)
                 continue;
             if (groupFlag && constraint.type == u"max" && (constraint.value == 0 || constraint.value == 1)
@@ -445,7 +444,7 @@ void EntryTreeChecks::checkConstraints(const SharedList<Constraint> &constraints
 }
 
 qint64 EntryTreeChecks::countByScope(const Constraint &constraint, const Selection &unit, const Selection &matched,
-                                     const Subject &owner, bool groupFlag, const std::optional<QString> &costName,
+                                     const ConstraintOwner &owner, bool groupFlag, const std::optional<QString> &costName,
                                      const SelectionEntryGroup *currentGroup)
 {
     const QString &scope = constraint.scope;
@@ -465,7 +464,7 @@ qint64 EntryTreeChecks::countByScope(const Constraint &constraint, const Selecti
     return 0;
 }
 
-qint64 EntryTreeChecks::countSelectionsInForce(const Selection &matched, const Subject &owner,
+qint64 EntryTreeChecks::countSelectionsInForce(const Selection &matched, const ConstraintOwner &owner,
                                                const std::optional<QString> &costName, bool includeChildren)
 {
     const QString leaf = leafOf(matched.entryId).toString();

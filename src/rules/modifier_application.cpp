@@ -1,6 +1,8 @@
 #include "rules/rules_engine.h"
 
+#include "rules/attached_buff_service.h"
 #include "rules/attachment_services.h"
+#include "rules/leader_association_service.h"
 #include "rules/list_helpers.h"
 #include "rules/path_segments.h"
 #include "rules/profile_modifier_service.h"
@@ -22,17 +24,6 @@ bool isProfileTargeting(const Modifier &modifier)
     if (!modifier.affects)
         return false;
     return modifier.affects->startsWith(u"profiles.") || modifier.affects->contains(u".profiles.");
-}
-
-QStringList affectsPathSegments(const QString &affects)
-{
-    const qsizetype marker = affects.indexOf(u".profiles.");
-    return (marker < 0 ? affects : affects.left(marker)).split(u'.');
-}
-
-bool isRecursiveRangedWeaponAffects(const QString &affects)
-{
-    return affects.startsWith(u"self.entries.recursive.") && affects.endsWith(u".profiles.Ranged Weapons");
 }
 
 QString modifierKey(const Selection &selection, const Modifier &modifier)
@@ -146,7 +137,8 @@ bool RulesEngine::isMirroredBuff(const Selection &selection, const Modifier &mod
                                  const ArmyList &list)
 {
     AttachmentServices &attachments = _host.attachments();
-    if (isRecursiveRangedWeaponAffects(*modifier.affects) && !attachments.attachmentPartners(list, top).empty()
+    if (AttachedBuffService::isRecursiveRangedWeaponAffects(modifier.affects)
+        && !attachments.attachmentPartners(list, top).empty()
         && (attachments.isDetachmentGatedLeaderBuff(modifier, selection, top, list)
             || attachments.isUnitScopeUpgradeBuff(modifier, selection))) {
         const Shared<SelectionEntry> topEntry = getSharedEntryForSelection(top);
@@ -281,15 +273,13 @@ void RulesEngine::handleModifiers(Selection &selection, QSet<QString> *appliedKe
                 applied = withRepeatedValue(modifier, count);
             }
             if (!ProfileModifierService::isRosterScoped(*applied)) {
-                const QStringList pathParts = affectsPathSegments(*applied->affects);
-                const bool viaGroup = pathParts.contains(u"group"_qs);
-                if (viaGroup || pathParts.contains(u"associations"_qs)) {
-                    if (viaGroup) {
+                if (LeaderAssociationService::affectsTraversesAssociations(applied->affects)) {
+                    // Only a "group" path reaches the source's own unit; both reach its partners.
+                    if (LeaderAssociationService::associationAffectsIncludesSelf(*applied->affects))
                         ProfileModifierService::handleProfileModifier(selection, *applied, forces,
                                                                       parentLookup, top);
-                        if (!applyingPendingModifiers && hasPartners())
-                            recordPendingLeaderBuff(key, top, applied);
-                    }
+                    if (!applyingPendingModifiers && hasPartners())
+                        recordPendingLeaderBuff(key, top, applied);
                 } else {
                     ProfileModifierService::handleProfileModifier(selection, *applied, forces,
                                                                   parentLookup, top);

@@ -1,5 +1,6 @@
 #include "rules/profile_modifier_service.h"
 
+#include "rules/leader_association_service.h"
 #include "rules/path_segments.h"
 #include "rules/roster_access.h"
 #include "rules/rules_host.h"
@@ -79,23 +80,6 @@ bool matchesFilter(const Selection &selection, const QString &id)
         return true;
     const auto &categories = roster::categories(selection);
     return std::any_of(categories.begin(), categories.end(), [&id](const Category &c) { return c.entryId == id; });
-}
-
-QString normalizeAssociationAffects(const QString &affects)
-{
-    const QStringList segments = pathPart(affects).split(u'.');
-    if (!(segments.contains(u"group"_qs) || segments.contains(u"associations"_qs)) || !affects.contains(profilesMarker))
-        return affects;
-    static const QSet<QString> dropped{u"group"_qs, u"associations"_qs, u"self"_qs, u"entries"_qs, u"recursive"_qs};
-    QStringList kept;
-    for (const QString &segment : segments) {
-        if (!dropped.contains(segment))
-            kept << segment;
-    }
-    QString result = QStringLiteral("self.entries.recursive");
-    if (!kept.isEmpty())
-        result += u'.' + kept.join(u'.');
-    return result + affects.mid(affects.indexOf(profilesMarker));
 }
 
 struct Match
@@ -229,7 +213,7 @@ void ProfileModifierService::handleProfileModifier(Selection &sourceSelection, c
     if (!given.affects)
         return;
     Modifier modifier = given;
-    modifier.affects = normalizeAssociationAffects(*given.affects);
+    modifier.affects = LeaderAssociationService::normalizeAssociationAffects(*given.affects);
     const QString &affects = *modifier.affects;
     const QString type = profileTypeOf(affects);
     if (type.isEmpty()) {
@@ -406,7 +390,7 @@ bool ProfileModifierService::treeHasMatchingProfiles(Selection &root, const Modi
 {
     if (!modifier.affects)
         return false;
-    const QString affects = normalizeAssociationAffects(*modifier.affects);
+    const QString affects = LeaderAssociationService::normalizeAssociationAffects(*modifier.affects);
     const QString type = profileTypeOf(affects);
     if (type.isEmpty())
         return false;
@@ -421,7 +405,7 @@ int ProfileModifierService::applyRosterScopedModifierToTree(Selection &root, con
     if (!given.affects)
         return 0;
     Modifier modifier = given;
-    modifier.affects = normalizeAssociationAffects(*given.affects);
+    modifier.affects = LeaderAssociationService::normalizeAssociationAffects(*given.affects);
     const QString type = profileTypeOf(*modifier.affects);
     if (type.isEmpty())
         return 0;

@@ -8,7 +8,7 @@ namespace kestrine {
 
 // Entry-link resolutions remembered between validation runs: a resolution depends only on the
 // link and the shared-entry index, so they are kept until the loaded data or the index changes.
-// The resolved entries are kept alive, so an entry seen twice is the same object.
+// Links and resolved entries are kept alive, so an entry seen twice is the same object.
 class ResolvedLinks final
 {
 public:
@@ -36,18 +36,25 @@ public:
         _groups = _host.sharedSelectionEntryGroups;
     }
 
-    [[nodiscard]] EntryOrGroup resolve(const EntryLink &link, bool allowGroups = false, bool groupOnly = false)
+    [[nodiscard]] EntryOrGroup resolve(const Shared<EntryLink> &link, bool allowGroups = false, bool groupOnly = false)
     {
-        const quintptr key = reinterpret_cast<quintptr>(&link) * 4 + (allowGroups ? 1 : 0) + (groupOnly ? 2 : 0);
+        const quintptr key = reinterpret_cast<quintptr>(link.get()) * 4 + (allowGroups ? 1 : 0) + (groupOnly ? 2 : 0);
         auto found = _resolved.find(key);
         if (found == _resolved.end())
-            found = _resolved.insert(key, _host.getSelectionEntryFromEntryLink(link, allowGroups, groupOnly));
-        return *found;
+            found = _resolved.insert(key, {link, _host.getSelectionEntryFromEntryLink(*link, allowGroups, groupOnly)});
+        return found->resolved;
     }
 
 private:
+    struct Resolution
+    {
+        // Held so that its address is not reused while remembered.
+        Shared<EntryLink> link;
+        EntryOrGroup resolved;
+    };
+
     RulesHost &_host;
-    QHash<quintptr, EntryOrGroup> _resolved;
+    QHash<quintptr, Resolution> _resolved;
     // What the resolutions were made from, held so that no address is reused while remembered.
     Shared<GameSystem> _gameSystem;
     Shared<Catalogue> _catalogue;

@@ -1,12 +1,15 @@
 #include "rules/roster_constraints_service.h"
 
 #include "rules/attachment_services.h"
-#include "rules/constraint_value_math.h"
+#include "rules/count_rescaling.h"
 #include "rules/constraint_wording.h"
 #include "rules/detachment_utils.h"
+#include "rules/effective_constraints.h"
 #include "rules/entry_tree_checks.h"
+#include "rules/leader_association_service.h"
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/rules_engine.h"
 
@@ -75,54 +78,6 @@ const ArmyList &currentListOr(const ArmyList &fallback)
     return current ? *current : fallback;
 }
 
-bool removeHiddenOptions(Selection &selection)
-{
-    if (!selection.selections)
-        return false;
-    const auto before = selection.selections->size();
-    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
-    bool removed = selection.selections->size() != before;
-    for (const auto &child : *selection.selections)
-        removed = removeHiddenOptions(*child) || removed;
-    return removed;
-}
-
-void collectAttachAssociations(const SelectionEntry &entry, SharedList<Association> &out)
-{
-    for (const auto &association : detail::orEmpty(entry.associations)) {
-        if (association->action == u"group")
-            out.push_back(association);
-    }
-}
-
-void collectDescendantAssociations(RulesHost &host, const Selection &selection, SharedList<Association> &out)
-{
-    for (const auto &child : roster::children(selection)) {
-        if (child->number > 0) {
-            if (const auto entry = host.getSharedEntryForSelection(*child))
-                collectAttachAssociations(*entry, out);
-        }
-        collectDescendantAssociations(host, *child, out);
-    }
-}
-
-// The associations through which the unit joins another unit: its entry's, then those of the
-// entries of its picked descendants.
-SharedList<Association> attachAssociations(const Selection &unit, const SelectionEntry &entry)
-{
-    SharedList<Association> result;
-    collectAttachAssociations(entry, result);
-    collectDescendantAssociations(rulesHost(), unit, result);
-    return result;
-}
-
-QString roleLabel(const Association &association)
-{
-    if (!association.label.isEmpty())
-        return association.label;
-    return association.name == u"Supporting" ? u"Support"_qs : u"Leader"_qs;
-}
-
 } // namespace
 
 // Holds the profile and the link resolutions for one run and releases them however it ends.
@@ -133,9 +88,14 @@ public:
         : _service(service)
     {
         _service.currentLinks();
+        _service._unitModifiers = std::make_unique<UnitConstraintModifiers>();
         _service._profile = GameProfiles::forSystemId(gameSystemId);
     }
-    ~Run() { _service._profile.reset(); }
+    ~Run()
+    {
+        _service._profile.reset();
+        _service._unitModifiers.reset();
+    }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
@@ -160,9 +120,9 @@ ResolvedLinks &RosterConstraintsService::currentLinks()
     return *_links;
 }
 
-bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
+bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups)
 {
-    return removeHiddenOptions(unit);
+    return kestrine::assessHidden(unit, sharedGroups);
 }
 
 std::vector<ConstraintViolation> RosterConstraintsService::validateArmyList(const ArmyList &list)
@@ -366,14 +326,15 @@ std::vector<ConstraintViolation> RosterConstraintsService::validateSelection(con
         checks.validateCategoryLinks(extra, unit, {unit.name}, result);
 
     if (!unit.attached || unit.attached->isEmpty()) {
-        for (const auto &association : attachAssociations(unit, *entry)) {
+        const auto entryOf = [&host](const Selection &selection) { return host.getSharedEntryForSelection(selection); };
+        for (const auto &association : LeaderAssociationService::attachAssociations(unit, entry.get(), entryOf)) {
             if (association->min < 1)
                 continue;
             result.push_back(violation(unit.id,
                                        madeUp(u"min"_qs, 1, u"associations"_qs, u"self"_qs,
                                               u"association-"_qs + association->id),
                                        unit.name + u" must be attached to a unit ("_qs
-                                           + roleLabel(*association) + u")."_qs));
+                                           + LeaderAssociationService::roleLabel(*association) + u")."_qs));
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "rules/rules_engine.h"
 
 #include "rules/attachment_services.h"
+#include "rules/leader_association_service.h"
 #include "rules/path_segments.h"
 #include "rules/profile_modifier_service.h"
 #include "rules/rules_logging.h"
@@ -28,15 +29,6 @@ struct PendingScope
         pending = {};
     }
 };
-
-bool affectsIncludesGroup(const Modifier &modifier)
-{
-    if (!modifier.affects)
-        return false;
-    const qsizetype marker = modifier.affects->indexOf(u".profiles.");
-    const QString path = marker < 0 ? *modifier.affects : modifier.affects->left(marker);
-    return path.split(u'.').contains(u"group"_qs);
-}
 
 } // namespace
 
@@ -97,7 +89,7 @@ void RulesEngine::applyPendingAttachedLeaderBuffs(ArmyList &list, bool rebuild)
     QHash<QString, std::vector<const Selection *>> groupMemo;
     const auto targetsOf = [&](const PendingModifier &pair) {
         const Selection &unit = *pair.selection;
-        if (affectsIncludesGroup(*pair.modifier)) {
+        if (pair.modifier->affects && LeaderAssociationService::associationAffectsIncludesSelf(*pair.modifier->affects)) {
             if (!groupMemo.contains(unit.id))
                 groupMemo.insert(unit.id, attachments.attachmentGroupMembers(list, unit));
             return groupMemo.value(unit.id);

@@ -147,29 +147,25 @@ TEST(AssociationSlotsTest, AdjustingAssignments)
 TEST(AssociationSlotsTest, FirstAssignmentCreatesTheHolder)
 {
     SlotFixture f;
-    QStringList added;
-    AssociationService::Steps steps;
-    steps.addPick = [&](Selection &unit, const Shared<SelectionEntry> &entry, const QString &groupId,
-                        const std::optional<QString> &linkId) {
-        added << entry->id + u'|' + groupId + u'|' + linkId.value_or(u"none"_qs);
-        auto pick = test::makeSelection(u"new"_qs, u"bike-squad::"_qs + linkId.value_or(QString()) + u"::"_qs + entry->id,
-                                        4, u"upgrade"_qs);
-        unit.children().push_back(pick);
-    };
-    AssociationService service(steps);
     const AssociationSlot mine = f.slot(u"mine"_qs, u"lk-inner"_qs);
-    service.adjustAssignment(*f.squad, mine, *f.r2, 1);
-    EXPECT_EQ(added, QStringList{u"mine|shared-gear|lk-inner"_qs});
+    f.service.adjustAssignment(*f.squad, mine, *f.r2, 1);
     const Selection *holder = AssociationService::holderFor(*f.squad, mine);
     ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->entryId, u"bike-squad::lk-inner::mine");
+    EXPECT_EQ(holder->entryGroupId, u"shared-gear");
     EXPECT_EQ(holder->number, 1);
     EXPECT_EQ(holder->associatedTo, u"r2");
+}
 
-    // Without a way to add the pick the unit stays as it was.
+TEST(AssociationSlotsTest, HolderThatCannotBeMadeLeavesTheUnit)
+{
+    SlotFixture f;
+    AssociationService::Steps steps;
+    steps.addPick = [](Selection &, const Shared<SelectionEntry> &, const QString &, const std::optional<QString> &) {};
     test::LogCapture log;
-    f.service.adjustAssignment(*f.squad, f.slot(u"kit"_qs), *f.r1, 1);
+    AssociationService(steps).adjustAssignment(*f.squad, f.slot(u"kit"_qs), *f.r1, 1);
     EXPECT_TRUE(log.messages(LogLevel::Warning).contains(u"Association assign failed: could not create Kit on squad"_qs));
-    EXPECT_EQ(f.squad->selections->size(), 4u);
+    EXPECT_EQ(f.squad->selections->size(), 3u);
 }
 
 TEST(AssociationSlotsTest, ReconcilingAssignmentLists)

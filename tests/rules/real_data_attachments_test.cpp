@@ -192,13 +192,14 @@ TEST_F(RealDataAttachmentsTest, InfiltratorWargearSlotsAssignedToInfiltrators)
     ASSERT_EQ(options.size(), 2u);
     EXPECT_EQ(options[0].remaining, 1);
 
-    // A gauntlet picked as an ordinary option is assigned by reconciling, and export puts it on
-    // one Infiltrator split off the stack.
-    Selection &gauntlet = test::addChild(
-        squad, test::makeSelection(u"gauntlet"_qs, u"5c31-c468-f354-c0a6::70dc-ed18-2788-b35a::bed4-de77-7dfc-63f5"_qs, 1,
-                                   u"upgrade"_qs));
-    gauntlet.name = u"Helix Gauntlet"_qs;
-    EXPECT_TRUE(service.reconcileUnit(squad, slots));
+    // Assigning one Infiltrator picks the gauntlet; export puts it on that Infiltrator, split off
+    // the stack.
+    service.adjustAssignment(squad, slots[0], *men, 1);
+    Selection *gauntlet = AssociationService::holderFor(squad, slots[0]);
+    ASSERT_NE(gauntlet, nullptr);
+    EXPECT_EQ(gauntlet->number, 1);
+    EXPECT_EQ(gauntlet->associatedTo, u"inf-men");
+    EXPECT_FALSE(service.reconcileUnit(squad, slots));
     EXPECT_EQ(service.optionsForModel(squad, men, slots)[0].remaining, 0);
     const auto exported = service.prepareForExport(list);
     const Selection &copy = *exported->forces().front()->selections.back();
@@ -206,7 +207,7 @@ TEST_F(RealDataAttachmentsTest, InfiltratorWargearSlotsAssignedToInfiltrators)
     EXPECT_EQ(copy.selections->at(1)->number, 3);
     EXPECT_EQ(copy.selections->at(2)->number, 1);
     EXPECT_EQ(copy.selections->at(2)->selections->back()->name, u"Helix Gauntlet");
-    EXPECT_EQ(findById(*list, u"gauntlet"_qs).associatedTo, u"inf-men");
+    EXPECT_EQ(gauntlet->associatedTo, u"inf-men");
 }
 
 } // namespace
