@@ -135,8 +135,13 @@ TEST(ForceBuilding, DefaultBuildRepairRunsOnlyWithoutASavedDefault)
     QStringList repaired;
     setDefaultBuildRepair([&repaired](Selection &unit, Force &) { repaired << unit.name; });
     fixture.addUnit(u"squad"_qs);
+    // A saved default is what the unit carries: no default picks and no repair.
+    fixture.host.savedDefaultApplies = true;
+    const SelectionPtr saved = fixture.addUnit(u"squad"_qs);
     setDefaultBuildRepair({});
     EXPECT_EQ(repaired, QStringList{u"Battle Squad"_qs});
+    EXPECT_TRUE(childSummary(*saved).isEmpty());
+    EXPECT_EQ(fixture.force->selections.size(), 2u);
 }
 
 } // namespace
