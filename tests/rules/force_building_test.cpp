@@ -99,6 +99,17 @@ TEST(ForceBuilding, OtherGameSystemsFillRequiredPicksAndDefaultsOnly)
     EXPECT_EQ(childSummary(*childNamed(*squad, u"Trooper"_qs)), (QStringList{u"Rifle x4"_qs, u"Pistol x4"_qs}));
 }
 
+TEST(ForceBuilding, ChildEntriesOfANewUnitByTheirLimits)
+{
+    // Walked last to first: a minimum of 2 always counts, a minimum of 0 adds nothing, an optional
+    // model and a costed child stay out, and a small maximum (up to 3) is taken in full.
+    test::SelectionsFixture fixture;
+    EXPECT_EQ(childSummary(*fixture.addUnit(u"kit-unit"_qs)),
+              (QStringList{u"Two Min x2"_qs, u"Spikes x1"_qs, u"Flares x2"_qs}));
+    test::SelectionsFixture other("selections_other.gst");
+    EXPECT_EQ(childSummary(*other.addUnit(u"kit-unit"_qs)), QStringList{u"Two Min x2"_qs});
+}
+
 TEST(ForceBuilding, EntriesThatRequireEachOtherTerminate)
 {
     test::SelectionsFixture fixture;
