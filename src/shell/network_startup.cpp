@@ -169,7 +169,7 @@ void ConnectivityReconnectListener::onOnline(const std::shared_ptr<State> &state
         const std::optional<bool> previous = state->lastOnline;
         state->lastOnline = online;
         if (online) {
-            if (auto *liveGame = Services::tryFind<LiveGameNetworkLink>())
+            if (auto *liveGame = Services::tryFind<LiveGameLink>())
                 liveGame->onNetworkChanged();
         } else {
             state->timer.stop();

@@ -47,12 +47,16 @@ public:
     [[nodiscard]] virtual bool isSyncing() const = 0;
 };
 
-// The live game's reaction to the network.
-class LiveGameNetworkLink
+// The live game service: its reaction to the network, and the join code a deep link staged.
+class LiveGameLink
 {
 public:
-    virtual ~LiveGameNetworkLink() = default;
+    virtual ~LiveGameLink() = default;
     virtual void onNetworkChanged() = 0;
+    [[nodiscard]] virtual const Rx<std::optional<QString>> &pendingJoinCode() const = 0;
+    virtual void clearPendingJoinCode() = 0;
+    // Asks to join the game with the open roster view's list, if any, after a confirmation.
+    virtual void joinLiveGame(const QString &code) = 0;
 };
 
 // The account service's current-user look-up, warmed at start-up.

@@ -2,6 +2,7 @@
 
 #include "foundation/app_snackbar.h"
 #include "foundation/ui/message_bar_overlay.h"
+#include "shell/pane_router.h"
 #include "shell/route_names.h"
 #include "shell/shell_links.h"
 #include "shell/ui/shell_nav_bar.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantMap>
 
 namespace kestrine::test {
 namespace {
@@ -205,6 +207,69 @@ TEST_F(MainTabShellTest, EscapeInATextFieldOnlyRemovesItsFocus)
     EXPECT_FALSE(field->hasFocus());
 }
 
+// A side pane beside the Build tab's root page, with entries to close.
+class SidePane final : public PaneRouteHost
+{
+public:
+    explicit SidePane(const Navigator *on)
+        : on(on)
+    {
+        PaneRouter::registerHost(this);
+    }
+    ~SidePane() override { PaneRouter::unregisterHost(this); }
+
+    RouteResult tryOpen(const QString &route, const QVariant &, Navigator *navigator) override
+    {
+        if (route != routes::referenceUnit || !isCurrentOn(navigator))
+            return {};
+        ++entries;
+        return RouteResult::pending();
+    }
+    bool isDisposed() const override { return false; }
+    bool isActive() const override { return visible; }
+    bool isHideable() const override { return true; }
+    bool canSplit() const override { return true; }
+    bool isCurrentOn(const Navigator *navigator) const override
+    {
+        return navigator == on && !on->canPop();
+    }
+    QString currentTab() const override { return u"datasheet"_s; }
+    bool hasEntry(const QString &) const override { return entries > 0; }
+    void pop(const QString &) override { --entries; }
+    void toggleVisible() override { visible = !visible; }
+
+    const Navigator *on;
+    int entries = 0;
+    bool visible = true;
+};
+
+TEST_F(MainTabShellTest, APaneBesideTheScreenTakesRoutesBackAndItsKeys)
+{
+    build(kWide);
+    SidePane pane(&tab(0));
+    const QVariantMap unit{{u"unit"_s, u"Boyz"_s}};
+    EXPECT_TRUE(NavigationService::toNamed(routes::referenceUnit, unit).isPushed());
+    EXPECT_EQ(pane.entries, 1);
+    EXPECT_EQ(tab(0).routeNames().size(), 1) << "opened in the pane, not full screen";
+    NavigationService::toNamed(routes::referenceUnit, {.arguments = unit, .allowPane = false});
+    EXPECT_EQ(tab(0).routeNames().size(), 2);
+    tab(0).pop();
+
+    QWidget *page = tab(0).currentWidget();
+    QTest::keyClick(page, Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(pane.entries, 0);
+    QTest::keyClick(page, Qt::Key_Backslash, Qt::ControlModifier);
+    EXPECT_FALSE(pane.visible);
+    QTest::keyClick(page, Qt::Key_Backslash, Qt::ControlModifier);
+    EXPECT_TRUE(pane.visible);
+
+    NavigationService::toNamed(routes::referenceUnit, unit);
+    shell().handleSystemBack();
+    processEvents();
+    EXPECT_EQ(pane.entries, 0);
+}
+
 TEST_F(MainTabShellTest, NarrowingWithAWideOnlyTabSelectedFallsBackAfterTheFrame)
 {
     build(kWide);
@@ -222,6 +287,31 @@ TEST_F(MainTabShellTest, NarrowingWithAWideOnlyTabSelectedFallsBackAfterTheFrame
     controller().setIndex(5);
     EXPECT_EQ(shell().navigatorAt(5)->routeNames(), QStringList{u"/team-pairings"_s})
         << "a fresh Teams navigator";
+}
+
+class FakeLiveGame final : public LiveGameLink
+{
+public:
+    void onNetworkChanged() override {}
+    const Rx<std::optional<QString>> &pendingJoinCode() const override { return code; }
+    void clearPendingJoinCode() override { code.setValue(std::nullopt); }
+    void joinLiveGame(const QString &joining) override { joined.append(joining); }
+
+    Rx<std::optional<QString>> code;
+    QStringList joined;
+};
+
+TEST_F(MainTabShellTest, AStagedLiveGameCodeIsJoinedOnce)
+{
+    auto liveGame = std::make_shared<FakeLiveGame>();
+    liveGame->code.setValue(u"AB12"_s);
+    Services::add<LiveGameLink>(liveGame);
+    build();
+    EXPECT_EQ(liveGame->joined, QStringList{u"AB12"_s}) << "the code staged before the shell";
+    liveGame->code.setValue(u"CD34"_s);
+    processEvents();
+    EXPECT_EQ(liveGame->joined, (QStringList{u"AB12"_s, u"CD34"_s}));
+    EXPECT_EQ(liveGame->code.value(), std::nullopt);
 }
 
 TEST_F(MainTabShellTest, EachTabNarrowAndWide)

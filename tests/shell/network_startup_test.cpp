@@ -66,10 +66,15 @@ public:
     int restored = 0;
 };
 
-class FakeLiveGame final : public LiveGameNetworkLink
+class FakeLiveGame final : public LiveGameLink
 {
 public:
     void onNetworkChanged() override { ++changes; }
+    const Rx<std::optional<QString>> &pendingJoinCode() const override { return code; }
+    void clearPendingJoinCode() override {}
+    void joinLiveGame(const QString &) override {}
+
+    Rx<std::optional<QString>> code;
     int changes = 0;
 };
 
@@ -139,7 +144,7 @@ TEST_F(NetworkStartupTest, AReturnOfTheConnectionRerunsTheNetworkStepAfterThreeS
     auto controller = std::make_shared<FakeController>();
     auto liveGame = std::make_shared<FakeLiveGame>();
     Services::add<AppControllerLink>(controller);
-    Services::add<LiveGameNetworkLink>(liveGame);
+    Services::add<LiveGameLink>(liveGame);
     checker.current = {ConnectionKind::None};
     int reruns = 0;
     ConnectivityReconnectListener listener([&] { ++reruns; });

@@ -7,6 +7,7 @@
 #include "shell/navigation_service.h"
 #include "shell/pane_router.h"
 #include "shell/route_names.h"
+#include "shell/shell_links.h"
 #include "shell/ui/navigator_view.h"
 #include "shell/ui/shell_nav_bar.h"
 #include "shell/ui/shell_style.h"
@@ -124,6 +125,25 @@ MainTabShell::MainTabShell(QWidget *parent)
     onThemeChanged(this, [this] { restyle(); });
     restyle();
     updateLayout();
+
+    if (const auto *liveGame = Services::tryFind<LiveGameLink>()) {
+        _liveJoinWatch = liveGame->pendingJoinCode().subscribe(
+            this, [this](const std::optional<QString> &code) { consumeLiveJoin(code); });
+        QTimer::singleShot(0, this, [this] {
+            if (const auto *service = Services::tryFind<LiveGameLink>())
+                consumeLiveJoin(service->pendingJoinCode().value());
+        });
+    }
+}
+
+void MainTabShell::consumeLiveJoin(const std::optional<QString> &code)
+{
+    auto *liveGame = Services::tryFind<LiveGameLink>();
+    if (!code || !liveGame)
+        return;
+    const QString joining = *code;
+    liveGame->clearPendingJoinCode();
+    liveGame->joinLiveGame(joining);
 }
 
 NavigatorView *MainTabShell::navigatorAt(int index) const

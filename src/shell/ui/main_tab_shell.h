@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QKeyEvent;
 class QStackedWidget;
@@ -44,6 +45,7 @@ protected:
 
 private:
     void updateLayout();
+    void consumeLiveJoin(const std::optional<QString> &code);
     void setWideNavigator(int index, bool built);
     void restyle();
     [[nodiscard]] NavigatorView *currentNavigator() const;
@@ -59,6 +61,7 @@ private:
     int _shownIndex = 0;
     bool _backInProgress = false;
     RxSubscription _indexWatch;
+    RxSubscription _liveJoinWatch;
 };
 
 } // namespace kestrine
