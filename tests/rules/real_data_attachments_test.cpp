@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace kestrine {
 namespace {
 
@@ -52,7 +51,8 @@ constexpr char kRoster[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 Selection &findById(const ArmyList &list, const QString &id)
 {
-    std::function<Selection *(const SelectionList &)> find = [&](const SelectionList &selections) -> Selection * {
+    std::function<Selection *(const SelectionList &)> find =
+        [&](const SelectionList &selections) -> Selection * {
         for (const auto &selection : selections) {
             if (selection->id == id)
                 return selection.get();
@@ -96,9 +96,11 @@ protected:
     {
         const QString directory = QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e");
         test::runTask(host.loadGameSystem(directory));
-        test::runTask(host.loadCatalogue(directory, u"Imperium - Adeptus Astartes - Space Marines"_qs));
+        test::runTask(
+            host.loadCatalogue(directory, u"Imperium - Adeptus Astartes - Space Marines"_qs));
         host.rules().populateSharedSelectionEntries(true);
-        list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(kRoster)));
+        list =
+            std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(kRoster)));
         list->catalogue = host.catalogue().value()->name;
     }
     ~RealDataAttachmentsTest() override { AttachmentSuspension::clear(); }
@@ -115,17 +117,21 @@ TEST_F(RealDataAttachmentsTest, LeaderBuffReachesTheBodyguardUntilItDies)
     Selection &squad = findById(*list, u"infiltrators"_qs);
     // The data says who may lead whom in the Leader ability text, not in attach associations.
     const auto entryOf = [this](const Selection &s) { return host.getSharedEntryForSelection(s); };
-    EXPECT_TRUE(LeaderAssociationService::attachAssociations(captain, entryOf(captain).get(), entryOf).empty());
+    EXPECT_TRUE(
+        LeaderAssociationService::attachAssociations(captain, entryOf(captain).get(), entryOf)
+            .empty());
 
     recalculate();
     EXPECT_EQ(range(*list, u"men-carbine"_qs), u"24\"");
 
     captain.attached = u"infiltrators"_qs;
     recalculate();
-    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)), QStringList{u"captain"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)),
+              QStringList{u"captain"_qs});
     EXPECT_EQ(range(*list, u"men-carbine"_qs), u"30\"");
     EXPECT_EQ(range(*list, u"sgt-carbine"_qs), u"30\"");
-    EXPECT_EQ(findById(*list, u"men-carbine"_qs).profiles->front()->name, u"Marksman Bolt Carbine (Field Modifications)");
+    EXPECT_EQ(findById(*list, u"men-carbine"_qs).profiles->front()->name,
+              u"Marksman Bolt Carbine (Field Modifications)");
 
     // Marked dead in a played game, the bodyguard loses the buff until the kill is undone.
     RulesHostRecalcController controller(host);
@@ -160,7 +166,8 @@ TEST_F(RealDataAttachmentsTest, TwoLeadersOnOneBodyguard)
     RulesHostRecalcController controller(host);
     KilledAttachmentRecalc recalc(controller);
     EXPECT_TRUE(test::runTask(recalc.sync(list, {u"captain"_qs})));
-    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)), QStringList{u"lieutenant"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)),
+              QStringList{u"lieutenant"_qs});
     EXPECT_EQ(range(*list, u"men-carbine"_qs), u"24\"");
 }
 
@@ -175,7 +182,8 @@ TEST_F(RealDataAttachmentsTest, InfiltratorWargearSlotsAssignedToInfiltrators)
     EXPECT_EQ(slots[1].entry->name, u"Infiltrator Comms Array");
     EXPECT_EQ(slots[0].max, 1);
     // Only Infiltrators carry them: the Sergeant is refused.
-    EXPECT_EQ(ids(AssociationService::eligibleTargets(squad, slots[0])), QStringList{u"inf-men"_qs});
+    EXPECT_EQ(ids(AssociationService::eligibleTargets(squad, slots[0])),
+              QStringList{u"inf-men"_qs});
     const SelectionPtr sergeant = squad.selections->at(0);
     EXPECT_TRUE(service.optionsForModel(squad, sergeant, slots).empty());
     const SelectionPtr men = squad.selections->at(1);
