@@ -6,7 +6,8 @@
 
 namespace kestrine {
 
-qint64 AssociationAttachments::attachmentLinkCount(const ArmyList &list, const Selection &unit, const QString &childId)
+qint64 AssociationAttachments::attachmentLinkCount(const ArmyList &list, const Selection &unit,
+                                                   const QString &childId)
 {
     return LeaderAssociationService::attachmentLinkCount(list, unit, childId);
 }
@@ -17,31 +18,40 @@ std::vector<const Selection *> AssociationAttachments::attachmentGroupMembers(co
     return AttachedBuffService::attachmentGroupMembers(list, unit);
 }
 
-std::vector<const Selection *> AssociationAttachments::attachmentPartners(const ArmyList &list, const Selection &unit)
+std::vector<const Selection *> AssociationAttachments::attachmentPartners(const ArmyList &list,
+                                                                          const Selection &unit)
 {
     return AttachedBuffService::attachmentPartners(list, unit);
 }
 
-bool AssociationAttachments::partnerSourcesEquivalentBuff(const SelectionEntry &entry, const Modifier &modifier)
+bool AssociationAttachments::partnerSourcesEquivalentBuff(const SelectionEntry &entry,
+                                                          const Modifier &modifier)
 {
     return AttachedBuffService::partnerSourcesEquivalentBuff(entry, modifier);
 }
 
-bool AssociationAttachments::isDetachmentGatedLeaderBuff(const Modifier &modifier, const Selection &selection,
-                                                         const Selection &topLevelSelection, const ArmyList &list)
+bool AssociationAttachments::isDetachmentGatedLeaderBuff(const Modifier &modifier,
+                                                         const Selection &selection,
+                                                         const Selection &topLevelSelection,
+                                                         const ArmyList &list)
 {
-    return AttachedBuffService::isDetachmentGatedLeaderBuff(modifier, selection, topLevelSelection, list);
+    return AttachedBuffService::isDetachmentGatedLeaderBuff(modifier, selection, topLevelSelection,
+                                                            list);
 }
 
-bool AssociationAttachments::isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &selection)
+bool AssociationAttachments::isUnitScopeUpgradeBuff(const Modifier &modifier,
+                                                    const Selection &selection)
 {
     return AttachedBuffService::isUnitScopeUpgradeBuff(modifier, selection);
 }
 
-bool AssociationAttachments::isExtendableLocalForcesUnitBuff(const Modifier &modifier, const Selection &selection,
-                                                             const Selection &topLevelSelection, const ArmyList &list)
+bool AssociationAttachments::isExtendableLocalForcesUnitBuff(const Modifier &modifier,
+                                                             const Selection &selection,
+                                                             const Selection &topLevelSelection,
+                                                             const ArmyList &list)
 {
-    return AttachedBuffService::isExtendableLocalForcesUnitBuff(modifier, selection, topLevelSelection, list);
+    return AttachedBuffService::isExtendableLocalForcesUnitBuff(modifier, selection,
+                                                                topLevelSelection, list);
 }
 
 bool AssociationAttachments::entryHasAssociationDrivenBuffs(const SelectionEntry &entry)

@@ -52,7 +52,8 @@ void distributeChildren(Selection &source, Selection &copy, qint64 whole, qint64
         Selection &copyChild = *copyChildren[i];
         const qint64 each = sourceChild.number;
         const qint64 share = std::min<qint64>(
-            each, std::llround(static_cast<double>(part) * static_cast<double>(each) / static_cast<double>(whole)));
+            each, std::llround(static_cast<double>(part) * static_cast<double>(each) /
+                               static_cast<double>(whole)));
         copyChild.number = share;
         sourceChild.number = each - share;
         distributeChildren(sourceChild, copyChild, each, share);
@@ -73,8 +74,9 @@ Selection &splitOut(Selection &unit, Selection &target, qint64 count)
     clone->number = count;
     distributeChildren(target, *clone, target.number, count);
     target.number -= count;
-    const auto position = std::find_if(holding->begin(), holding->end(),
-                                       [&target](const SelectionPtr &child) { return child.get() == &target; });
+    const auto position =
+        std::find_if(holding->begin(), holding->end(),
+                     [&target](const SelectionPtr &child) { return child.get() == &target; });
     holding->insert(position + 1, clone);
     return *clone;
 }
@@ -107,7 +109,8 @@ void materializeUnit(Selection &unit)
             const qint64 toPlace = std::min(counts.value(id), target->number);
             if (toPlace <= 0)
                 continue;
-            Selection &carrier = toPlace >= target->number ? *target : splitOut(unit, *target, toPlace);
+            Selection &carrier =
+                toPlace >= target->number ? *target : splitOut(unit, *target, toPlace);
             SelectionPtr piece = holder->clone();
             piece->number = toPlace;
             piece->associatedTo.reset();
@@ -125,8 +128,9 @@ void materializeUnit(Selection &unit)
 
 } // namespace
 
-std::shared_ptr<ArmyList> AssociationMaterializer::materialize(const ArmyList &list,
-                                                               const std::function<void(Selection &)> &reconcile)
+std::shared_ptr<ArmyList>
+AssociationMaterializer::materialize(const ArmyList &list,
+                                     const std::function<void(Selection &)> &reconcile)
 {
     ForceList forces;
     for (const auto &force : list.forces()) {

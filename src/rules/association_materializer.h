@@ -18,8 +18,8 @@ public:
 
     // A deep copy of the list (top-level ids kept) in which each unit is first passed to the
     // reconcile function and then materialized. The list given in is not changed.
-    [[nodiscard]] static std::shared_ptr<ArmyList> materialize(const ArmyList &list,
-                                                               const std::function<void(Selection &)> &reconcile);
+    [[nodiscard]] static std::shared_ptr<ArmyList>
+    materialize(const ArmyList &list, const std::function<void(Selection &)> &reconcile);
 };
 
 } // namespace kestrine

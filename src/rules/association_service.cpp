@@ -10,8 +10,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
-#include "gamedata/model_loadout_arrangement.h"
 #include "gamedata/army_list.h"
+#include "gamedata/model_loadout_arrangement.h"
 
 #include <QHash>
 #include <QSet>
@@ -76,7 +76,8 @@ private:
     {
         if (depth > kMaxWalkDepth)
             return;
-        const QString groupPath = path.isEmpty() ? group.id : path + QStringLiteral("::") + group.id;
+        const QString groupPath =
+            path.isEmpty() ? group.id : path + QStringLiteral("::") + group.id;
         for (const auto &child : group.selectionEntries) {
             if (child->type == u"model")
                 continue;
@@ -94,7 +95,8 @@ private:
         if (depth > kMaxWalkDepth)
             return;
         if (link.type == u"selectionEntryGroup") {
-            const Shared<SelectionEntryGroup> group = _host.rules().getSelectionEntryGroupFromId(link.targetId);
+            const Shared<SelectionEntryGroup> group =
+                _host.rules().getSelectionEntryGroupFromId(link.targetId);
             const QString key = QStringLiteral("g:") + link.id;
             if (group && !group->id.isEmpty() && !_visited.contains(key)) {
                 _visited.insert(key);
@@ -103,7 +105,8 @@ private:
             return;
         }
         if (!firstSlotAssociation(link.associations)) {
-            const Shared<SelectionEntry> target = _host.getSharedEntryByPathSegments({link.id, link.targetId}, 1);
+            const Shared<SelectionEntry> target =
+                _host.getSharedEntryByPathSegments({link.id, link.targetId}, 1);
             if (!target || !AssociationService::entryHasAssociation(*target))
                 return;
         }
@@ -117,7 +120,8 @@ private:
             addSlotsFor(entry, link.id, path);
     }
 
-    void addSlotsFor(const Shared<SelectionEntry> &entry, const QString &linkId, const QString &path)
+    void addSlotsFor(const Shared<SelectionEntry> &entry, const QString &linkId,
+                     const QString &path)
     {
         const Shared<Association> association = firstSlotAssociation(entry->associations);
         if (!association)
@@ -130,11 +134,13 @@ private:
     QSet<QString> _visited;
 };
 
-void collectEligible(const Selection &selection, const QString &childId, std::vector<const Selection *> &out)
+void collectEligible(const Selection &selection, const QString &childId,
+                     std::vector<const Selection *> &out)
 {
     for (const auto &child : roster::children(selection)) {
-        const bool matches = childId == u"model" || childId.isEmpty() || hasSegment(child->entryId, childId)
-            || (child->entryGroupId && hasSegment(*child->entryGroupId, childId));
+        const bool matches = childId == u"model" || childId.isEmpty() ||
+                             hasSegment(child->entryId, childId) ||
+                             (child->entryGroupId && hasSegment(*child->entryGroupId, childId));
         if (child->number > 0 && roster::isModel(*child) && matches)
             out.push_back(child.get());
         collectEligible(*child, childId, out);
@@ -152,8 +158,8 @@ AssociationService::AssociationService(Steps steps)
     : _steps(std::move(steps))
 {
     if (!_steps.addPick) {
-        _steps.addPick = [](Selection &unit, const Shared<SelectionEntry> &entry, const QString &groupId,
-                            const std::optional<QString> &entryLinkId) {
+        _steps.addPick = [](Selection &unit, const Shared<SelectionEntry> &entry,
+                            const QString &groupId, const std::optional<QString> &entryLinkId) {
             AddSelectionOptions options;
             options.entryLinkId = entryLinkId;
             options.selectionEntryGroupId = groupId;
@@ -162,8 +168,8 @@ AssociationService::AssociationService(Steps steps)
         };
     }
     if (!_steps.effectiveConstraints) {
-        _steps.effectiveConstraints = [](const SharedList<Constraint> &constraints, const Selection &unit,
-                                         const SelectionEntry &entry) {
+        _steps.effectiveConstraints = [](const SharedList<Constraint> &constraints,
+                                         const Selection &unit, const SelectionEntry &entry) {
             return processConstraintModifiers(constraints, unit, &entry, unit);
         };
     }
@@ -174,7 +180,8 @@ bool AssociationService::entryHasAssociation(const SelectionEntry &entry)
     return firstSlotAssociation(entry.associations) != nullptr;
 }
 
-std::optional<int> AssociationService::effectiveMax(const SelectionEntry &entry, const Selection &unit) const
+std::optional<int> AssociationService::effectiveMax(const SelectionEntry &entry,
+                                                    const Selection &unit) const
 {
     SharedList<Constraint> constraints = orEmpty(entry.constraints);
     if (constraints.empty())
@@ -186,7 +193,8 @@ std::optional<int> AssociationService::effectiveMax(const SelectionEntry &entry,
     }
     std::optional<int> result;
     for (const auto &constraint : constraints) {
-        if (constraint->type == u"max" && constraint->field == u"selections" && constraint->value >= 0)
+        if (constraint->type == u"max" && constraint->field == u"selections" &&
+            constraint->value >= 0)
             result = result ? std::min(*result, constraint->value) : constraint->value;
     }
     return result;
@@ -198,7 +206,9 @@ std::vector<AssociationSlot> AssociationService::slotsForUnit(const Selection &u
     const Shared<SelectionEntry> entry = host.getSharedEntryForSelection(unit);
     if (!entry || entry->id.isEmpty())
         return {};
-    SlotWalk walk(host, [this, &unit](const SelectionEntry &slotEntry) { return effectiveMax(slotEntry, unit); });
+    SlotWalk walk(host, [this, &unit](const SelectionEntry &slotEntry) {
+        return effectiveMax(slotEntry, unit);
+    });
     walk.walkEntry(*entry, QString(), 0);
     return walk.slots;
 }
@@ -209,23 +219,25 @@ Selection *AssociationService::holderFor(const Selection &unit, const Associatio
         const QStringList segments = splitPath(child->entryId);
         if (segments.last() != slot.entry->id)
             continue;
-        if (!slot.entryLinkId.isEmpty()
-            && (segments.size() < 2 || segments[segments.size() - 2] != slot.entryLinkId))
+        if (!slot.entryLinkId.isEmpty() &&
+            (segments.size() < 2 || segments[segments.size() - 2] != slot.entryLinkId))
             continue;
         return child.get();
     }
     return nullptr;
 }
 
-std::vector<const Selection *> AssociationService::eligibleTargets(const Selection &unit, const AssociationSlot &slot)
+std::vector<const Selection *> AssociationService::eligibleTargets(const Selection &unit,
+                                                                   const AssociationSlot &slot)
 {
     std::vector<const Selection *> result;
     collectEligible(unit, slot.association->childId, result);
     return result;
 }
 
-std::vector<AssociationOption> AssociationService::optionsForModel(const Selection &unit, const SelectionPtr &model,
-                                                                   const std::vector<AssociationSlot> &slots) const
+std::vector<AssociationOption>
+AssociationService::optionsForModel(const Selection &unit, const SelectionPtr &model,
+                                    const std::vector<AssociationSlot> &slots) const
 {
     std::vector<AssociationOption> options;
     for (const auto &slot : slots) {
@@ -238,13 +250,14 @@ std::vector<AssociationOption> AssociationService::optionsForModel(const Selecti
         const qint64 held = holder ? holder->number : 0;
         const qint64 spare = model->number - assigned;
         qint64 remaining = slot.max ? std::min(spare, *slot.max - held) : spare;
-        options.push_back(AssociationOption{slot, model, assigned, static_cast<int>(std::max<qint64>(remaining, 0))});
+        options.push_back(AssociationOption{slot, model, assigned,
+                                            static_cast<int>(std::max<qint64>(remaining, 0))});
     }
     return options;
 }
 
-void AssociationService::adjustAssignment(Selection &unit, const AssociationSlot &slot, const Selection &model,
-                                          int delta) const
+void AssociationService::adjustAssignment(Selection &unit, const AssociationSlot &slot,
+                                          const Selection &model, int delta) const
 {
     if (delta == 0)
         return;
@@ -259,7 +272,8 @@ void AssociationService::adjustAssignment(Selection &unit, const AssociationSlot
         ids.removeAt(last);
         if (ids.isEmpty()) {
             auto &children = unit.children();
-            std::erase_if(children, [holder](const SelectionPtr &child) { return child.get() == holder; });
+            std::erase_if(children,
+                          [holder](const SelectionPtr &child) { return child.get() == holder; });
             return;
         }
         holder->setAssociatedToIds(ids);
@@ -278,8 +292,9 @@ void AssociationService::adjustAssignment(Selection &unit, const AssociationSlot
     _steps.addPick(unit, slot.entry, slot.groupId, linkId);
     holder = holderFor(unit, slot);
     if (!holder) {
-        LoggingService::warning(QStringLiteral("Association assign failed: could not create %1 on %2")
-                                    .arg(slot.entry->name, unit.name));
+        LoggingService::warning(
+            QStringLiteral("Association assign failed: could not create %1 on %2")
+                .arg(slot.entry->name, unit.name));
         return;
     }
     holder->setAssociatedToIds({model.id});
@@ -314,7 +329,8 @@ QStringList AssociationService::reconcileAssignments(const QStringList &current,
     return result;
 }
 
-bool AssociationService::reconcileUnit(Selection &unit, const std::optional<std::vector<AssociationSlot>> &slots) const
+bool AssociationService::reconcileUnit(
+    Selection &unit, const std::optional<std::vector<AssociationSlot>> &slots) const
 {
     const std::vector<AssociationSlot> used = slots ? *slots : slotsForUnit(unit);
     bool changed = false;
@@ -322,8 +338,8 @@ bool AssociationService::reconcileUnit(Selection &unit, const std::optional<std:
         Selection *holder = holderFor(unit, slot);
         if (!holder)
             continue;
-        const QStringList reconciled =
-            reconcileAssignments(holder->associatedToIds(), holder->number, eligibleTargets(unit, slot));
+        const QStringList reconciled = reconcileAssignments(
+            holder->associatedToIds(), holder->number, eligibleTargets(unit, slot));
         const QString before = holder->associatedTo.value_or(QString());
         holder->setAssociatedToIds(reconciled);
         if (holder->associatedTo.value_or(QString()) != before)
@@ -331,20 +347,22 @@ bool AssociationService::reconcileUnit(Selection &unit, const std::optional<std:
     }
     if (changed) {
         const QString name = unit.name;
-        LoggingService::debug([name] { return QStringLiteral("Association reconcile updated ") + name; });
+        LoggingService::debug(
+            [name] { return QStringLiteral("Association reconcile updated ") + name; });
     }
     return changed;
 }
 
-std::shared_ptr<ArmyList> AssociationService::prepareForExport(const std::shared_ptr<ArmyList> &list) const
+std::shared_ptr<ArmyList>
+AssociationService::prepareForExport(const std::shared_ptr<ArmyList> &list) const
 {
     try {
         const std::shared_ptr<ArmyList> split = ModelLoadoutArrangement::materializeList(list);
-        return AssociationMaterializer::materialize(*split, [this](Selection &unit) {
-            (void)reconcileUnit(unit, slotsForUnit(unit));
-        });
+        return AssociationMaterializer::materialize(
+            *split, [this](Selection &unit) { (void)reconcileUnit(unit, slotsForUnit(unit)); });
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Association export preparation failed: ") + errorText(error));
+        LoggingService::error(QStringLiteral("Association export preparation failed: ") +
+                              errorText(error));
         return list;
     }
 }

@@ -56,12 +56,12 @@ public:
     {
         // Adds a pick of the entry to the unit in the option group, through the entry link when
         // one is given.
-        std::function<void(Selection &unit, const Shared<SelectionEntry> &entry, const QString &groupId,
-                           const std::optional<QString> &entryLinkId)>
+        std::function<void(Selection &unit, const Shared<SelectionEntry> &entry,
+                           const QString &groupId, const std::optional<QString> &entryLinkId)>
             addPick;
         // The entry's constraints as the modifiers that hold for the unit make them.
-        std::function<SharedList<Constraint>(const SharedList<Constraint> &constraints, const Selection &unit,
-                                             const SelectionEntry &entry)>
+        std::function<SharedList<Constraint>(const SharedList<Constraint> &constraints,
+                                             const Selection &unit, const SelectionEntry &entry)>
             effectiveConstraints;
     };
 
@@ -69,24 +69,30 @@ public:
 
     [[nodiscard]] std::vector<AssociationSlot> slotsForUnit(const Selection &unit) const;
     [[nodiscard]] static bool entryHasAssociation(const SelectionEntry &entry);
-    [[nodiscard]] std::vector<AssociationOption> optionsForModel(const Selection &unit, const SelectionPtr &model,
-                                                                 const std::vector<AssociationSlot> &slots) const;
+    [[nodiscard]] std::vector<AssociationOption>
+    optionsForModel(const Selection &unit, const SelectionPtr &model,
+                    const std::vector<AssociationSlot> &slots) const;
     // One assignment of the model added (delta above 0) or removed (below 0); the holder is made
     // or removed as needed. No capacity is checked.
-    void adjustAssignment(Selection &unit, const AssociationSlot &slot, const Selection &model, int delta) const;
+    void adjustAssignment(Selection &unit, const AssociationSlot &slot, const Selection &model,
+                          int delta) const;
     // Rewrites the assignment lists of the unit's holders; true when one changed.
-    bool reconcileUnit(Selection &unit, const std::optional<std::vector<AssociationSlot>> &slots = {}) const;
-    [[nodiscard]] static QStringList reconcileAssignments(const QStringList &current, qint64 holderCount,
-                                                          const std::vector<const Selection *> &eligible);
+    bool reconcileUnit(Selection &unit,
+                       const std::optional<std::vector<AssociationSlot>> &slots = {}) const;
+    [[nodiscard]] static QStringList
+    reconcileAssignments(const QStringList &current, qint64 holderCount,
+                         const std::vector<const Selection *> &eligible);
     [[nodiscard]] static Selection *holderFor(const Selection &unit, const AssociationSlot &slot);
-    [[nodiscard]] static std::vector<const Selection *> eligibleTargets(const Selection &unit,
-                                                                        const AssociationSlot &slot);
+    [[nodiscard]] static std::vector<const Selection *>
+    eligibleTargets(const Selection &unit, const AssociationSlot &slot);
     // A copy with model stacks split and every holder cut into one piece per assigned model;
     // the list given in when that fails.
-    [[nodiscard]] std::shared_ptr<ArmyList> prepareForExport(const std::shared_ptr<ArmyList> &list) const;
+    [[nodiscard]] std::shared_ptr<ArmyList>
+    prepareForExport(const std::shared_ptr<ArmyList> &list) const;
 
 private:
-    [[nodiscard]] std::optional<int> effectiveMax(const SelectionEntry &entry, const Selection &unit) const;
+    [[nodiscard]] std::optional<int> effectiveMax(const SelectionEntry &entry,
+                                                  const Selection &unit) const;
 
     Steps _steps;
 };

@@ -54,11 +54,12 @@ const QRegularExpression &apostrophes()
     return pattern;
 }
 
-void collectArmyScopedChildIds(const SharedList<Condition> &conditions, const SharedList<ConditionGroup> &groups,
-                               QSet<QString> &out)
+void collectArmyScopedChildIds(const SharedList<Condition> &conditions,
+                               const SharedList<ConditionGroup> &groups, QSet<QString> &out)
 {
     for (const auto &condition : conditions) {
-        if ((condition->scope == u"force" || condition->scope == u"roster") && !condition->childId.isEmpty())
+        if ((condition->scope == u"force" || condition->scope == u"roster") &&
+            !condition->childId.isEmpty())
             out.insert(condition->childId);
     }
     for (const auto &group : groups)
@@ -78,24 +79,27 @@ std::optional<QString> profileTarget(const std::optional<QString> &affects)
 bool matchesBuff(const Modifier &candidate, const QSet<QString> &candidateIds, const Modifier &buff,
                  const std::optional<QString> &target, const QSet<QString> &buffIds)
 {
-    return candidate.type == buff.type && candidate.field == buff.field && candidate.value == buff.value
-        && profileTarget(candidate.affects) == target && candidateIds.intersects(buffIds);
+    return candidate.type == buff.type && candidate.field == buff.field &&
+           candidate.value == buff.value && profileTarget(candidate.affects) == target &&
+           candidateIds.intersects(buffIds);
 }
 
 } // namespace
 
-std::vector<const Selection *> AttachedBuffService::attachmentPartners(const ArmyList &list, const Selection &unit)
+std::vector<const Selection *> AttachedBuffService::attachmentPartners(const ArmyList &list,
+                                                                       const Selection &unit)
 {
     std::vector<const Selection *> result;
     if (AttachmentSuspension::isSuspended(list, unit.id))
         return result;
     const QString unitAttached = attachedOf(unit);
     for (const Selection *other : topLevel(list)) {
-        if (other == &unit || other->id == unit.id || AttachmentSuspension::isSuspended(list, other->id))
+        if (other == &unit || other->id == unit.id ||
+            AttachmentSuspension::isSuspended(list, other->id))
             continue;
         const QString otherAttached = attachedOf(*other);
-        if ((!unitAttached.isEmpty() && unitAttached == other->id)
-            || (!otherAttached.isEmpty() && otherAttached == unit.id))
+        if ((!unitAttached.isEmpty() && unitAttached == other->id) ||
+            (!otherAttached.isEmpty() && otherAttached == unit.id))
             result.push_back(other);
     }
     return result;
@@ -113,7 +117,8 @@ std::vector<const Selection *> AttachedBuffService::attachmentGroupMembers(const
         const QString target = attachedOf(*selection);
         if (target.isEmpty() || !byId.contains(target))
             continue;
-        if (AttachmentSuspension::isSuspended(list, selection->id) || AttachmentSuspension::isSuspended(list, target))
+        if (AttachmentSuspension::isSuspended(list, selection->id) ||
+            AttachmentSuspension::isSuspended(list, target))
             continue;
         links[selection->id] << target;
         links[target] << selection->id;
@@ -134,11 +139,12 @@ std::vector<const Selection *> AttachedBuffService::attachmentGroupMembers(const
     return result;
 }
 
-std::vector<const Selection *> AttachedBuffService::destroyedBodyguardOf(const ArmyList &list, const Selection &unit)
+std::vector<const Selection *> AttachedBuffService::destroyedBodyguardOf(const ArmyList &list,
+                                                                         const Selection &unit)
 {
     const QString target = attachedOf(unit);
-    if (target.isEmpty() || AttachmentSuspension::isSuspended(list, unit.id)
-        || !AttachmentSuspension::isSuspended(list, target))
+    if (target.isEmpty() || AttachmentSuspension::isSuspended(list, unit.id) ||
+        !AttachmentSuspension::isSuspended(list, target))
         return {};
     for (const Selection *selection : topLevel(list)) {
         if (selection->id == target)
@@ -147,20 +153,25 @@ std::vector<const Selection *> AttachedBuffService::destroyedBodyguardOf(const A
     return {};
 }
 
-bool AttachedBuffService::isExtendableLocalForcesUnitBuff(const Modifier &modifier, const Selection &source,
-                                                          const Selection &unit, const ArmyList &list)
+bool AttachedBuffService::isExtendableLocalForcesUnitBuff(const Modifier &modifier,
+                                                          const Selection &source,
+                                                          const Selection &unit,
+                                                          const ArmyList &list)
 {
-    return modifier.affects && modifier.affects->contains(u".forces.") && modifier.scope && !modifier.scope->isEmpty()
-        && *modifier.scope != u"roster" && *modifier.scope != u"force" && source.type == u"upgrade"
-        && !attachmentPartners(list, unit).empty() && declaresUnitScope(source);
+    return modifier.affects && modifier.affects->contains(u".forces.") && modifier.scope &&
+           !modifier.scope->isEmpty() && *modifier.scope != u"roster" &&
+           *modifier.scope != u"force" && source.type == u"upgrade" &&
+           !attachmentPartners(list, unit).empty() && declaresUnitScope(source);
 }
 
 bool AttachedBuffService::isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &source)
 {
-    return modifier.scope == u"root-entry" && source.type == u"upgrade" && declaresUnitScope(source);
+    return modifier.scope == u"root-entry" && source.type == u"upgrade" &&
+           declaresUnitScope(source);
 }
 
-bool AttachedBuffService::isDetachmentGatedLeaderBuff(const Modifier &modifier, const Selection &source,
+bool AttachedBuffService::isDetachmentGatedLeaderBuff(const Modifier &modifier,
+                                                      const Selection &source,
                                                       const Selection &unit, const ArmyList &list)
 {
     if (source.id != unit.id || orEmpty(modifier.conditions).empty())
@@ -169,14 +180,17 @@ bool AttachedBuffService::isDetachmentGatedLeaderBuff(const Modifier &modifier, 
     if (detachments.isEmpty())
         return false;
     const auto &conditions = *modifier.conditions;
-    return std::any_of(conditions.begin(), conditions.end(), [&detachments](const Shared<Condition> &c) {
-        return (c->scope == u"force" || c->scope == u"roster") && detachments.contains(c->childId);
-    });
+    return std::any_of(conditions.begin(), conditions.end(),
+                       [&detachments](const Shared<Condition> &c) {
+                           return (c->scope == u"force" || c->scope == u"roster") &&
+                                  detachments.contains(c->childId);
+                       });
 }
 
 bool AttachedBuffService::isRecursiveRangedWeaponAffects(const std::optional<QString> &affects)
 {
-    return affects && affects->startsWith(u"self.entries.recursive.") && affects->endsWith(u".profiles.Ranged Weapons");
+    return affects && affects->startsWith(u"self.entries.recursive.") &&
+           affects->endsWith(u".profiles.Ranged Weapons");
 }
 
 bool AttachedBuffService::declaresUnitScope(const Selection &selection)
@@ -211,7 +225,8 @@ QSet<QString> AttachedBuffService::selectedDetachmentEntryIds(const ArmyList &li
     return result;
 }
 
-bool AttachedBuffService::partnerSourcesEquivalentBuff(const SelectionEntry &entry, const Modifier &buff)
+bool AttachedBuffService::partnerSourcesEquivalentBuff(const SelectionEntry &entry,
+                                                       const Modifier &buff)
 {
     const std::optional<QString> target = profileTarget(buff.affects);
     if (!target)
@@ -222,14 +237,16 @@ bool AttachedBuffService::partnerSourcesEquivalentBuff(const SelectionEntry &ent
         return false;
     for (const auto &modifier : orEmpty(entry.modifiers)) {
         QSet<QString> ids;
-        collectArmyScopedChildIds(orEmpty(modifier->conditions), orEmpty(modifier->conditionGroups), ids);
+        collectArmyScopedChildIds(orEmpty(modifier->conditions), orEmpty(modifier->conditionGroups),
+                                  ids);
         if (matchesBuff(*modifier, ids, buff, target, buffIds))
             return true;
     }
     for (const auto &group : entry.modifierGroups) {
         for (const auto &modifier : group->modifiers) {
             QSet<QString> ids;
-            collectArmyScopedChildIds(orEmpty(modifier->conditions), orEmpty(modifier->conditionGroups), ids);
+            collectArmyScopedChildIds(orEmpty(modifier->conditions),
+                                      orEmpty(modifier->conditionGroups), ids);
             collectArmyScopedChildIds(group->conditions, group->conditionGroups, ids);
             if (matchesBuff(*modifier, ids, buff, target, buffIds))
                 return true;

@@ -24,21 +24,26 @@ public:
     [[nodiscard]] static std::vector<const Selection *> attachmentPartners(const ArmyList &list,
                                                                            const Selection &unit);
     // Every unit reachable through links, depth first, the unit itself left out.
-    [[nodiscard]] static std::vector<const Selection *> attachmentGroupMembers(const ArmyList &list,
-                                                                               const Selection &unit);
+    [[nodiscard]] static std::vector<const Selection *>
+    attachmentGroupMembers(const ArmyList &list, const Selection &unit);
     // The suspended unit a living, unsuspended unit is attached to; empty otherwise.
     [[nodiscard]] static std::vector<const Selection *> destroyedBodyguardOf(const ArmyList &list,
                                                                              const Selection &unit);
 
     // A ".forces." buff of a local scope on an upgrade that states a unit-wide effect, in a unit
     // that has a partner.
-    [[nodiscard]] static bool isExtendableLocalForcesUnitBuff(const Modifier &modifier, const Selection &source,
-                                                              const Selection &unit, const ArmyList &list);
+    [[nodiscard]] static bool isExtendableLocalForcesUnitBuff(const Modifier &modifier,
+                                                              const Selection &source,
+                                                              const Selection &unit,
+                                                              const ArmyList &list);
     // A root-entry modifier of an upgrade that states a unit-wide effect.
-    [[nodiscard]] static bool isUnitScopeUpgradeBuff(const Modifier &modifier, const Selection &source);
+    [[nodiscard]] static bool isUnitScopeUpgradeBuff(const Modifier &modifier,
+                                                     const Selection &source);
     // A modifier of the unit's own entry gated (by its own conditions) on a selected detachment.
-    [[nodiscard]] static bool isDetachmentGatedLeaderBuff(const Modifier &modifier, const Selection &source,
-                                                          const Selection &unit, const ArmyList &list);
+    [[nodiscard]] static bool isDetachmentGatedLeaderBuff(const Modifier &modifier,
+                                                          const Selection &source,
+                                                          const Selection &unit,
+                                                          const ArmyList &list);
     // "self.entries.recursive." ... ".profiles.Ranged Weapons".
     [[nodiscard]] static bool isRecursiveRangedWeaponAffects(const std::optional<QString> &affects);
     // A "Description" characteristic of one of its profiles speaks of the whole unit ("in this
@@ -49,7 +54,8 @@ public:
     [[nodiscard]] static QSet<QString> selectedDetachmentEntryIds(const ArmyList &list);
     // The receiver's own entry has a modifier of the same type, field, value and profile type
     // gated on one of the same force- or roster-scoped entries.
-    [[nodiscard]] static bool partnerSourcesEquivalentBuff(const SelectionEntry &entry, const Modifier &buff);
+    [[nodiscard]] static bool partnerSourcesEquivalentBuff(const SelectionEntry &entry,
+                                                           const Modifier &buff);
 };
 
 } // namespace kestrine

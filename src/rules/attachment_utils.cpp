@@ -48,8 +48,8 @@ bool flattenAttachmentChains(ArmyList &list)
     return changed;
 }
 
-std::vector<SelectionList> computeAttachmentGroups(const ArmyList &list,
-                                                   const std::function<bool(const Selection &)> &filter)
+std::vector<SelectionList>
+computeAttachmentGroups(const ArmyList &list, const std::function<bool(const Selection &)> &filter)
 {
     std::vector<SelectionList> groups;
     for (const auto &force : list.forces()) {
@@ -64,20 +64,23 @@ std::vector<SelectionList> computeAttachmentGroups(const ArmyList &list,
             attachedByTarget[target].push_back(selection);
         }
         for (const QString &targetId : order) {
-            const auto target = std::find_if(force->selections.begin(), force->selections.end(),
-                                             [&targetId](const SelectionPtr &s) { return s->id == targetId; });
+            const auto target =
+                std::find_if(force->selections.begin(), force->selections.end(),
+                             [&targetId](const SelectionPtr &s) { return s->id == targetId; });
             if (target == force->selections.end() || !filter(**target))
                 continue;
             SelectionList group = attachedByTarget.value(targetId);
-            std::stable_sort(group.begin(), group.end(),
-                             [](const SelectionPtr &a, const SelectionPtr &b) { return a->name < b->name; });
+            std::stable_sort(
+                group.begin(), group.end(),
+                [](const SelectionPtr &a, const SelectionPtr &b) { return a->name < b->name; });
             group.push_back(*target);
             groups.push_back(std::move(group));
         }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const SelectionList &a, const SelectionList &b) {
-        return attachedUnitsCombinedName(a) < attachedUnitsCombinedName(b);
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const SelectionList &a, const SelectionList &b) {
+                         return attachedUnitsCombinedName(a) < attachedUnitsCombinedName(b);
+                     });
     return groups;
 }
 

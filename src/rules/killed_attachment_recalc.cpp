@@ -42,7 +42,9 @@ QString suspensionKey(const QSet<QString> &ids)
 void logRecompute(const QString &name, qsizetype count)
 {
     LoggingService::debug([name, count] {
-        return QStringLiteral("Killed-attachment recompute for %1: %2 unit(s) suspended").arg(name).arg(count);
+        return QStringLiteral("Killed-attachment recompute for %1: %2 unit(s) suspended")
+            .arg(name)
+            .arg(count);
     });
 }
 
@@ -71,7 +73,8 @@ void RulesHostRecalcController::clearSelectionEntriesFromLinks()
     _host.selectionEntriesFromLinks.clear();
 }
 
-QCoro::Task<> RulesHostRecalcController::loadCatalogue(QString gameSystemName, QString catalogueName)
+QCoro::Task<> RulesHostRecalcController::loadCatalogue(QString gameSystemName,
+                                                       QString catalogueName)
 {
     co_await _host.loadCatalogue(gameSystemName, catalogueName);
 }
@@ -133,8 +136,8 @@ QCoro::Task<bool> KilledAttachmentRecalc::sync(std::shared_ptr<ArmyList> list, Q
     }
 
     _controller.setArmyList(rememberedList);
-    if (rememberedCatalogue && rememberedList && *rememberedCatalogue != list->catalogue
-        && *rememberedCatalogue == rememberedList->catalogue) {
+    if (rememberedCatalogue && rememberedList && *rememberedCatalogue != list->catalogue &&
+        *rememberedCatalogue == rememberedList->catalogue) {
         try {
             co_await ensureCatalogue(rememberedList->gameSystemName, *rememberedCatalogue);
         } catch (const std::exception &error) {
@@ -157,8 +160,8 @@ QCoro::Task<> KilledAttachmentRecalc::endSession(std::shared_ptr<ArmyList> list)
     try {
         _controller.recalculate(list);
     } catch (const std::exception &error) {
-        LoggingService::error(
-            QStringLiteral("Killed-attachment restore failed for %1: %2").arg(list->name, errorText(error)));
+        LoggingService::error(QStringLiteral("Killed-attachment restore failed for %1: %2")
+                                  .arg(list->name, errorText(error)));
     }
     _controller.setArmyList(rememberedList);
 }

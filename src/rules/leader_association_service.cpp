@@ -34,7 +34,8 @@ void appendAttachAssociations(const SelectionEntry &entry, SharedList<Associatio
     }
 }
 
-void collectFromDescendants(const Selection &selection, const LeaderAssociationService::EntryLookup &entryOf,
+void collectFromDescendants(const Selection &selection,
+                            const LeaderAssociationService::EntryLookup &entryOf,
                             SharedList<Association> &out)
 {
     for (const auto &child : roster::children(selection)) {
@@ -48,11 +49,13 @@ void collectFromDescendants(const Selection &selection, const LeaderAssociationS
 
 bool selectionMatches(const Selection &selection, const QString &childId)
 {
-    if (pathHasSegment(selection.entryId, childId) || pathHasSegment(roster::entryGroupId(selection), childId))
+    if (pathHasSegment(selection.entryId, childId) ||
+        pathHasSegment(roster::entryGroupId(selection), childId))
         return true;
     const auto &categories = roster::categories(selection);
-    return std::any_of(categories.begin(), categories.end(),
-                       [&childId](const Category &category) { return category.entryId == childId; });
+    return std::any_of(categories.begin(), categories.end(), [&childId](const Category &category) {
+        return category.entryId == childId;
+    });
 }
 
 qint64 treeMatchCount(const Selection &selection, const QString &childId, bool rootOnly)
@@ -77,7 +80,8 @@ bool evalCondition(const Condition &condition, const Selection &candidate, const
         return condition.type == u"instanceOf" ? count > 0 : count < 1;
     }
     // The numeric types are the rules engine's own comparisons; any other type never holds.
-    return compareValues(treeMatchCount(subject, condition.childId, false), condition.value, condition.type);
+    return compareValues(treeMatchCount(subject, condition.childId, false), condition.value,
+                         condition.type);
 }
 
 bool evalGroup(const ConditionGroup &group, const Selection &candidate, const Selection &unit)
@@ -96,22 +100,24 @@ bool evalGroup(const ConditionGroup &group, const Selection &candidate, const Se
 
 bool conditionsCountAssociations(const SharedList<Condition> &conditions)
 {
-    return std::any_of(conditions.begin(), conditions.end(),
-                       [](const Shared<Condition> &condition) { return condition->field == u"associations"; });
+    return std::any_of(
+        conditions.begin(), conditions.end(),
+        [](const Shared<Condition> &condition) { return condition->field == u"associations"; });
 }
 
 bool groupsCountAssociations(const SharedList<ConditionGroup> &groups)
 {
     return std::any_of(groups.begin(), groups.end(), [](const Shared<ConditionGroup> &group) {
-        return conditionsCountAssociations(group->conditions) || groupsCountAssociations(group->conditionGroups);
+        return conditionsCountAssociations(group->conditions) ||
+               groupsCountAssociations(group->conditionGroups);
     });
 }
 
 } // namespace
 
-SharedList<Association> LeaderAssociationService::attachAssociations(const Selection &unit,
-                                                                      const SelectionEntry *unitEntry,
-                                                                      const EntryLookup &entryOf)
+SharedList<Association>
+LeaderAssociationService::attachAssociations(const Selection &unit, const SelectionEntry *unitEntry,
+                                             const EntryLookup &entryOf)
 {
     SharedList<Association> result;
     if (unitEntry)
@@ -136,23 +142,24 @@ QString LeaderAssociationService::roleLabel(const Association &association)
     return association.name == u"Supporting" ? QStringLiteral("Support") : QStringLiteral("Leader");
 }
 
-SelectionList LeaderAssociationService::eligibleUnitsAny(const SharedList<Association> &associations,
-                                                         const SelectionList &candidates, const Selection &unit)
+SelectionList
+LeaderAssociationService::eligibleUnitsAny(const SharedList<Association> &associations,
+                                           const SelectionList &candidates, const Selection &unit)
 {
     SelectionList result;
     for (const auto &candidate : candidates) {
-        const bool accepted = std::any_of(associations.begin(), associations.end(),
-                                          [&](const Shared<Association> &association) {
-                                              return isEligibleTarget(*association, *candidate, unit);
-                                          });
+        const bool accepted = std::any_of(
+            associations.begin(), associations.end(), [&](const Shared<Association> &association) {
+                return isEligibleTarget(*association, *candidate, unit);
+            });
         if (accepted)
             result.push_back(candidate);
     }
     return result;
 }
 
-bool LeaderAssociationService::isEligibleTarget(const Association &association, const Selection &candidate,
-                                                const Selection &unit)
+bool LeaderAssociationService::isEligibleTarget(const Association &association,
+                                                const Selection &candidate, const Selection &unit)
 {
     if (candidate.id == unit.id || candidate.number <= 0)
         return false;
@@ -177,8 +184,9 @@ qint64 LeaderAssociationService::attachmentLinkCount(const ArmyList &list, const
         links.push_back(bodyguard);
     if (childId.isEmpty() || childId == u"any")
         return static_cast<qint64>(links.size());
-    return std::count_if(links.begin(), links.end(),
-                         [&childId](const Selection *link) { return selectionMatches(*link, childId); });
+    return std::count_if(links.begin(), links.end(), [&childId](const Selection *link) {
+        return selectionMatches(*link, childId);
+    });
 }
 
 bool LeaderAssociationService::affectsTraversesAssociations(const std::optional<QString> &affects)
@@ -214,8 +222,9 @@ QString LeaderAssociationService::normalizeAssociationAffects(const QString &aff
 
 bool LeaderAssociationService::modifierIsAssociationDriven(const Modifier &modifier)
 {
-    return affectsTraversesAssociations(modifier.affects) || conditionsCountAssociations(orEmpty(modifier.conditions))
-        || groupsCountAssociations(orEmpty(modifier.conditionGroups));
+    return affectsTraversesAssociations(modifier.affects) ||
+           conditionsCountAssociations(orEmpty(modifier.conditions)) ||
+           groupsCountAssociations(orEmpty(modifier.conditionGroups));
 }
 
 bool LeaderAssociationService::entryHasAssociationDrivenBuffs(const SelectionEntry &entry)

@@ -37,9 +37,10 @@ public:
     [[nodiscard]] static QString roleLabel(const Association &association);
     // The candidates, in order, that at least one association accepts for the joining unit.
     [[nodiscard]] static SelectionList eligibleUnitsAny(const SharedList<Association> &associations,
-                                                        const SelectionList &candidates, const Selection &unit);
-    [[nodiscard]] static bool isEligibleTarget(const Association &association, const Selection &candidate,
-                                               const Selection &unit);
+                                                        const SelectionList &candidates,
+                                                        const Selection &unit);
+    [[nodiscard]] static bool isEligibleTarget(const Association &association,
+                                               const Selection &candidate, const Selection &unit);
     // The unit's attachment partners and its destroyed bodyguard; only those matching the child
     // id unless it is empty or "any".
     [[nodiscard]] static qint64 attachmentLinkCount(const ArmyList &list, const Selection &unit,

@@ -89,7 +89,8 @@ void RulesEngine::applyPendingAttachedLeaderBuffs(ArmyList &list, bool rebuild)
     QHash<QString, std::vector<const Selection *>> groupMemo;
     const auto targetsOf = [&](const PendingModifier &pair) {
         const Selection &unit = *pair.selection;
-        if (pair.modifier->affects && LeaderAssociationService::associationAffectsIncludesSelf(*pair.modifier->affects)) {
+        if (pair.modifier->affects
+            && LeaderAssociationService::associationAffectsIncludesSelf(*pair.modifier->affects)) {
             if (!groupMemo.contains(unit.id))
                 groupMemo.insert(unit.id, attachments.attachmentGroupMembers(list, unit));
             return groupMemo.value(unit.id);

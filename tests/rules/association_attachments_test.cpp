@@ -1,7 +1,7 @@
 #include "test_host.h"
 
-#include "rules/headless_rules_host.h"
 #include "rules/association_attachments.h"
+#include "rules/headless_rules_host.h"
 
 #include <gtest/gtest.h>
 

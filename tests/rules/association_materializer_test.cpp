@@ -17,7 +17,8 @@ QString describe(const Selection &selection)
     QStringList parts;
     for (const auto &child : roster::children(selection))
         parts << describe(*child);
-    QString text = pathLastSegment(selection.entryId).toString() + u'x' + QString::number(selection.number);
+    QString text =
+        pathLastSegment(selection.entryId).toString() + u'x' + QString::number(selection.number);
     if (!parts.isEmpty())
         text += u'(' + parts.join(u',') + u')';
     return text;
@@ -34,7 +35,8 @@ struct Squad
 
     Squad()
     {
-        test::addChild(*stack, test::makeSelection(u"g"_qs, u"squad::trooper::gun"_qs, 3, u"upgrade"_qs));
+        test::addChild(*stack,
+                       test::makeSelection(u"g"_qs, u"squad::trooper::gun"_qs, 3, u"upgrade"_qs));
         test::addChild(*unit, stack);
         test::addChild(*unit, single);
         test::addChild(*unit, holder);
@@ -69,12 +71,14 @@ TEST(AssociationMaterializerTest, SharingOutPicksWhenAStackSplits)
     Squad s;
     s.stack->number = 5;
     s.stack->selections->front()->number = 5;
-    test::addChild(*s.stack, test::makeSelection(u"one"_qs, u"squad::trooper::banner"_qs, 1, u"upgrade"_qs));
+    test::addChild(*s.stack,
+                   test::makeSelection(u"one"_qs, u"squad::trooper::banner"_qs, 1, u"upgrade"_qs));
     s.holder->number = 2;
     s.holder->setAssociatedToIds({u"a"_qs, u"a"_qs});
     const auto copy = AssociationMaterializer::materialize(*s.list, noReconcile);
     // 1 × 2 ÷ 5 rounds to 0, so the banner stays with the three.
-    EXPECT_EQ(describe(s.copied(copy)), u"squadx1(trooperx3(gunx3,bannerx1),trooperx2(gunx2,kitx2),sargex1)");
+    EXPECT_EQ(describe(s.copied(copy)),
+              u"squadx1(trooperx3(gunx3,bannerx1),trooperx2(gunx2,kitx2),sargex1)");
 }
 
 TEST(AssociationMaterializerTest, UnplacedUnitsStayOnTheHolder)
@@ -111,7 +115,9 @@ TEST(AssociationMaterializerTest, ExportPreparationFallsBackToTheList)
     const auto prepared = service.prepareForExport(s.list);
     EXPECT_EQ(prepared, s.list);
     ASSERT_EQ(log.messages(LogLevel::Severe).size(), 1);
-    EXPECT_TRUE(log.messages(LogLevel::Severe).front().startsWith(u"Association export preparation failed: "));
+    EXPECT_TRUE(log.messages(LogLevel::Severe)
+                    .front()
+                    .startsWith(u"Association export preparation failed: "));
 }
 
 TEST(AssociationMaterializerTest, ExportPreparationReconcilesFirst)
@@ -122,11 +128,13 @@ TEST(AssociationMaterializerTest, ExportPreparationReconcilesFirst)
     host.populateSharedSelectionEntries(true);
     auto unit = test::makeSelection(u"u"_qs, u"bike-squad"_qs, 1, u"unit"_qs);
     test::addChild(*unit, test::makeSelection(u"r"_qs, u"bike-squad::rider"_qs, 2, u"model"_qs));
-    test::addChild(*unit, test::makeSelection(u"k"_qs, u"bike-squad::lk-gear1::kit"_qs, 2, u"upgrade"_qs));
+    test::addChild(*unit,
+                   test::makeSelection(u"k"_qs, u"bike-squad::lk-gear1::kit"_qs, 2, u"upgrade"_qs));
     const auto list = test::makeList({{unit}});
     // The kit holder has no assignments yet; reconciling fills both units onto the riders.
     const auto prepared = AssociationService().prepareForExport(list);
-    EXPECT_EQ(describe(*prepared->forces().front()->selections.front()), u"bike-squadx1(riderx2(kitx2))");
+    EXPECT_EQ(describe(*prepared->forces().front()->selections.front()),
+              u"bike-squadx1(riderx2(kitx2))");
 }
 
 } // namespace

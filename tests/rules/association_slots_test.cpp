@@ -31,8 +31,10 @@ struct SlotFixture
         host.catalogue().setValue(test::loadCatalogueFixture("associations.cat"));
         host.populateSharedSelectionEntries(true);
         squad = test::makeSelection(u"squad"_qs, u"bike-squad"_qs, 1, u"unit"_qs);
-        r1 = test::makeSelection(u"r1"_qs, u"bike-squad::rider"_qs, 3, u"model"_qs, u"grp-riders"_qs);
-        r2 = test::makeSelection(u"r2"_qs, u"bike-squad::rider"_qs, 1, u"model"_qs, u"grp-riders"_qs);
+        r1 = test::makeSelection(u"r1"_qs, u"bike-squad::rider"_qs, 3, u"model"_qs,
+                                 u"grp-riders"_qs);
+        r2 = test::makeSelection(u"r2"_qs, u"bike-squad::rider"_qs, 1, u"model"_qs,
+                                 u"grp-riders"_qs);
         sergeant = test::makeSelection(u"sergeant"_qs, u"bike-squad::sergeant"_qs, 1, u"model"_qs);
         test::addChild(*squad, r1);
         test::addChild(*squad, r2);
@@ -51,8 +53,9 @@ struct SlotFixture
 
     Selection &holder(const QString &entryId, qint64 number, const QStringList &assigned)
     {
-        Selection &added = test::addChild(*squad, test::makeSelection(u"h-"_qs + entryId, u"bike-squad::"_qs + entryId,
-                                                                       number, u"upgrade"_qs));
+        Selection &added = test::addChild(*squad, test::makeSelection(u"h-"_qs + entryId,
+                                                                      u"bike-squad::"_qs + entryId,
+                                                                      number, u"upgrade"_qs));
         added.setAssociatedToIds(assigned);
         return added;
     }
@@ -66,10 +69,11 @@ TEST(AssociationSlotsTest, SlotsInWalkOrder)
     // The unit's own association, the model's picks, "group" associations and entries without
     // associations give no slot; a group reached twice gives its plain entries twice and its
     // inner link once; two links to one entry give two slots.
-    EXPECT_EQ(keys(f.service.slotsForUnit(*f.squad)),
-              (QStringList{u"|beacon|"_qs, u"|beacon-part|"_qs, u"|kit|shared-gear"_qs,
-                           u"lk-inner|mine|shared-gear"_qs, u"|kit|shared-gear"_qs, u"lk-mine-a|mine|"_qs,
-                           u"lk-mine-b|mine|"_qs, u"|flag|grp-wargear::grp-banners"_qs}));
+    EXPECT_EQ(
+        keys(f.service.slotsForUnit(*f.squad)),
+        (QStringList{u"|beacon|"_qs, u"|beacon-part|"_qs, u"|kit|shared-gear"_qs,
+                     u"lk-inner|mine|shared-gear"_qs, u"|kit|shared-gear"_qs, u"lk-mine-a|mine|"_qs,
+                     u"lk-mine-b|mine|"_qs, u"|flag|grp-wargear::grp-banners"_qs}));
     const AssociationSlot beacon = f.slot(u"beacon"_qs);
     EXPECT_EQ(beacon.association->id, u"a-beacon");
     EXPECT_EQ(beacon.max, 2);
@@ -94,15 +98,19 @@ TEST(AssociationSlotsTest, EligibleTargetsAndHolders)
               std::vector<const Selection *>{f.r1.get()});
 
     // A linked slot's holder carries the link id before the entry id.
-    test::addChild(*f.squad, test::makeSelection(u"m-b"_qs, u"bike-squad::lk-mine-b::mine"_qs, 1, u"upgrade"_qs));
-    EXPECT_EQ(AssociationService::holderFor(*f.squad, f.slot(u"mine"_qs, u"lk-mine-a"_qs)), nullptr);
-    EXPECT_EQ(AssociationService::holderFor(*f.squad, f.slot(u"mine"_qs, u"lk-mine-b"_qs))->id, u"m-b");
+    test::addChild(*f.squad, test::makeSelection(u"m-b"_qs, u"bike-squad::lk-mine-b::mine"_qs, 1,
+                                                 u"upgrade"_qs));
+    EXPECT_EQ(AssociationService::holderFor(*f.squad, f.slot(u"mine"_qs, u"lk-mine-a"_qs)),
+              nullptr);
+    EXPECT_EQ(AssociationService::holderFor(*f.squad, f.slot(u"mine"_qs, u"lk-mine-b"_qs))->id,
+              u"m-b");
 }
 
 TEST(AssociationSlotsTest, OptionsPerModel)
 {
     SlotFixture f;
-    const std::vector<AssociationSlot> slots{f.slot(u"beacon"_qs), f.slot(u"kit"_qs), f.slot(u"beacon-part"_qs)};
+    const std::vector<AssociationSlot> slots{f.slot(u"beacon"_qs), f.slot(u"kit"_qs),
+                                             f.slot(u"beacon-part"_qs)};
     // Capped at 2 with nothing held: 2 of the stack of 3.
     auto options = f.service.optionsForModel(*f.squad, f.r1, slots);
     ASSERT_EQ(options.size(), 3u);
@@ -161,10 +169,12 @@ TEST(AssociationSlotsTest, HolderThatCannotBeMadeLeavesTheUnit)
 {
     SlotFixture f;
     AssociationService::Steps steps;
-    steps.addPick = [](Selection &, const Shared<SelectionEntry> &, const QString &, const std::optional<QString> &) {};
+    steps.addPick = [](Selection &, const Shared<SelectionEntry> &, const QString &,
+                       const std::optional<QString> &) {};
     test::LogCapture log;
     AssociationService(steps).adjustAssignment(*f.squad, f.slot(u"kit"_qs), *f.r1, 1);
-    EXPECT_TRUE(log.messages(LogLevel::Warning).contains(u"Association assign failed: could not create Kit on squad"_qs));
+    EXPECT_TRUE(log.messages(LogLevel::Warning)
+                    .contains(u"Association assign failed: could not create Kit on squad"_qs));
     EXPECT_EQ(f.squad->selections->size(), 3u);
 }
 
@@ -177,8 +187,10 @@ TEST(AssociationSlotsTest, ReconcilingAssignmentLists)
     using S = AssociationService;
     EXPECT_EQ(S::reconcileAssignments({u"A"_qs, u"A"_qs, u"B"_qs}, 3, eligible),
               (QStringList{u"A"_qs, u"B"_qs, u"B"_qs}));
-    EXPECT_EQ(S::reconcileAssignments({u"gone"_qs, u"C"_qs}, 2, eligible), (QStringList{u"C"_qs, u"A"_qs}));
-    EXPECT_EQ(S::reconcileAssignments({u"C"_qs, u"B"_qs, u"A"_qs}, 2, eligible), (QStringList{u"C"_qs, u"B"_qs}));
+    EXPECT_EQ(S::reconcileAssignments({u"gone"_qs, u"C"_qs}, 2, eligible),
+              (QStringList{u"C"_qs, u"A"_qs}));
+    EXPECT_EQ(S::reconcileAssignments({u"C"_qs, u"B"_qs, u"A"_qs}, 2, eligible),
+              (QStringList{u"C"_qs, u"B"_qs}));
     EXPECT_EQ(S::reconcileAssignments({}, 9, eligible).size(), 4);
     EXPECT_TRUE(S::reconcileAssignments({u"A"_qs}, 0, eligible).isEmpty());
     EXPECT_TRUE(S::reconcileAssignments({u"A"_qs}, 2, {}).isEmpty());

@@ -28,7 +28,8 @@ Shared<Condition> condition(const QString &scope, const QString &childId)
     return result;
 }
 
-Shared<Modifier> buff(const QString &affects, SharedList<Condition> conditions = {}, const QString &value = u"1"_qs)
+Shared<Modifier> buff(const QString &affects, SharedList<Condition> conditions = {},
+                      const QString &value = u"1"_qs)
 {
     auto result = std::make_shared<Modifier>();
     result->type = u"increment"_qs;
@@ -59,7 +60,8 @@ TEST(AttachedBuffsTest, UnitScopeDescriptions)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        auto pick = withDescription(test::makeSelection(u"p"_qs, u"::p"_qs, 1, u"upgrade"_qs), QString::fromUtf8(c.text));
+        auto pick = withDescription(test::makeSelection(u"p"_qs, u"::p"_qs, 1, u"upgrade"_qs),
+                                    QString::fromUtf8(c.text));
         EXPECT_EQ(AttachedBuffService::declaresUnitScope(*pick), c.declares);
     }
     EXPECT_FALSE(AttachedBuffService::declaresUnitScope(*test::makeSelection(u"p"_qs, u"::p"_qs)));
@@ -72,27 +74,37 @@ TEST(AttachedBuffsTest, UpgradeBuffsThatPartnersShare)
     auto lone = test::makeSelection(u"lone"_qs, u"::lone"_qs, 1, u"unit"_qs);
     leader->attached = u"squad"_qs;
     auto list = test::makeList({{leader, squad, lone}});
-    auto relic = withDescription(test::makeSelection(u"relic"_qs, u"::captain::relic"_qs, 1, u"upgrade"_qs),
-                                 u"Models in this unit have +1 Attack."_qs);
-    auto plain = withDescription(test::makeSelection(u"plain"_qs, u"::captain::plain"_qs, 1, u"upgrade"_qs),
-                                 u"The bearer has +1 Attack."_qs);
+    auto relic =
+        withDescription(test::makeSelection(u"relic"_qs, u"::captain::relic"_qs, 1, u"upgrade"_qs),
+                        u"Models in this unit have +1 Attack."_qs);
+    auto plain =
+        withDescription(test::makeSelection(u"plain"_qs, u"::captain::plain"_qs, 1, u"upgrade"_qs),
+                        u"The bearer has +1 Attack."_qs);
 
-    auto forcesBuff = std::const_pointer_cast<Modifier>(buff(u"self.forces.entries.profiles.Melee Weapons"_qs));
+    auto forcesBuff =
+        std::const_pointer_cast<Modifier>(buff(u"self.forces.entries.profiles.Melee Weapons"_qs));
     forcesBuff->scope = u"parent"_qs;
-    EXPECT_TRUE(AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *leader, *list));
-    EXPECT_FALSE(AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *lone, *list));
-    EXPECT_FALSE(AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *plain, *leader, *list));
+    EXPECT_TRUE(
+        AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *leader, *list));
+    EXPECT_FALSE(
+        AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *lone, *list));
+    EXPECT_FALSE(
+        AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *plain, *leader, *list));
     forcesBuff->scope = u"force"_qs;
-    EXPECT_FALSE(AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *leader, *list));
+    EXPECT_FALSE(
+        AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *leader, *list));
     forcesBuff->scope = u"parent"_qs;
     forcesBuff->affects = u"self.entries.profiles.Melee Weapons"_qs;
-    EXPECT_FALSE(AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *leader, *list));
+    EXPECT_FALSE(
+        AttachedBuffService::isExtendableLocalForcesUnitBuff(*forcesBuff, *relic, *leader, *list));
 
-    auto rootBuff = std::const_pointer_cast<Modifier>(buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs));
+    auto rootBuff = std::const_pointer_cast<Modifier>(
+        buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs));
     rootBuff->scope = u"root-entry"_qs;
     EXPECT_TRUE(AttachedBuffService::isUnitScopeUpgradeBuff(*rootBuff, *relic));
     EXPECT_FALSE(AttachedBuffService::isUnitScopeUpgradeBuff(*rootBuff, *plain));
-    EXPECT_FALSE(AttachedBuffService::isUnitScopeUpgradeBuff(*rootBuff, *withDescription(leader, u"in this unit"_qs)));
+    EXPECT_FALSE(AttachedBuffService::isUnitScopeUpgradeBuff(
+        *rootBuff, *withDescription(leader, u"in this unit"_qs)));
     rootBuff->scope = u"parent"_qs;
     EXPECT_FALSE(AttachedBuffService::isUnitScopeUpgradeBuff(*rootBuff, *relic));
 }
@@ -104,35 +116,43 @@ TEST(AttachedBuffsTest, DetachmentGatedLeaderBuffs)
     detachment->name = u"Detachment Choice"_qs;
     test::addChild(*detachment, test::makeSelection(u"gladius"_qs, u"::config::gladius-id"_qs));
     auto list = test::makeList({{detachment, leader}});
-    EXPECT_EQ(AttachedBuffService::selectedDetachmentEntryIds(*list), QSet<QString>{u"gladius-id"_qs});
+    EXPECT_EQ(AttachedBuffService::selectedDetachmentEntryIds(*list),
+              QSet<QString>{u"gladius-id"_qs});
 
-    const auto gated = buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs, {condition(u"force"_qs, u"gladius-id"_qs)});
+    const auto gated = buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs,
+                            {condition(u"force"_qs, u"gladius-id"_qs)});
     EXPECT_TRUE(AttachedBuffService::isDetachmentGatedLeaderBuff(*gated, *leader, *leader, *list));
     // On a pick rather than the unit's own entry.
     auto pick = test::makeSelection(u"pick"_qs, u"::captain::x"_qs, 1, u"upgrade"_qs);
     EXPECT_FALSE(AttachedBuffService::isDetachmentGatedLeaderBuff(*gated, *pick, *leader, *list));
-    const auto otherDetachment =
-        buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs, {condition(u"roster"_qs, u"other-id"_qs)});
-    EXPECT_FALSE(AttachedBuffService::isDetachmentGatedLeaderBuff(*otherDetachment, *leader, *leader, *list));
-    const auto selfScoped =
-        buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs, {condition(u"self"_qs, u"gladius-id"_qs)});
-    EXPECT_FALSE(AttachedBuffService::isDetachmentGatedLeaderBuff(*selfScoped, *leader, *leader, *list));
+    const auto otherDetachment = buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs,
+                                      {condition(u"roster"_qs, u"other-id"_qs)});
+    EXPECT_FALSE(AttachedBuffService::isDetachmentGatedLeaderBuff(*otherDetachment, *leader,
+                                                                  *leader, *list));
+    const auto selfScoped = buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs,
+                                 {condition(u"self"_qs, u"gladius-id"_qs)});
+    EXPECT_FALSE(
+        AttachedBuffService::isDetachmentGatedLeaderBuff(*selfScoped, *leader, *leader, *list));
     // A detachment condition inside a condition group is not looked at.
-    auto inGroup = std::const_pointer_cast<Modifier>(buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs));
+    auto inGroup = std::const_pointer_cast<Modifier>(
+        buff(u"self.entries.recursive.profiles.Ranged Weapons"_qs));
     auto group = std::make_shared<ConditionGroup>();
     group->conditions = {condition(u"force"_qs, u"gladius-id"_qs)};
     inGroup->conditionGroups = SharedList<ConditionGroup>{group};
-    EXPECT_FALSE(AttachedBuffService::isDetachmentGatedLeaderBuff(*inGroup, *leader, *leader, *list));
+    EXPECT_FALSE(
+        AttachedBuffService::isDetachmentGatedLeaderBuff(*inGroup, *leader, *leader, *list));
 }
 
 TEST(AttachedBuffsTest, RecursiveRangedWeaponPaths)
 {
-    EXPECT_TRUE(AttachedBuffService::isRecursiveRangedWeaponAffects(u"self.entries.recursive.profiles.Ranged Weapons"_qs));
+    EXPECT_TRUE(AttachedBuffService::isRecursiveRangedWeaponAffects(
+        u"self.entries.recursive.profiles.Ranged Weapons"_qs));
     EXPECT_TRUE(AttachedBuffService::isRecursiveRangedWeaponAffects(
         u"self.entries.recursive.4546-4a0c.profiles.Ranged Weapons"_qs));
     EXPECT_FALSE(AttachedBuffService::isRecursiveRangedWeaponAffects(
         u"self.entries.recursive.profiles.Melee Weapons"_qs));
-    EXPECT_FALSE(AttachedBuffService::isRecursiveRangedWeaponAffects(u"self.entries.profiles.Ranged Weapons"_qs));
+    EXPECT_FALSE(AttachedBuffService::isRecursiveRangedWeaponAffects(
+        u"self.entries.profiles.Ranged Weapons"_qs));
     EXPECT_FALSE(AttachedBuffService::isRecursiveRangedWeaponAffects(std::nullopt));
 }
 
@@ -142,16 +162,18 @@ TEST(AttachedBuffsTest, EquivalentBuffOnTheReceiver)
     const auto given = buff(path, {condition(u"force"_qs, u"det-a"_qs)});
 
     SelectionEntry sameDetachment;
-    sameDetachment.modifiers = SharedList<Modifier>{buff(u"self.entries.profiles.Ranged Weapons"_qs,
-                                                         {condition(u"roster"_qs, u"det-a"_qs)})};
+    sameDetachment.modifiers = SharedList<Modifier>{
+        buff(u"self.entries.profiles.Ranged Weapons"_qs, {condition(u"roster"_qs, u"det-a"_qs)})};
     EXPECT_TRUE(AttachedBuffService::partnerSourcesEquivalentBuff(sameDetachment, *given));
 
     SelectionEntry otherDetachment;
-    otherDetachment.modifiers = SharedList<Modifier>{buff(path, {condition(u"force"_qs, u"det-b"_qs)})};
+    otherDetachment.modifiers =
+        SharedList<Modifier>{buff(path, {condition(u"force"_qs, u"det-b"_qs)})};
     EXPECT_FALSE(AttachedBuffService::partnerSourcesEquivalentBuff(otherDetachment, *given));
 
     SelectionEntry otherValue;
-    otherValue.modifiers = SharedList<Modifier>{buff(path, {condition(u"force"_qs, u"det-a"_qs)}, u"2"_qs)};
+    otherValue.modifiers =
+        SharedList<Modifier>{buff(path, {condition(u"force"_qs, u"det-a"_qs)}, u"2"_qs)};
     EXPECT_FALSE(AttachedBuffService::partnerSourcesEquivalentBuff(otherValue, *given));
 
     // A modifier group's conditions count with its modifiers' own.

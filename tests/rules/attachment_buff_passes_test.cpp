@@ -32,11 +32,14 @@ protected:
         host.catalogue().setValue(test::loadCatalogueFixture("attachment_buffs.cat"));
         host.populateSharedSelectionEntries(true);
         first = test::makeSelection(u"first"_qs, u"::leader"_qs, 1, u"model"_qs);
-        test::addChild(*first, test::makeSelection(u"g1"_qs, u"::leader::leader-gun"_qs, 1, u"upgrade"_qs));
+        test::addChild(*first,
+                       test::makeSelection(u"g1"_qs, u"::leader::leader-gun"_qs, 1, u"upgrade"_qs));
         second = test::makeSelection(u"second"_qs, u"::aide"_qs, 1, u"model"_qs);
-        test::addChild(*second, test::makeSelection(u"g2"_qs, u"::aide::aide-gun"_qs, 1, u"upgrade"_qs));
+        test::addChild(*second,
+                       test::makeSelection(u"g2"_qs, u"::aide::aide-gun"_qs, 1, u"upgrade"_qs));
         squad = test::makeSelection(u"squad"_qs, u"::squad"_qs, 1, u"unit"_qs);
-        test::addChild(*squad, test::makeSelection(u"g3"_qs, u"::squad::squad-gun"_qs, 1, u"upgrade"_qs));
+        test::addChild(*squad,
+                       test::makeSelection(u"g3"_qs, u"::squad::squad-gun"_qs, 1, u"upgrade"_qs));
         // As read from a roster file: the profile lists are there for the passes to fill.
         for (const auto &unit : {first, second, squad})
             unit->selections->front()->profiles = ProfileList();

@@ -47,7 +47,8 @@ TEST(AttachmentLinksTest, TwoLeadersOnOneBodyguard)
     lieutenant->attached = u"squad"_qs;
     auto list = test::makeList({{captain, squad, lieutenant}});
 
-    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, *captain)), QStringList{u"squad"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, *captain)),
+              QStringList{u"squad"_qs});
     EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, *squad)),
               (QStringList{u"captain"_qs, u"lieutenant"_qs}));
     EXPECT_EQ(ids(AttachedBuffService::attachmentGroupMembers(*list, *captain)),
@@ -76,7 +77,8 @@ TEST(AttachmentLinksTest, MissingTargetsAndOtherForces)
     EXPECT_TRUE(AttachedBuffService::attachmentPartners(*list, *stray).empty());
     EXPECT_TRUE(AttachedBuffService::attachmentGroupMembers(*list, *stray).empty());
     // Partners are read across forces, attached groups only within one.
-    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, *leader)), QStringList{u"target"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, *leader)),
+              QStringList{u"target"_qs});
     EXPECT_TRUE(computeAttachmentGroups(*list, [](const Selection &) { return true; }).empty());
     EXPECT_FALSE(flattenAttachmentChains(*list));
 }
@@ -96,11 +98,13 @@ TEST(AttachmentLinksTest, SuspendedUnitsLeaveTheirLinks)
     EXPECT_TRUE(AttachedBuffService::attachmentGroupMembers(*list, *squad).empty());
     // A living leader of a dead bodyguard has no partners but goes on counting the bodyguard.
     EXPECT_TRUE(AttachedBuffService::attachmentPartners(*list, *captain).empty());
-    EXPECT_EQ(ids(AttachedBuffService::destroyedBodyguardOf(*list, *captain)), QStringList{u"squad"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::destroyedBodyguardOf(*list, *captain)),
+              QStringList{u"squad"_qs});
     EXPECT_EQ(LeaderAssociationService::attachmentLinkCount(*list, *captain, u"any"_qs), 1);
 
     AttachmentSuspension::set(list->id, {u"captain"_qs});
-    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, *squad)), QStringList{u"lieutenant"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, *squad)),
+              QStringList{u"lieutenant"_qs});
     EXPECT_EQ(LeaderAssociationService::attachmentLinkCount(*list, *squad, {}), 1);
     EXPECT_TRUE(AttachedBuffService::destroyedBodyguardOf(*list, *captain).empty());
 

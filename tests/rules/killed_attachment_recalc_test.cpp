@@ -46,8 +46,9 @@ public:
         if (failRecalculation)
             throw StateError(u"engine broke"_qs);
         const auto &first = *list->forces().front()->selections.front();
-        recalculated << list->name + u':'
-                + QString::number(AttachedBuffService::attachmentPartners(*list, first).size());
+        recalculated << list->name + u':' +
+                            QString::number(
+                                AttachedBuffService::attachmentPartners(*list, first).size());
     }
 };
 
@@ -215,7 +216,10 @@ public:
         catalogueName = name;
     }
     void populateSharedSelectionEntries() override {}
-    void recalculate(std::shared_ptr<ArmyList> list) override { events << u"recalculate "_qs + list->name; }
+    void recalculate(std::shared_ptr<ArmyList> list) override
+    {
+        events << u"recalculate "_qs + list->name;
+    }
 };
 
 TEST(KilledAttachmentRecalcQueueTest, CallsRunOneAtATime)
@@ -233,8 +237,9 @@ TEST(KilledAttachmentRecalcQueueTest, CallsRunOneAtATime)
     ASSERT_TRUE(second.finish());
     EXPECT_TRUE(first.value());
     EXPECT_TRUE(second.value());
-    EXPECT_EQ(controller.events, (QStringList{u"load Necrons"_qs, u"recalculate opponent"_qs, u"restore"_qs,
-                                              u"load Marines"_qs, u"recalculate own"_qs, u"restore"_qs}));
+    EXPECT_EQ(controller.events,
+              (QStringList{u"load Necrons"_qs, u"recalculate opponent"_qs, u"restore"_qs,
+                           u"load Marines"_qs, u"recalculate own"_qs, u"restore"_qs}));
     AttachmentSuspension::clear();
 }
 

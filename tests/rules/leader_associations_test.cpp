@@ -21,7 +21,8 @@ Shared<Association> association(const QString &childId, SharedList<Condition> co
     return result;
 }
 
-Shared<Condition> condition(const QString &type, const QString &childId, int value = 1, bool fromSelf = false)
+Shared<Condition> condition(const QString &type, const QString &childId, int value = 1,
+                            bool fromSelf = false)
 {
     auto result = std::make_shared<Condition>();
     result->type = type;
@@ -54,25 +55,31 @@ TEST(LeaderAssociationsTest, CandidatesPassTheBasicTests)
     const SelectionList candidates{leader, squad, gone, model};
 
     const SharedList<Association> units{association(u"unit"_qs)};
-    EXPECT_EQ(LeaderAssociationService::eligibleUnitsAny(units, candidates, *leader), SelectionList{squad});
+    EXPECT_EQ(LeaderAssociationService::eligibleUnitsAny(units, candidates, *leader),
+              SelectionList{squad});
     // Any other child id is not compared with the candidate.
     const SharedList<Association> byEntry{association(u"some-entry"_qs)};
-    EXPECT_EQ(LeaderAssociationService::eligibleUnitsAny(byEntry, candidates, *leader), (SelectionList{squad, model}));
+    EXPECT_EQ(LeaderAssociationService::eligibleUnitsAny(byEntry, candidates, *leader),
+              (SelectionList{squad, model}));
     EXPECT_TRUE(LeaderAssociationService::eligibleUnitsAny({}, candidates, *leader).empty());
 }
 
 TEST(LeaderAssociationsTest, ConditionsBetweenCandidateAndJoiningUnit)
 {
     auto leader = test::makeSelection(u"leader"_qs, u"::captain"_qs, 1, u"unit"_qs);
-    test::addChild(*leader, test::makeSelection(u"shield"_qs, u"::captain::relic-shield"_qs, 1, u"upgrade"_qs));
+    test::addChild(*leader, test::makeSelection(u"shield"_qs, u"::captain::relic-shield"_qs, 1,
+                                                u"upgrade"_qs));
     auto squad = test::makeSelection(u"squad"_qs, u"::squad"_qs, 1, u"unit"_qs, u"grp-units"_qs);
     Category infantry;
     infantry.entryId = u"cat-infantry"_qs;
     squad->categories = std::vector<Category>{infantry};
-    test::addChild(*squad, test::makeSelection(u"guns"_qs, u"::squad::plasma"_qs, 2, u"upgrade"_qs));
+    test::addChild(*squad,
+                   test::makeSelection(u"guns"_qs, u"::squad::plasma"_qs, 2, u"upgrade"_qs));
     auto twoPicks = test::makeSelection(u"twin"_qs, u"::squad"_qs, 1, u"unit"_qs);
-    test::addChild(*twoPicks, test::makeSelection(u"p1"_qs, u"::squad::plasma"_qs, 0, u"upgrade"_qs));
-    test::addChild(*twoPicks, test::makeSelection(u"p2"_qs, u"::squad::plasma"_qs, 0, u"upgrade"_qs));
+    test::addChild(*twoPicks,
+                   test::makeSelection(u"p1"_qs, u"::squad::plasma"_qs, 0, u"upgrade"_qs));
+    test::addChild(*twoPicks,
+                   test::makeSelection(u"p2"_qs, u"::squad::plasma"_qs, 0, u"upgrade"_qs));
 
     struct Case
     {
@@ -89,8 +96,10 @@ TEST(LeaderAssociationsTest, ConditionsBetweenCandidateAndJoiningUnit)
         {"instanceOf ignores picks", condition(u"instanceOf"_qs, u"plasma"_qs), squad, false},
         {"notInstanceOf picks", condition(u"notInstanceOf"_qs, u"plasma"_qs), squad, true},
         // From the joining unit, its whole tree counts.
-        {"instanceOf from self", condition(u"instanceOf"_qs, u"relic-shield"_qs, 1, true), squad, true},
-        {"notInstanceOf from self", condition(u"notInstanceOf"_qs, u"relic-shield"_qs, 1, true), squad, false},
+        {"instanceOf from self", condition(u"instanceOf"_qs, u"relic-shield"_qs, 1, true), squad,
+         true},
+        {"notInstanceOf from self", condition(u"notInstanceOf"_qs, u"relic-shield"_qs, 1, true),
+         squad, false},
         {"atLeast by number", condition(u"atLeast"_qs, u"plasma"_qs, 2), squad, true},
         {"atLeast two empty picks", condition(u"atLeast"_qs, u"plasma"_qs, 2), twoPicks, true},
         {"atMost", condition(u"atMost"_qs, u"plasma"_qs, 1), squad, false},
@@ -105,22 +114,27 @@ TEST(LeaderAssociationsTest, ConditionsBetweenCandidateAndJoiningUnit)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto tested = association(u"unit"_qs, {c.condition});
-        EXPECT_EQ(LeaderAssociationService::isEligibleTarget(*tested, *c.candidate, *leader), c.eligible);
+        EXPECT_EQ(LeaderAssociationService::isEligibleTarget(*tested, *c.candidate, *leader),
+                  c.eligible);
     }
 
     auto empty = std::make_shared<ConditionGroup>();
     empty->type = u"and"_qs;
     auto anyOf = std::make_shared<ConditionGroup>();
     anyOf->type = u"or"_qs;
-    anyOf->conditions = {condition(u"instanceOf"_qs, u"nothing"_qs), condition(u"instanceOf"_qs, u"squad"_qs)};
+    anyOf->conditions = {condition(u"instanceOf"_qs, u"nothing"_qs),
+                         condition(u"instanceOf"_qs, u"squad"_qs)};
     auto allOf = std::make_shared<ConditionGroup>();
     allOf->type = u"and"_qs;
     allOf->conditions = {condition(u"instanceOf"_qs, u"squad"_qs)};
     allOf->conditionGroups = {anyOf, empty};
-    EXPECT_TRUE(LeaderAssociationService::isEligibleTarget(*association(u"unit"_qs, {}, {empty}), *squad, *leader));
-    EXPECT_TRUE(LeaderAssociationService::isEligibleTarget(*association(u"unit"_qs, {}, {allOf}), *squad, *leader));
+    EXPECT_TRUE(LeaderAssociationService::isEligibleTarget(*association(u"unit"_qs, {}, {empty}),
+                                                           *squad, *leader));
+    EXPECT_TRUE(LeaderAssociationService::isEligibleTarget(*association(u"unit"_qs, {}, {allOf}),
+                                                           *squad, *leader));
     anyOf->conditions.pop_back();
-    EXPECT_FALSE(LeaderAssociationService::isEligibleTarget(*association(u"unit"_qs, {}, {allOf}), *squad, *leader));
+    EXPECT_FALSE(LeaderAssociationService::isEligibleTarget(*association(u"unit"_qs, {}, {allOf}),
+                                                            *squad, *leader));
 }
 
 TEST(LeaderAssociationsTest, AttachAssociationsOfEntryAndPicks)
@@ -137,8 +151,10 @@ TEST(LeaderAssociationsTest, AttachAssociationsOfEntryAndPicks)
     auto leader = test::makeSelection(u"leader"_qs, u"::captain"_qs, 1, u"unit"_qs);
     auto dropped = test::makeSelection(u"dropped"_qs, u"::captain::jump"_qs, 0, u"upgrade"_qs);
     test::addChild(*leader, dropped);
-    test::addChild(*dropped, test::makeSelection(u"deep"_qs, u"::captain::jump::jump"_qs, 1, u"upgrade"_qs));
-    test::addChild(*leader, test::makeSelection(u"again"_qs, u"::captain::jump"_qs, 1, u"upgrade"_qs));
+    test::addChild(*dropped,
+                   test::makeSelection(u"deep"_qs, u"::captain::jump::jump"_qs, 1, u"upgrade"_qs));
+    test::addChild(*leader,
+                   test::makeSelection(u"again"_qs, u"::captain::jump"_qs, 1, u"upgrade"_qs));
     const auto entryOf = [&](const Selection &s) -> Shared<SelectionEntry> {
         return s.entryId.endsWith(u"jump") ? upgrade : nullptr;
     };
@@ -161,12 +177,14 @@ TEST(LeaderAssociationsTest, AffectsPaths)
     EXPECT_TRUE(S::associationAffectsIncludesSelf(u"group.profiles.Unit"_qs));
     EXPECT_FALSE(S::associationAffectsIncludesSelf(u"self.associations.profiles.Unit"_qs));
 
-    EXPECT_EQ(S::normalizeAssociationAffects(u"self.associations.entries.recursive.abc-1.profiles.Melee Weapons"_qs),
+    EXPECT_EQ(S::normalizeAssociationAffects(
+                  u"self.associations.entries.recursive.abc-1.profiles.Melee Weapons"_qs),
               u"self.entries.recursive.abc-1.profiles.Melee Weapons");
     EXPECT_EQ(S::normalizeAssociationAffects(u"group.self.entries.profiles.Unit"_qs),
               u"self.entries.recursive.profiles.Unit");
     EXPECT_EQ(S::normalizeAssociationAffects(u"associations.entries"_qs), u"associations.entries");
-    EXPECT_EQ(S::normalizeAssociationAffects(u"self.entries.profiles.Unit"_qs), u"self.entries.profiles.Unit");
+    EXPECT_EQ(S::normalizeAssociationAffects(u"self.entries.profiles.Unit"_qs),
+              u"self.entries.profiles.Unit");
 }
 
 TEST(LeaderAssociationsTest, AssociationDrivenModifiers)

@@ -5,17 +5,16 @@
 #include "rules/attachment_suspension.h"
 #include "rules/attachment_utils.h"
 #include "rules/headless_rules_host.h"
-#include "rules/installed_catalogue_service.h"
 #include "rules/killed_attachment_recalc.h"
 #include "rules/leader_association_service.h"
 #include "rules/path_segments.h"
+#include "shared_data_host.h"
 #include "support/task_runner.h"
 
 #include "gamedata/roster_xml.h"
 #include "gamedata/selection_entry.h"
 
 #include <gtest/gtest.h>
-
 
 namespace kestrine {
 namespace {
@@ -53,7 +52,8 @@ constexpr char kRoster[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 Selection &findById(const ArmyList &list, const QString &id)
 {
-    std::function<Selection *(const SelectionList &)> find = [&](const SelectionList &selections) -> Selection * {
+    std::function<Selection *(const SelectionList &)> find =
+        [&](const SelectionList &selections) -> Selection * {
         for (const auto &selection : selections) {
             if (selection->id == id)
                 return selection.get();
@@ -97,24 +97,17 @@ protected:
     {
         const QString system = u"wh40k-10e"_qs;
         test::runTask(host.loadGameSystem(system));
-        test::runTask(host.loadCatalogue(system, u"Imperium - Space Marines"_qs));
+        test::runTask(host.loadCatalogue(system, test::kSpaceMarinesFile));
         host.rules().populateSharedSelectionEntries(true);
-        list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(kRoster)));
+        list =
+            std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(kRoster)));
         list->catalogue = host.catalogue().value()->name;
     }
     ~RealDataAttachmentsTest() override { AttachmentSuspension::clear(); }
 
     void recalculate() { (void)host.rules().runUpdatePasses(list, true); }
 
-    static HeadlessRulesHost::Services installedData()
-    {
-        HeadlessRulesHost::Services services;
-        services.catalogue = std::make_unique<InstalledCatalogueService>(
-            InstalledCatalogueService::Options{QStringLiteral(KESTRINE_SHARED_DATA_DIR), nullptr});
-        return services;
-    }
-
-    HeadlessRulesHost host{installedData()};
+    HeadlessRulesHost host{test::sharedDataServices()};
     std::shared_ptr<ArmyList> list;
 };
 
@@ -124,17 +117,21 @@ TEST_F(RealDataAttachmentsTest, LeaderBuffReachesTheBodyguardUntilItDies)
     Selection &squad = findById(*list, u"infiltrators"_qs);
     // The data says who may lead whom in the Leader ability text, not in attach associations.
     const auto entryOf = [this](const Selection &s) { return host.getSharedEntryForSelection(s); };
-    EXPECT_TRUE(LeaderAssociationService::attachAssociations(captain, entryOf(captain).get(), entryOf).empty());
+    EXPECT_TRUE(
+        LeaderAssociationService::attachAssociations(captain, entryOf(captain).get(), entryOf)
+            .empty());
 
     recalculate();
     EXPECT_EQ(range(*list, u"men-carbine"_qs), u"24\"");
 
     captain.attached = u"infiltrators"_qs;
     recalculate();
-    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)), QStringList{u"captain"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)),
+              QStringList{u"captain"_qs});
     EXPECT_EQ(range(*list, u"men-carbine"_qs), u"30\"");
     EXPECT_EQ(range(*list, u"sgt-carbine"_qs), u"30\"");
-    EXPECT_EQ(findById(*list, u"men-carbine"_qs).profiles->front()->name, u"Marksman Bolt Carbine (Field Modifications)");
+    EXPECT_EQ(findById(*list, u"men-carbine"_qs).profiles->front()->name,
+              u"Marksman Bolt Carbine (Field Modifications)");
 
     // Marked dead in a played game, the bodyguard loses the buff until the kill is undone.
     RulesHostRecalcController controller(host);
@@ -169,7 +166,8 @@ TEST_F(RealDataAttachmentsTest, TwoLeadersOnOneBodyguard)
     RulesHostRecalcController controller(host);
     KilledAttachmentRecalc recalc(controller);
     EXPECT_TRUE(test::runTask(recalc.sync(list, {u"captain"_qs})));
-    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)), QStringList{u"lieutenant"_qs});
+    EXPECT_EQ(ids(AttachedBuffService::attachmentPartners(*list, squad)),
+              QStringList{u"lieutenant"_qs});
     EXPECT_EQ(range(*list, u"men-carbine"_qs), u"24\"");
 }
 
@@ -184,7 +182,8 @@ TEST_F(RealDataAttachmentsTest, InfiltratorWargearSlotsAssignedToInfiltrators)
     EXPECT_EQ(slots[1].entry->name, u"Infiltrator Comms Array");
     EXPECT_EQ(slots[0].max, 1);
     // Only Infiltrators carry them: the Sergeant is refused.
-    EXPECT_EQ(ids(AssociationService::eligibleTargets(squad, slots[0])), QStringList{u"inf-men"_qs});
+    EXPECT_EQ(ids(AssociationService::eligibleTargets(squad, slots[0])),
+              QStringList{u"inf-men"_qs});
     const SelectionPtr sergeant = squad.selections->at(0);
     EXPECT_TRUE(service.optionsForModel(squad, sergeant, slots).empty());
     const SelectionPtr men = squad.selections->at(1);
