@@ -151,7 +151,7 @@ void updateChildSelections(Selection &stack, const SelectionEntry &entry, qint64
             for (const auto &pick : picks) {
                 const qint64 old = pick->number;
                 if (!isUpgradeChild(*pick))
-                    pick->number = saturating::add(pick->number, change);
+                    pick->number = std::max<qint64>(saturating::add(pick->number, change), 0);
                 else if (change < 0 && pick->number > stack.number)
                     pick->number = stack.number;
                 scaleContentsWithOption(*pick, old);
@@ -164,7 +164,7 @@ void updateChildSelections(Selection &stack, const SelectionEntry &entry, qint64
             if (const auto max = absoluteChildMax(*child))
                 cap = std::max(*max, requiredChildMin(stack, *child));
             if (change <= 0 || !cap)
-                child->number = saturating::add(old, change);
+                child->number = std::max<qint64>(saturating::add(old, change), 0);
             else
                 child->number = std::min(saturating::add(old, change), *cap);
             scaleContentsWithOption(*child, old);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "gamedata/ordered_map.h"
 #include "gamedata/selection.h"
 #include "gamedata/selection_entry.h"
 

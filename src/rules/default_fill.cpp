@@ -487,12 +487,10 @@ private:
                 }
                 const Constraint *max = firstConstraint(constraints, isMaxTest);
                 const qint64 maxValue = max ? max->value : 0;
-                if (maxValue >= 1) {
-                    if (!(second && _deferredMinimum && !isFree(*entry)))
-                        stepB.push_back({entry, maxValue});
-                    continue;
-                }
-                stepC.push_back(entry);
+                if (maxValue >= 1 && !(second && _deferredMinimum && !isFree(*entry)))
+                    stepB.push_back({entry, maxValue});
+                else
+                    stepC.push_back(entry);
             }
             stableInsertionSort(stepA, [](const Record &a, const Record &b) { return a.value > b.value; });
             stableInsertionSort(stepB, [](const Record &a, const Record &b) {

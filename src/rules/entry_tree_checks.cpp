@@ -4,7 +4,10 @@
 #include "rules/constraint_wording.h"
 #include "rules/list_helpers.h"
 #include "rules/cost_service.h"
+#include "rules/effective_constraints.h"
 #include "rules/points_cost.h"
+#include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
@@ -83,7 +86,7 @@ qint64 sumInGroup(const Selection &selection, const QString &groupId, bool recur
     return total;
 }
 
-const SharedList<Modifier> &ownModifiers(const Subject &owner)
+const SharedList<Modifier> &ownModifiers(const ConstraintOwner &owner)
 {
     static const SharedList<Modifier> none;
     if (const auto *entry = std::get_if<const SelectionEntry *>(&owner))
@@ -95,7 +98,7 @@ const SharedList<Modifier> &ownModifiers(const Subject &owner)
     return none;
 }
 
-QString ownerName(const Subject &owner)
+QString ownerName(const ConstraintOwner &owner)
 {
     if (const auto *entry = std::get_if<const SelectionEntry *>(&owner))
         return (*entry)->name;
@@ -114,10 +117,11 @@ bool hasConditions(const Modifier &modifier)
 
 } // namespace
 
-EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, const ArmyList &currentList,
-                                 const Force &force, const Selection &unit)
+EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, ResolvedLinks &links,
+                                 const ArmyList &currentList, const Force &force, const Selection &unit)
     : _service(service)
     , _host(rulesHost())
+    , _links(links)
     , _currentList(currentList)
     , _force(force)
     , _unit(unit)
@@ -125,12 +129,25 @@ EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, const 
     const QString &systemId = currentList.gameSystemId;
     const qsizetype underscore = systemId.indexOf(u'_');
     _veskarn = underscore >= 0 && QStringView(systemId).mid(underscore + 1) == u"veskarn";
+    const std::function<void(const Selection &)> collect = [&](const Selection &selection) {
+        for (const auto &child : roster::children(selection)) {
+            _treeEntryIds.push_back(&child->entryId);
+            collect(*child);
+        }
+    };
+    collect(unit);
 }
 
 QStringView EntryTreeChecks::leafOf(const QString &entryIdPath)
 {
     const qsizetype at = entryIdPath.lastIndexOf(u"::");
     return at < 0 ? QStringView(entryIdPath) : QStringView(entryIdPath).mid(at + 2);
+}
+
+bool EntryTreeChecks::isPickedInUnit(const QString &entryId) const
+{
+    return std::any_of(_treeEntryIds.begin(), _treeEntryIds.end(),
+                       [&entryId](const QString *held) { return held->endsWith(entryId); });
 }
 
 bool EntryTreeChecks::isHidden(const Subject &element) const
@@ -146,8 +163,16 @@ void EntryTreeChecks::add(Violations &out, const Constraint &constraint, QString
 void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const QStringList &idPath,
                                              const QStringList &path, Violations &out)
 {
-    if (entry.hidden || isHidden(&entry))
+    // An entry without a pick yields nothing, whether hidden or not, so hidden tests are only made
+    // for picked entries; a Warlord option under a found parent is tested with a count of 0.
+    const bool unitIsEntry = _unit.entryId.endsWith(entry.id);
+    bool parentScoped = false;
+    for (const auto &constraint : detail::orEmpty(entry.constraints))
+        parentScoped = parentScoped || constraint->scope == u"parent";
+    const bool warlordOption = entry.name == u"Warlord" && parentScoped;
+    if (!unitIsEntry && !warlordOption && !isPickedInUnit(entry.id))
         return;
+
     const QStringList newPath = appendedUnlessLast(path, entry.name);
     const QStringList newIdPath = appendedUnlessLast(idPath, entry.id);
 
@@ -155,7 +180,6 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
         ? nullptr
         : &findParentSelection(entry.id, entry.name, newIdPath, newPath);
 
-    const bool unitIsEntry = _unit.entryId.endsWith(entry.id);
     const Selection *matched = &placeholder();
     if (unitIsEntry) {
         matched = &_unit;
@@ -173,15 +197,12 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
             matched = found;
     }
 
-    if (matched->id.isEmpty() && !unitIsEntry) {
-        bool parentScoped = false;
-        for (const auto &constraint : detail::orEmpty(entry.constraints))
-            parentScoped = parentScoped || constraint->scope == u"parent";
-        const bool warlord = entry.name == u"Warlord" && parentScoped && parent && !parent->id.isEmpty();
-        if (!warlord)
-            return;
-    }
+    if (matched->id.isEmpty() && !unitIsEntry && !(warlordOption && parent && !parent->id.isEmpty()))
+        return;
+    if (entry.hidden)
+        return;
 
+    const std::size_t start = out.size();
     checkConstraints(detail::orEmpty(entry.constraints), _unit, *matched, &entry, false, newPath, nullptr,
                      parent ? parent->number : 1, out);
 
@@ -191,13 +212,23 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
         validateGroupRecursive(*group, newIdPath, newPath, out);
     validateEntryLinks(detail::orEmpty(entry.entryLinks), newIdPath, newPath, out);
     validateCategoryLinks(detail::orEmpty(entry.categoryLinks), _unit, newPath, out);
+    dropIfHidden(&entry, start, out);
+}
+
+void EntryTreeChecks::dropIfHidden(const Subject &element, std::size_t start, Violations &out) const
+{
+    // A hidden element yields nothing for itself or below; it is only asked when there is
+    // something to drop.
+    if (out.size() != start && isHidden(element))
+        out.erase(out.begin() + qsizetype(start), out.end());
 }
 
 void EntryTreeChecks::validateGroupRecursive(const SelectionEntryGroup &group, const QStringList &idPath,
                                              const QStringList &path, Violations &out)
 {
-    if (group.hidden || isHidden(&group))
+    if (group.hidden)
         return;
+    const std::size_t start = out.size();
     const Selection &matched = findParentSelection(group.id, group.name, idPath, path, true);
     checkConstraints(detail::orEmpty(group.constraints), _unit, matched, &group, true, path, &group, matched.number,
                      out);
@@ -206,18 +237,19 @@ void EntryTreeChecks::validateGroupRecursive(const SelectionEntryGroup &group, c
     for (const auto &child : detail::orEmpty(group.selectionEntryGroups))
         validateGroupRecursive(*child, idPath, path, out);
     validateEntryLinks(detail::orEmpty(group.entryLinks), idPath, path, out);
+    dropIfHidden(&group, start, out);
 }
 
 void EntryTreeChecks::validateEntryLinks(const SharedList<EntryLink> &links, const QStringList &idPath,
                                          const QStringList &path, Violations &out)
 {
     for (const auto &link : links) {
-        const EntryOrGroup resolved = _host.getSelectionEntryFromEntryLink(*link);
+        const EntryOrGroup resolved = _links.resolve(*link);
         if (const auto *entry = std::get_if<Shared<SelectionEntry>>(&resolved); entry && *entry && !(*entry)->id.isEmpty()) {
             validateEntryRecursive(**entry, idPath, path, out);
             continue;
         }
-        const EntryOrGroup asGroup = _host.getSelectionEntryFromEntryLink(*link, true, true);
+        const EntryOrGroup asGroup = _links.resolve(*link, true, true);
         if (const auto *group = std::get_if<Shared<SelectionEntryGroup>>(&asGroup); group && *group && !(*group)->id.isEmpty())
             validateGroupRecursive(**group, idPath, path, out);
     }
@@ -349,18 +381,15 @@ std::optional<QString> EntryTreeChecks::costFieldName(const QString &field)
 }
 
 void EntryTreeChecks::checkConstraints(const SharedList<Constraint> &constraints, const Selection &unit,
-                                       const Selection &matched, const Subject &owner, bool groupFlag,
+                                       const Selection &matched, const ConstraintOwner &owner, bool groupFlag,
                                        const QStringList &path, const SelectionEntryGroup *currentGroup,
                                        qint64 parentNumber, Violations &out)
 {
     if (!constraints.empty()) {
-        std::vector<Constraint> given;
-        given.reserve(constraints.size());
-        for (const auto &constraint : constraints)
-            given.push_back(*constraint);
-        const std::vector<Constraint> effective =
-            ConstraintsService::processConstraintModifiers(given, matched, owner, unit);
-        for (Constraint constraint : effective) {
+        const SharedList<Constraint> effective =
+            processConstraintModifiers(constraints, matched, owner, unit, false, _service.unitModifiers());
+        for (const auto &shared : effective) {
+            Constraint constraint = *shared;
             if (constraint.id == skippedConstraintId || constraint.field == skippedConstraintField)
                 continue;
             if (groupFlag && constraint.type == u"max" && (constraint.value == 0 || constraint.value == 1)
@@ -415,7 +444,7 @@ void EntryTreeChecks::checkConstraints(const SharedList<Constraint> &constraints
 }
 
 qint64 EntryTreeChecks::countByScope(const Constraint &constraint, const Selection &unit, const Selection &matched,
-                                     const Subject &owner, bool groupFlag, const std::optional<QString> &costName,
+                                     const ConstraintOwner &owner, bool groupFlag, const std::optional<QString> &costName,
                                      const SelectionEntryGroup *currentGroup)
 {
     const QString &scope = constraint.scope;
@@ -435,7 +464,7 @@ qint64 EntryTreeChecks::countByScope(const Constraint &constraint, const Selecti
     return 0;
 }
 
-qint64 EntryTreeChecks::countSelectionsInForce(const Selection &matched, const Subject &owner,
+qint64 EntryTreeChecks::countSelectionsInForce(const Selection &matched, const ConstraintOwner &owner,
                                                const std::optional<QString> &costName, bool includeChildren)
 {
     const QString leaf = leafOf(matched.entryId).toString();

@@ -24,6 +24,9 @@ using detail::orEmpty;
 
 namespace {
 
+// Each required copy is a whole unit; data asking for more than this is not a real list.
+constexpr int kMostRequiredCopies = 1000;
+
 DefaultBuildRepairFunction &defaultBuildRepair()
 {
     static DefaultBuildRepairFunction repair;
@@ -355,7 +358,10 @@ SharedList<SelectionEntry> requiredForceEntries()
         });
         if (!min)
             continue;
-        for (int copy = 0; copy < min->value; ++copy)
+        if (min->value > kMostRequiredCopies)
+            qCWarning(lcRules).noquote() << u"Entry "_qs + entry->name + u" requires "_qs + QString::number(min->value)
+                    + u" copies; adding "_qs + QString::number(kMostRequiredCopies);
+        for (int copy = 0; copy < std::min(min->value, kMostRequiredCopies); ++copy)
             result.push_back(entry);
     }
     return result;

@@ -21,29 +21,7 @@ std::shared_ptr<ArmyList> emptyList()
     return std::make_shared<ArmyList>(ArmyList::Fields{});
 }
 
-bool removeHidden(Selection &selection)
-{
-    if (!selection.selections)
-        return false;
-    const auto before = selection.selections->size();
-    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
-    bool removed = selection.selections->size() != before;
-    for (const auto &child : *selection.selections)
-        removed = removeHidden(*child) || removed;
-    return removed;
-}
-
 } // namespace
-
-std::vector<ConstraintViolation> BasicRosterServices::validateArmyList(const ArmyList &)
-{
-    return {};
-}
-
-bool BasicRosterServices::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
-{
-    return removeHidden(unit);
-}
 
 HeadlessRulesHost::HeadlessRulesHost(Services services)
     : _services(std::move(services))

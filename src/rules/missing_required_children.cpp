@@ -1,4 +1,7 @@
+#include "rules/effective_constraints.h"
 #include "rules/list_helpers.h"
+#include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_host.h"
@@ -39,8 +42,10 @@ void collectPresent(const Selection &selection, QSet<QString> &present)
 class MissingSearch final
 {
 public:
-    explicit MissingSearch(const Selection &unit)
+    MissingSearch(const Selection &unit, ResolvedLinks &links, UnitConstraintModifiers *unitModifiers)
         : _host(rulesHost())
+        , _links(links)
+        , _unitModifiers(unitModifiers)
         , _unit(unit)
     {
     }
@@ -91,7 +96,7 @@ private:
             if (shared && !shared->id.isEmpty()) {
                 if (!hasMin(link->constraints) && !hasMin(detail::orEmpty(shared->constraints)))
                     continue;
-                const EntryOrGroup resolved = _host.getSelectionEntryFromEntryLink(*link);
+                const EntryOrGroup resolved = _links.resolve(*link);
                 if (const auto *entry = std::get_if<Shared<SelectionEntry>>(&resolved);
                     entry && *entry && !(*entry)->id.isEmpty()) {
                     out.push_back({*entry, passed});
@@ -105,7 +110,7 @@ private:
 
     Shared<SelectionEntryGroup> groupOf(const EntryLink &link)
     {
-        const EntryOrGroup resolved = _host.getSelectionEntryFromEntryLink(link, true, true);
+        const EntryOrGroup resolved = _links.resolve(link, true, true);
         const auto *group = std::get_if<Shared<SelectionEntryGroup>>(&resolved);
         return group ? *group : nullptr;
     }
@@ -148,10 +153,10 @@ private:
             const QString trimmed = option.name.trimmed();
             if (trimmed == u"Override points limit?" || trimmed == u"Override points limit")
                 continue;
-            std::vector<Constraint> required;
+            SharedList<Constraint> required;
             for (const auto &constraint : detail::orEmpty(option.constraints)) {
                 if (isRequiredMin(*constraint))
-                    required.push_back(*constraint);
+                    required.push_back(constraint);
             }
             if (required.empty())
                 continue;
@@ -165,8 +170,9 @@ private:
             if (hidden(&option, option.hidden))
                 continue;
             const auto effective =
-                ConstraintsService::processConstraintModifiers(required, selection, &option, _unit, true);
-            for (const Constraint &constraint : effective) {
+                processConstraintModifiers(required, selection, &option, _unit, true, _unitModifiers);
+            for (const auto &shared : effective) {
+                const Constraint &constraint = *shared;
                 if (constraint.value < 0 || qint64(constraint.value) * selection.number <= 0)
                     continue;
                 Constraint scaled = constraint;
@@ -186,6 +192,8 @@ private:
     }
 
     RulesHost &_host;
+    ResolvedLinks &_links;
+    UnitConstraintModifiers *_unitModifiers;
     const Selection &_unit;
     QHash<const void *, bool> _hidden;
     std::vector<std::shared_ptr<const void>> _keep;
@@ -194,9 +202,10 @@ private:
 
 } // namespace
 
-std::vector<MissingRequiredChild> RosterConstraintsService::missingRequiredChildren(const Selection &unit)
+std::vector<MissingRequiredChild> RosterConstraintsService::missingRequiredChildren(const Selection &unit,
+                                                                                   ResolvedLinks &links)
 {
-    return MissingSearch(unit).run();
+    return MissingSearch(unit, links, unitModifiers()).run();
 }
 
 } // namespace kestrine

@@ -1,11 +1,14 @@
 #include "rules/roster_constraints_service.h"
 
 #include "rules/attachment_services.h"
-#include "rules/constraint_value_math.h"
+#include "rules/count_rescaling.h"
 #include "rules/constraint_wording.h"
 #include "rules/detachment_utils.h"
+#include "rules/effective_constraints.h"
 #include "rules/entry_tree_checks.h"
 #include "rules/list_helpers.h"
+#include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/rules_engine.h"
 
@@ -16,23 +19,6 @@
 namespace kestrine {
 
 namespace {
-
-// Holds the profile for one run and releases it however the run ends.
-class HeldProfile final
-{
-public:
-    HeldProfile(std::optional<GameProfile> &slot, const QString &gameSystemId)
-        : _slot(slot)
-    {
-        _slot = GameProfiles::forSystemId(gameSystemId);
-    }
-    ~HeldProfile() { _slot.reset(); }
-    HeldProfile(const HeldProfile &) = delete;
-    HeldProfile &operator=(const HeldProfile &) = delete;
-
-private:
-    std::optional<GameProfile> &_slot;
-};
 
 Constraint madeUp(const QString &type, int value, const QString &field, const QString &scope, const QString &id)
 {
@@ -91,18 +77,6 @@ const ArmyList &currentListOr(const ArmyList &fallback)
     return current ? *current : fallback;
 }
 
-bool removeHiddenOptions(Selection &selection)
-{
-    if (!selection.selections)
-        return false;
-    const auto before = selection.selections->size();
-    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
-    bool removed = selection.selections->size() != before;
-    for (const auto &child : *selection.selections)
-        removed = removeHiddenOptions(*child) || removed;
-    return removed;
-}
-
 void collectAttachAssociations(const SelectionEntry &entry, SharedList<Association> &out)
 {
     for (const auto &association : detail::orEmpty(entry.associations)) {
@@ -141,14 +115,54 @@ QString roleLabel(const Association &association)
 
 } // namespace
 
-bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
+// Holds the profile and the link resolutions for one run and releases them however it ends.
+class RosterConstraintsService::Run final
 {
-    return removeHiddenOptions(unit);
+public:
+    Run(RosterConstraintsService &service, const QString &gameSystemId)
+        : _service(service)
+    {
+        _service.currentLinks();
+        _service._unitModifiers = std::make_unique<UnitConstraintModifiers>();
+        _service._profile = GameProfiles::forSystemId(gameSystemId);
+    }
+    ~Run()
+    {
+        _service._profile.reset();
+        _service._unitModifiers.reset();
+    }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+private:
+    RosterConstraintsService &_service;
+};
+
+RosterConstraintsService::RosterConstraintsService() = default;
+RosterConstraintsService::~RosterConstraintsService() = default;
+
+std::vector<MissingRequiredChild> RosterConstraintsService::missingRequiredChildren(const Selection &unit)
+{
+    return missingRequiredChildren(unit, currentLinks());
+}
+
+ResolvedLinks &RosterConstraintsService::currentLinks()
+{
+    RulesHost &host = rulesHost();
+    if (!_links || &_links->host() != &host)
+        _links = std::make_unique<ResolvedLinks>(host);
+    _links->forgetIfStale();
+    return *_links;
+}
+
+bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups)
+{
+    return kestrine::assessHidden(unit, sharedGroups);
 }
 
 std::vector<ConstraintViolation> RosterConstraintsService::validateArmyList(const ArmyList &list)
 {
-    HeldProfile held(_profile, list.gameSystemId);
+    Run run(*this, list.gameSystemId);
     return validateArmyListHeld(list);
 }
 
@@ -298,7 +312,7 @@ std::vector<ConstraintViolation> RosterConstraintsService::attachedGroupEnhancem
 std::vector<ConstraintViolation> RosterConstraintsService::validateUnit(const Selection &unit, const Force &force,
                                                                         const ArmyList &list)
 {
-    HeldProfile held(_profile, list.gameSystemId);
+    Run run(*this, list.gameSystemId);
     return validateSelection(unit, force, list);
 }
 
@@ -311,10 +325,10 @@ std::vector<ConstraintViolation> RosterConstraintsService::validateSelection(con
         return {};
 
     std::vector<ConstraintViolation> result;
-    EntryTreeChecks checks(*this, currentListOr(list), force, unit);
+    EntryTreeChecks checks(*this, *_links, currentListOr(list), force, unit);
     checks.validateEntryRecursive(*entry, {}, {}, result);
 
-    for (const MissingRequiredChild &missing : missingRequiredChildren(unit)) {
+    for (const MissingRequiredChild &missing : missingRequiredChildren(unit, *_links)) {
         QString message;
         if (!missing.constraint.message.isEmpty()) {
             QString text = missing.constraint.message;

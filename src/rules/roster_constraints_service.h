@@ -9,9 +9,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrine {
+
+class ResolvedLinks;
+class UnitConstraintModifiers;
 
 // A required option that is entirely absent from a unit's tree.
 struct MissingRequiredChild final
@@ -31,6 +35,9 @@ struct MissingRequiredChild final
 class RosterConstraintsService : public ConstraintsService
 {
 public:
+    RosterConstraintsService();
+    ~RosterConstraintsService() override;
+
     // Force by force (force entry, Warlord, units; repeated force-wide violations removed), then
     // attached groups, then the disposition.
     [[nodiscard]] std::vector<ConstraintViolation> validateArmyList(const ArmyList &list) override;
@@ -39,7 +46,7 @@ public:
                                                                 const ArmyList &list);
     // Needs no validation run.
     [[nodiscard]] std::vector<MissingRequiredChild> missingRequiredChildren(const Selection &unit);
-    // Removes the options whose hidden flag the rules engine set.
+    // Removes the picks that are hidden now.
     bool assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups) override;
 
     // Groups of a unit and the units attached to it that carry more than one enhancement. The
@@ -59,8 +66,13 @@ public:
 
     // The profile held by the run in progress.
     [[nodiscard]] const std::optional<GameProfile> &heldProfile() const { return _profile; }
+    // The memo of the units' constraint modifiers while a run is in progress, else nullptr.
+    [[nodiscard]] UnitConstraintModifiers *unitModifiers() const { return _unitModifiers.get(); }
 
 private:
+    class Run;
+    ResolvedLinks &currentLinks();
+    std::vector<MissingRequiredChild> missingRequiredChildren(const Selection &unit, ResolvedLinks &links);
     std::vector<ConstraintViolation> validateArmyListHeld(const ArmyList &list);
     std::vector<ConstraintViolation> validateForce(const Force &force, const ArmyList &list);
     std::vector<ConstraintViolation> validateForceEntryConstraints(const Force &force);
@@ -69,6 +81,11 @@ private:
                                                        const ArmyList &list);
 
     std::optional<GameProfile> _profile;
+    // The units' constraint modifiers of the run in progress.
+    std::unique_ptr<UnitConstraintModifiers> _unitModifiers;
+    // Link resolutions, kept while the loaded data and the index stay the same. A service belongs
+    // to one host and is used on that host's thread.
+    std::unique_ptr<ResolvedLinks> _links;
 };
 
 } // namespace kestrine

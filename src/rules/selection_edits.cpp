@@ -2,7 +2,6 @@
 
 #include "rules/default_fill.h"
 #include "rules/effective_constraints.h"
-#include "rules/installed_host.h"
 #include "rules/list_helpers.h"
 #include "rules/mandatory_warlord.h"
 #include "rules/path_segments.h"
