@@ -7,6 +7,7 @@
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
 #include "rules/selection_unit_sizes.h"
+#include "rules/unit_default_applier.h"
 
 #include "gamedata/army_list.h"
 #include "gamedata/selection.h"
@@ -69,12 +70,13 @@ QCoro::Task<QStringList> HeadlessRulesHost::getDispositionsForDetachmentName(QSt
     co_return QStringList();
 }
 
-QCoro::Task<bool> HeadlessRulesHost::applyUnitDefaultConfig(Shared<SelectionEntry>, std::shared_ptr<Selection>)
+QCoro::Task<bool> HeadlessRulesHost::applyUnitDefaultConfig(Shared<SelectionEntry> entry,
+                                                            std::shared_ptr<Selection> selection)
 {
-    // Saved defaults need the unit-default applier, which this host does not have; the saved
-    // default is never applied.
     savedDefaultApplied = false;
-    co_return false;
+    const bool applied = selection && applySavedUnitDefault(*this, unitDefaults, entry, *selection);
+    savedDefaultApplied = applied;
+    co_return applied;
 }
 
 void HeadlessRulesHost::updateSelectedSelection(Selection &, const SelectionUpdateOptions &options)
