@@ -4,9 +4,10 @@
 #include "rules/force_building.h"
 #include "rules/headless_rules_host.h"
 #include "rules/shared_data_host.h"
+#include "bench_support.h"
 #include "rules/rules_engine.h"
 
-#include <QCoreApplication>
+
 
 #include <benchmark/benchmark.h>
 
@@ -16,17 +17,6 @@ namespace {
 
 using namespace kestrine;
 
-template <typename T> void wait(QCoro::Task<T> task)
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "add_unit_bench";
-        static char *argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
-    QCoro::waitFor(task);
-}
-
 struct Loaded
 {
     HeadlessRulesHost host{test::sharedDataServices()};
@@ -35,19 +25,15 @@ struct Loaded
 
     Loaded()
     {
-        const QString system = QStringLiteral("wh40k-10e");
         const QString faction = QStringLiteral("Imperium - Adeptus Astartes - Space Marines");
-        wait(host.loadGameSystem(system));
-        wait(host.loadCatalogues(system));
-        wait(host.loadCatalogue(system, test::kSpaceMarinesFile));
-        host.rules().populateSharedSelectionEntries(true);
+        test::loadSpaceMarines(host, [](auto task) { bench::waitFor(std::move(task)); });
         ArmyList::Fields fields;
         fields.gameSystemId = host.gameSystem().value()->id;
         list = std::make_shared<ArmyList>(fields);
         host.armyList().setValue(list);
         for (const auto &entry : host.gameSystem().value()->forceEntries) {
             if (entry->name == u"Army Roster")
-                wait(addForceFromEntry(list, entry, host.gameSystem().value(), faction));
+                bench::waitFor(addForceFromEntry(list, entry, host.gameSystem().value(), faction));
         }
         force = list->forces().front();
     }
@@ -79,7 +65,7 @@ void BM_AddUnit(benchmark::State &state, const char *name)
     const auto configuration = data.force->selections;
     for (auto _ : state) {
         data.force->selections = configuration;
-        wait(addSelectionFromEntry(data.force, entry));
+        bench::waitFor(addSelectionFromEntry(data.force, entry));
     }
     state.counters["children"] = double(data.force->selections.back()->selections->size());
 }
@@ -99,7 +85,7 @@ void BM_AddArmyRosterForce(benchmark::State &state)
     }
     for (auto _ : state) {
         auto list = std::make_shared<ArmyList>(ArmyList::Fields{});
-        wait(addForceFromEntry(list, armyRoster, data.host.gameSystem().value(),
+        bench::waitFor(addForceFromEntry(list, armyRoster, data.host.gameSystem().value(),
                                QStringLiteral("Imperium - Adeptus Astartes - Space Marines")));
     }
 }

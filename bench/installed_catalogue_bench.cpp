@@ -2,8 +2,8 @@
 // with every library it links, from a BSData tree on disk (file reading included).
 #include "rules/installed_catalogue_service.h"
 #include "support/installed_game_data.h"
+#include "bench_support.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -13,17 +13,6 @@
 namespace {
 
 using namespace kestrine;
-
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "installed_catalogue_bench";
-        static char *argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
-    return QCoro::waitFor(std::move(task));
-}
 
 // The shared data installed once below a temporary BSData directory.
 const QString &bsdataRoot()
@@ -42,8 +31,8 @@ void loadFaction(benchmark::State &state, const QString &system, const QString &
 {
     InstalledCatalogueService service({bsdataRoot(), nullptr});
     for (auto _ : state) {
-        auto gameSystem = wait(service.loadGameSystem(system));
-        auto catalogue = wait(service.loadCatalogue(system, faction));
+        auto gameSystem = bench::waitFor(service.loadGameSystem(system));
+        auto catalogue = bench::waitFor(service.loadCatalogue(system, faction));
         benchmark::DoNotOptimize(gameSystem);
         benchmark::DoNotOptimize(catalogue);
         if (service.libraryCatalogues().empty())

@@ -34,11 +34,7 @@ qsizetype capViolations(const Selection &unit, const Force &force, const ArmyLis
 TEST(DefaultBuildRepairRealData, RepairedUnitsBreakNoMoreCapsThanTheirDefaultBuild)
 {
     HeadlessRulesHost host(test::sharedDataServices());
-    const QString system = u"wh40k-10e"_s;
-    test::runTask(host.loadGameSystem(system));
-    test::runTask(host.loadCatalogues(system));
-    test::runTask(host.loadCatalogue(system, test::kSpaceMarinesFile));
-    host.rules().populateSharedSelectionEntries(true);
+    test::loadSpaceMarines(host);
     auto force = std::make_shared<Force>();
     force->id = u"force"_s;
     auto list = std::make_shared<ArmyList>(ArmyList::Fields{.id = u"list"_s,

@@ -23,11 +23,7 @@ class SpaceMarinesForce : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString system = QStringLiteral("wh40k-10e");
-        test::runTask(host.loadGameSystem(system));
-        test::runTask(host.loadCatalogues(system));
-        test::runTask(host.loadCatalogue(system, test::kSpaceMarinesFile));
-        host.rules().populateSharedSelectionEntries(true);
+        test::loadSpaceMarines(host);
         ArmyList::Fields fields;
         fields.gameSystemId = host.gameSystem().value()->id;
         list = std::make_shared<ArmyList>(fields);

@@ -95,10 +95,7 @@ class RealDataAttachmentsTest : public ::testing::Test
 protected:
     RealDataAttachmentsTest()
     {
-        const QString system = u"wh40k-10e"_qs;
-        test::runTask(host.loadGameSystem(system));
-        test::runTask(host.loadCatalogue(system, test::kSpaceMarinesFile));
-        host.rules().populateSharedSelectionEntries(true);
+        test::loadSpaceMarines(host);
         list =
             std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(kRoster)));
         list->catalogue = host.catalogue().value()->name;

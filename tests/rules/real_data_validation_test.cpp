@@ -48,11 +48,7 @@ protected:
     static void SetUpTestSuite()
     {
         host = new HeadlessRulesHost(test::sharedDataServices());
-        const QString system = u"wh40k-10e"_qs;
-        test::runTask(host->loadGameSystem(system));
-        test::runTask(host->loadCatalogues(system));
-        test::runTask(host->loadCatalogue(system, test::kSpaceMarinesFile));
-        host->rules().populateSharedSelectionEntries(true);
+        test::loadSpaceMarines(*host);
     }
     static void TearDownTestSuite()
     {

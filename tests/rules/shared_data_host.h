@@ -2,6 +2,8 @@
 
 #include "rules/headless_rules_host.h"
 #include "rules/installed_catalogue_service.h"
+#include "rules/rules_engine.h"
+#include "support/task_runner.h"
 
 #include <memory>
 
@@ -19,5 +21,23 @@ inline HeadlessRulesHost::Services sharedDataServices()
 
 // The file name of the 10th-edition Space Marines catalogue.
 inline const QString kSpaceMarinesFile = QStringLiteral("Imperium - Space Marines");
+
+// Loads the 10th-edition game system, its catalogue names and the Space Marines catalogue into a
+// host built on sharedDataServices(), then builds its shared-entry index. `wait` runs one loading
+// task to its end (test::runTask in tests, QCoro::waitFor in benchmarks).
+template <typename Wait> void loadSpaceMarines(HeadlessRulesHost &host, Wait wait)
+{
+    const QString system = QStringLiteral("wh40k-10e");
+    wait(host.loadGameSystem(system));
+    wait(host.loadCatalogues(system));
+    wait(host.loadCatalogue(system, kSpaceMarinesFile));
+    host.rules().populateSharedSelectionEntries(true);
+}
+
+// loadSpaceMarines on the current event loop, for tests.
+inline void loadSpaceMarines(HeadlessRulesHost &host)
+{
+    loadSpaceMarines(host, [](auto task) { runTask(std::move(task)); });
+}
 
 } // namespace kestrine::test

@@ -49,11 +49,7 @@ Shared<Catalogue> catalogueWithChangedSquad()
 TEST(UnitDefaultRealData, ASavedIntercessorSquadIsReplayedAndLaterJudgedStale)
 {
     HeadlessRulesHost host(test::sharedDataServices());
-    const QString system = u"wh40k-10e"_s;
-    test::runTask(host.loadGameSystem(system));
-    test::runTask(host.loadCatalogues(system));
-    test::runTask(host.loadCatalogue(system, test::kSpaceMarinesFile));
-    host.rules().populateSharedSelectionEntries(true);
+    test::loadSpaceMarines(host);
 
     auto force = std::make_shared<Force>();
     force->id = u"force"_s;
