@@ -56,6 +56,15 @@ std::shared_ptr<Force> Force::fromEntry(const ForceEntry &forceEntry, const QStr
     return force;
 }
 
+std::shared_ptr<Force> Force::cloneWithSelections() const
+{
+    auto copy = std::make_shared<Force>(*this);
+    copy->selections.clear();
+    for (const SelectionPtr &selection : selections)
+        copy->selections.push_back(selection->clone(true));
+    return copy;
+}
+
 void Force::removeSelection(const SelectionPtr &selection)
 {
     const auto it = std::find(selections.begin(), selections.end(), selection);

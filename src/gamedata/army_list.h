@@ -43,6 +43,8 @@ struct Force final
                                             const QString &catalogueName);
     // Removes the first top-level selection that is this very one; nothing when absent.
     void removeSelection(const SelectionPtr &selection);
+    // A copy whose selections are deep copies keeping their ids.
+    [[nodiscard]] std::shared_ptr<Force> cloneWithSelections() const;
 };
 
 using ForcePtr = std::shared_ptr<Force>;

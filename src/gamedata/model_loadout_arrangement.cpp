@@ -447,15 +447,7 @@ std::shared_ptr<ArmyList> ModelLoadoutArrangement::materializeList(const std::sh
         return list;
     ForceList copies;
     for (const ForcePtr &force : forces) {
-        auto copy = std::make_shared<Force>();
-        copy->id = force->id;
-        copy->name = force->name;
-        copy->catalogueId = force->catalogueId;
-        copy->catalogueName = force->catalogueName;
-        copy->catalogueRevision = force->catalogueRevision;
-        copy->categories = force->categories;
-        for (const SelectionPtr &selection : force->selections)
-            copy->selections.push_back(selection->clone(true));
+        auto copy = force->cloneWithSelections();
         _materializeChildren(copy->selections);
         copies.push_back(std::move(copy));
     }

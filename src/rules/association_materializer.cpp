@@ -134,16 +134,7 @@ AssociationMaterializer::materialize(const ArmyList &list,
 {
     ForceList forces;
     for (const auto &force : list.forces()) {
-        auto copy = std::make_shared<Force>();
-        copy->id = force->id;
-        copy->name = force->name;
-        copy->catalogueId = force->catalogueId;
-        copy->catalogueName = force->catalogueName;
-        copy->catalogueRevision = force->catalogueRevision;
-        copy->categories = force->categories;
-        for (const auto &selection : force->selections)
-            copy->selections.push_back(selection->clone(true));
-        forces.push_back(std::move(copy));
+        forces.push_back(force->cloneWithSelections());
     }
     ArmyList::Changes changes;
     changes.forces = forces;

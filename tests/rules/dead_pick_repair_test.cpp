@@ -17,14 +17,6 @@ using test::makeSelection;
 
 const QString kEleventh = u"sys-352e-adc2-7639-d610"_s;
 
-std::shared_ptr<SelectionEntry> entry(const QString &id, const QString &name, const QString &type = u"upgrade"_s)
-{
-    auto e = std::make_shared<SelectionEntry>();
-    e->id = id;
-    e->name = name;
-    e->type = type;
-    return e;
-}
 
 std::shared_ptr<SelectionEntryGroup> group(const QString &id, SharedList<SelectionEntry> entries)
 {
@@ -58,16 +50,16 @@ TEST(DeadPickReport, Summary)
 struct Fixture
 {
     test::TestRulesHost host;
-    std::shared_ptr<SelectionEntry> unitEntry = entry(u"unit"_s, u"Squad"_s, u"unit"_s);
+    std::shared_ptr<SelectionEntry> unitEntry = test::makeEntry(u"unit"_s, u"Squad"_s, u"unit"_s);
 
     Fixture()
     {
-        auto gem = entry(u"gem"_s, u"Gem"_s);
-        auto jewelled = entry(u"sword"_s, u"Sword"_s);
+        auto gem = test::makeEntry(u"gem"_s, u"Gem"_s);
+        auto jewelled = test::makeEntry(u"sword"_s, u"Sword"_s);
         jewelled->selectionEntries = SharedList<SelectionEntry>{gem};
-        unitEntry->selectionEntries = SharedList<SelectionEntry>{entry(u"pistol"_s, u"Pistol"_s)};
+        unitEntry->selectionEntries = SharedList<SelectionEntry>{test::makeEntry(u"pistol"_s, u"Pistol"_s)};
         unitEntry->selectionEntryGroups =
-            SharedList<SelectionEntryGroup>{group(u"g1"_s, {jewelled}), group(u"g2"_s, {entry(u"sword"_s, u"Sword"_s)})};
+            SharedList<SelectionEntryGroup>{group(u"g1"_s, {jewelled}), group(u"g2"_s, {test::makeEntry(u"sword"_s, u"Sword"_s)})};
         host.sharedSelectionEntries =
             std::make_shared<SharedList<SelectionEntry>>(SharedList<SelectionEntry>{unitEntry});
     }

@@ -11,14 +11,6 @@ using namespace Qt::StringLiterals;
 using test::addChild;
 using test::makeSelection;
 
-std::shared_ptr<SelectionEntry> entry(const QString &id, const QString &name, const QString &type = u"upgrade"_s)
-{
-    auto e = std::make_shared<SelectionEntry>();
-    e->id = id;
-    e->name = name;
-    e->type = type;
-    return e;
-}
 
 ConstraintViolation violation(const QString &message, const QString &type, qint64 value, const QString &id = u"c"_s)
 {
@@ -47,7 +39,7 @@ qint64 countOf(const Selection &parent, const QString &name)
 struct Fixture
 {
     test::TestRulesHost host;
-    std::shared_ptr<SelectionEntry> unitEntry = entry(u"unit"_s, u"Squad"_s, u"unit"_s);
+    std::shared_ptr<SelectionEntry> unitEntry = test::makeEntry(u"unit"_s, u"Squad"_s, u"unit"_s);
     std::shared_ptr<Force> force = std::make_shared<Force>();
     SelectionPtr unit = makeSelection(u"u"_s, u"unit"_s, 1, u"unit"_s);
 
@@ -56,9 +48,9 @@ struct Fixture
         auto weapons = std::make_shared<SelectionEntryGroup>();
         weapons->id = u"weapons"_s;
         weapons->name = u"Weapons"_s;
-        weapons->selectionEntries = {entry(u"sword"_s, u"Sword"_s), entry(u"axe"_s, u"Axe"_s)};
-        auto marine = entry(u"marine"_s, u"Marines"_s, u"model"_s);
-        marine->selectionEntries = SharedList<SelectionEntry>{entry(u"plasma"_s, u"Plasma"_s), entry(u"bolter"_s, u"Bolter"_s)};
+        weapons->selectionEntries = {test::makeEntry(u"sword"_s, u"Sword"_s), test::makeEntry(u"axe"_s, u"Axe"_s)};
+        auto marine = test::makeEntry(u"marine"_s, u"Marines"_s, u"model"_s);
+        marine->selectionEntries = SharedList<SelectionEntry>{test::makeEntry(u"plasma"_s, u"Plasma"_s), test::makeEntry(u"bolter"_s, u"Bolter"_s)};
         unitEntry->selectionEntries = SharedList<SelectionEntry>{marine};
         unitEntry->selectionEntryGroups = SharedList<SelectionEntryGroup>{weapons};
         host.sharedSelectionEntries =

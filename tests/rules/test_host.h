@@ -11,6 +11,7 @@
 #include "gamedata/army_list.h"
 #include "gamedata/catalogue_parser.h"
 #include "gamedata/game_system_parser.h"
+#include "gamedata/selection_entry.h"
 
 #include <QFile>
 
@@ -215,6 +216,17 @@ inline SelectionPtr makeSelection(const QString &id, const QString &entryId, qin
     selection->type = std::move(type);
     selection->entryGroupId = std::move(entryGroupId);
     return selection;
+}
+
+// A bare selection entry with an id, a name and a type.
+inline std::shared_ptr<SelectionEntry> makeEntry(const QString &id, const QString &name,
+                                                 const QString &type = QStringLiteral("upgrade"))
+{
+    auto entry = std::make_shared<SelectionEntry>();
+    entry->id = id;
+    entry->name = name;
+    entry->type = type;
+    return entry;
 }
 
 inline Selection &addChild(Selection &parent, SelectionPtr child)

@@ -14,27 +14,19 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-std::shared_ptr<SelectionEntry> entry(const QString &id, const QString &name, const QString &type = u"upgrade"_s)
-{
-    auto e = std::make_shared<SelectionEntry>();
-    e->id = id;
-    e->name = name;
-    e->type = type;
-    return e;
-}
 
 // A unit with a group of swords (each with a gem group) and a link to a shared bolter with a scope.
 struct Fixture
 {
-    std::shared_ptr<SelectionEntry> unitEntry = entry(u"unit"_s, u"Squad"_s, u"unit"_s);
+    std::shared_ptr<SelectionEntry> unitEntry = test::makeEntry(u"unit"_s, u"Squad"_s, u"unit"_s);
 
     explicit Fixture(RulesHost &host)
     {
         auto gems = std::make_shared<SelectionEntryGroup>();
         gems->id = u"inner"_s;
         gems->name = u"Gems"_s;
-        gems->selectionEntries.push_back(entry(u"gem"_s, u"Gem"_s));
-        auto sword = entry(u"sword"_s, u"Sword"_s);
+        gems->selectionEntries.push_back(test::makeEntry(u"gem"_s, u"Gem"_s));
+        auto sword = test::makeEntry(u"sword"_s, u"Sword"_s);
         sword->selectionEntryGroups = SharedList<SelectionEntryGroup>{gems};
         auto swords = std::make_shared<SelectionEntryGroup>();
         swords->id = u"g"_s;
@@ -47,8 +39,8 @@ struct Fixture
         link->targetId = u"bolter"_s;
         link->type = u"selectionEntry"_s;
         unitEntry->entryLinks = SharedList<EntryLink>{link};
-        auto bolter = entry(u"bolter"_s, u"Bolter"_s);
-        bolter->selectionEntries = SharedList<SelectionEntry>{entry(u"scope"_s, u"Scope"_s)};
+        auto bolter = test::makeEntry(u"bolter"_s, u"Bolter"_s);
+        bolter->selectionEntries = SharedList<SelectionEntry>{test::makeEntry(u"scope"_s, u"Scope"_s)};
         host.sharedSelectionEntries =
             std::make_shared<SharedList<SelectionEntry>>(SharedList<SelectionEntry>{unitEntry, bolter});
     }

@@ -1,5 +1,7 @@
 #include "rules/unit_default_freshness.h"
 
+#include "test_host.h"
+
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -9,14 +11,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-std::shared_ptr<SelectionEntry> entry(const QString &id, const QString &name)
-{
-    auto e = std::make_shared<SelectionEntry>();
-    e->id = id;
-    e->name = name;
-    e->type = QStringLiteral("upgrade");
-    return e;
-}
 
 std::shared_ptr<EntryLink> link(const QString &id, const QString &targetId, const QString &type = QStringLiteral("selectionEntry"))
 {
@@ -30,8 +24,8 @@ std::shared_ptr<EntryLink> link(const QString &id, const QString &targetId, cons
 
 struct Fixture
 {
-    std::shared_ptr<SelectionEntry> unit = entry(QStringLiteral("unit"), QStringLiteral("Squad"));
-    std::shared_ptr<SelectionEntry> shared = entry(QStringLiteral("shared"), QStringLiteral("Bolter"));
+    std::shared_ptr<SelectionEntry> unit = test::makeEntry(QStringLiteral("unit"), QStringLiteral("Squad"));
+    std::shared_ptr<SelectionEntry> shared = test::makeEntry(QStringLiteral("shared"), QStringLiteral("Bolter"));
     std::shared_ptr<SelectionEntryGroup> group = std::make_shared<SelectionEntryGroup>();
     SharedList<SelectionEntryGroup> sharedGroups;
     int resolves = 0;
@@ -41,7 +35,7 @@ struct Fixture
         group->id = QStringLiteral("wargear");
         group->name = QStringLiteral("Wargear");
         group->defaultSelectionEntryId = QStringLiteral("sword");
-        group->selectionEntries.push_back(entry(QStringLiteral("sword"), QStringLiteral("Sword")));
+        group->selectionEntries.push_back(test::makeEntry(QStringLiteral("sword"), QStringLiteral("Sword")));
         auto constraint = std::make_shared<Constraint>();
         constraint->type = QStringLiteral("max");
         constraint->value = 1;
@@ -50,7 +44,7 @@ struct Fixture
         group->constraints = SharedList<Constraint>{constraint};
         auto sharedGroup = std::make_shared<SelectionEntryGroup>();
         sharedGroup->id = QStringLiteral("pistols");
-        sharedGroup->selectionEntries.push_back(entry(QStringLiteral("pistol"), QStringLiteral("Pistol")));
+        sharedGroup->selectionEntries.push_back(test::makeEntry(QStringLiteral("pistol"), QStringLiteral("Pistol")));
         sharedGroups.push_back(sharedGroup);
         unit->selectionEntryGroups = SharedList<SelectionEntryGroup>{group};
         unit->entryLinks = SharedList<EntryLink>{link(QStringLiteral("l1"), QStringLiteral("shared")),
