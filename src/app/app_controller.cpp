@@ -155,7 +155,11 @@ AppController::AppController(Dependencies dependencies)
     installAsRulesHost();
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    if (Services::tryFind<RosterController>() == _rosterAdapter.get())
+        Services::remove<RosterController>();
+}
 
 RosterController &AppController::rosterController()
 {
@@ -196,6 +200,8 @@ void AppController::requestRebuild()
 void AppController::onInit()
 {
     LoggingService::info(QStringLiteral("AppController onInit called"));
+    if (!Services::has<RosterController>())
+        Services::add<RosterController>(std::shared_ptr<RosterController>(std::shared_ptr<void>(), _rosterAdapter.get()));
     lifecycle().start();
     startInBackground(initializeApp(), QStringLiteral("AppController"));
     _safetyTimer.start(kSafetyTimeout, this, [this] {

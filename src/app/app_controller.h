@@ -6,6 +6,7 @@
 #include "rules/catalogue_service.h"
 #include "rules/constraints_service.h"
 #include "rules/rules_host.h"
+#include "rules/unit_default_freshness.h"
 #include "rules/unit_size_services.h"
 
 #include "data_updates/data_update_gate.h"
@@ -13,6 +14,7 @@
 
 #include "gamedata/army_list.h"
 #include "gamedata/army_list_metadata.h"
+#include "gamedata/display_categories.h"
 #include "gamedata/edition.h"
 #include "gamedata/folder_repository.h"
 #include "gamedata/game_profile.h"
@@ -181,6 +183,9 @@ public:
     QCoro::Task<> setDisposition(std::optional<QString> value);
     QCoro::Task<> syncDispositionToDetachments(std::shared_ptr<ArmyList> list);
     QCoro::Task<> backfillMetadataDispositions();
+    // The category headings of the edited roster, and of any roster (the edited one when none).
+    [[nodiscard]] CategoryHeadings displayCategories();
+    [[nodiscard]] CategoryHeadings displayCategoriesFor(const ArmyList *list);
 
     // --- Roster library on disk -------------------------------------------------------------
     QCoro::Task<> loadArmyLists(bool isReload = false);
@@ -297,7 +302,12 @@ private:
     QCoro::Task<std::optional<Json>> currentUserWithin(std::chrono::milliseconds limit, QString timeoutWarning);
     QCoro::Task<> triggerBackgroundSyncInner();
     QCoro::Task<> resumeInterruptedOperations();
-    void stampUnitDefault(Json &record, const QString &entryId);
+    [[nodiscard]] Shared<SelectionEntry> sharedEntryWithId(const QString &id) const;
+    // The options of the shared unit entry of that id, else of the given entry.
+    [[nodiscard]] std::optional<UnitOptions> unitOptionsOf(const QString &entryId, const SelectionEntry *entry);
+    [[nodiscard]] DataRevisions loadedDataRevisions();
+    void stampUnitDefault(Json &record, const UnitOptions &options);
+    [[nodiscard]] CategoryHeadings displayCategoriesOf(const ArmyList &list, bool isEdited);
     ReferenceDataProvider *providerForList(const ArmyList &list) const;
     QCoro::Task<QStringList> dispositionsForDetachment(QString name, ReferenceDataProvider *provider);
 

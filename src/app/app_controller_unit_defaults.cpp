@@ -4,9 +4,11 @@
 
 #include "gamedata/selection.h"
 
+#include "foundation/app_snackbar.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/preference_store.h"
+#include "foundation/services.h"
 
 namespace kestrine {
 
@@ -18,6 +20,46 @@ QString baseEntryId(const QString &entryId)
 }
 
 } // namespace
+
+Shared<SelectionEntry> AppController::sharedEntryWithId(const QString &id) const
+{
+    for (const auto &entry : *sharedSelectionEntries) {
+        if (entry->id == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+std::optional<UnitOptions> AppController::unitOptionsOf(const QString &entryId, const SelectionEntry *entry)
+{
+    const Shared<SelectionEntry> shared = sharedEntryWithId(entryId);
+    const SelectionEntry *target = shared ? shared.get() : entry;
+    if (!target)
+        return std::nullopt;
+    const UnitDefaultFreshness::ResolveEntry resolve = [this](const QString &targetId) {
+        return sharedEntryWithId(targetId);
+    };
+    return UnitDefaultFreshness::optionsOf(*target, resolve, *sharedSelectionEntryGroups);
+}
+
+DataRevisions AppController::loadedDataRevisions()
+{
+    SharedList<Catalogue> catalogues;
+    if (const Shared<Catalogue> faction = _catalogue.value())
+        catalogues.push_back(faction);
+    if (const LibraryList libraries = _libraries.value())
+        catalogues.insert(catalogues.end(), libraries->begin(), libraries->end());
+    return UnitDefaultFreshness::revisionsOf(catalogues);
+}
+
+void AppController::stampUnitDefault(Json &record, const UnitOptions &options)
+{
+    record["dataFingerprint"] = options.dataFingerprint;
+    Json revisions = Json::object();
+    for (const auto &[catalogueId, revision] : loadedDataRevisions())
+        revisions[catalogueId.toStdString()] = revision;
+    record["dataRevisions"] = std::move(revisions);
+}
 
 QString AppController::unitDefaultStorageKey(const QString &entryId)
 {
@@ -71,6 +113,8 @@ QCoro::Task<> AppController::saveUnitDefaultConfig(const Selection &selection)
         LoggingService::info(QStringLiteral("Saving default config for unit: %1 (entryId: %2, storageKey: %3)")
                                  .arg(selection.name, entryId, key));
         Json record = serializeSelectionConfig(selection);
+        if (const std::optional<UnitOptions> options = unitOptionsOf(entryId, nullptr))
+            stampUnitDefault(record, *options);
         co_await PreferenceStore::to().setEntry(Prefs::unitDefault, key, std::move(record));
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error saving unit default config: ") + errorText(error));
@@ -104,11 +148,46 @@ QCoro::Task<> AppController::clearUnitDefaultConfig(QString entryId)
 
 QCoro::Task<bool> AppController::applyUnitDefaultConfig(Shared<SelectionEntry> entry, std::shared_ptr<Selection> selection)
 {
-    Q_UNUSED(entry);
-    Q_UNUSED(selection);
-    // Putting a record onto a new unit needs the unit-default applier; until it is in place a new
-    // unit keeps its catalogue defaults.
-    co_return false;
+    try {
+        if (!entry || !selection)
+            co_return false;
+        std::optional<Json> record = getUnitDefaultConfig(entry->id);
+        if (!record || record->empty())
+            co_return false;
+        const std::optional<UnitOptions> options = unitOptionsOf(entry->id, entry.get());
+        UnitDefaultVerdict verdict = UnitDefaultVerdict::stale;
+        if (options)
+            verdict = UnitDefaultFreshness::check(*record, *options, loadedDataRevisions());
+        const QString key = unitDefaultStorageKey(entry->id);
+        switch (verdict) {
+        case UnitDefaultVerdict::dataBehind:
+            LoggingService::info(QStringLiteral("Saved default for %1 was made on newer data than this device has; not applied")
+                                     .arg(entry->name));
+            co_return false;
+        case UnitDefaultVerdict::stale:
+            LoggingService::info(QStringLiteral("Saved default for %1 no longer matches its options; cleared").arg(entry->name));
+            co_await PreferenceStore::to().removeEntry(Prefs::unitDefault, key);
+            AppSnackbar::show(QStringLiteral("Default Cleared"),
+                              QStringLiteral("%1 changed in a data update, so its saved default configuration was cleared.")
+                                  .arg(entry->name));
+            co_return false;
+        case UnitDefaultVerdict::unstamped:
+            stampUnitDefault(*record, *options);
+            co_await PreferenceStore::to().setEntry(Prefs::unitDefault, key, *record);
+            break;
+        case UnitDefaultVerdict::current:
+            break;
+        }
+        auto *applier = Services::tryFind<UnitDefaultApplier>();
+        if (!applier)
+            co_return false;
+        LoggingService::info(QStringLiteral("Applying saved default config for %1 (entryId: %2)").arg(entry->name, entry->id));
+        applier->apply(*this, *entry, *selection, *record);
+        co_return true;
+    } catch (const std::exception &error) {
+        LoggingService::error(QStringLiteral("Error applying unit default config: ") + errorText(error));
+        co_return false;
+    }
 }
 
 } // namespace kestrine
