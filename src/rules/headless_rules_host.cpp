@@ -5,6 +5,7 @@
 #include "rules/roster_attachments.h"
 #include "rules/rules_engine.h"
 #include "rules/selection_points.h"
+#include "rules/selection_unit_sizes.h"
 
 #include "gamedata/army_list.h"
 #include "gamedata/selection.h"
@@ -50,7 +51,7 @@ HeadlessRulesHost::HeadlessRulesHost(Services services)
     if (!_services.constraints)
         _services.constraints = std::make_unique<BasicRosterServices>();
     if (!_services.unitSizes)
-        _services.unitSizes = std::make_unique<BasicRosterServices>();
+        _services.unitSizes = std::make_unique<SelectionUnitSizes>();
     if (!_services.attachments)
         _services.attachments = std::make_unique<RosterAttachments>();
     _armyList.setValue(emptyList());
