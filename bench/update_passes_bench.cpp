@@ -1,5 +1,5 @@
-// One ordinary edit pass and one full recalculation of a hand-written Space Marines roster over
-// the 10th-edition data. Loading and the index build happen once, outside the timing.
+// One ordinary edit pass and one full recalculation of a hand-written 2,000-point Space Marines
+// roster over the 10th-edition data. Loading and the index build happen once, outside the timing.
 #include "rules/headless_rules_host.h"
 #include "rules/rules_engine.h"
 
@@ -39,7 +39,7 @@ struct Loaded
         wait(host.loadCatalogues(directory));
         wait(host.loadCatalogue(directory, QStringLiteral("Imperium - Adeptus Astartes - Space Marines")));
         host.rules().populateSharedSelectionEntries(true);
-        QFile file(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_passes.ros"));
+        QFile file(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"));
         file.open(QIODevice::ReadOnly);
         list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(file.readAll())));
         host.armyList().setValue(list);

@@ -3,7 +3,7 @@
 #include "foundation/background_task.h"
 
 #include "rules/rules_engine.h"
-#include "rules/selection_points.h"
+#include "rules/cost_service.h"
 
 #include "gamedata/selection.h"
 
@@ -35,7 +35,7 @@ QCoro::Task<> saveInBackground(AppController *controller, ArmyListPtr list, bool
 
 int AppController::calculateSelectionCost(const Selection &selection)
 {
-    return selectionPoints(selection, rules().ptsTypeId());
+    return static_cast<int>(CostService::instance().calculateSelectionPoints(selection));
 }
 
 QCoro::Task<QStringList> AppController::getDispositionsForDetachmentName(QString detachmentName)

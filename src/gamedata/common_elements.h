@@ -35,6 +35,8 @@ struct Constraint final
     bool traverseAssociationGroup = false;
 
     static Shared<Constraint> fromXml(const pugi::xml_node &element);
+
+    friend bool operator==(const Constraint &, const Constraint &) = default;
 };
 
 // One cost of an entry; the value stays the text of the data until costs are summed.

@@ -1,10 +1,11 @@
 #include "rules/headless_rules_host.h"
 
+#include "rules/cost_service.h"
 #include "rules/directory_catalogue_service.h"
 #include "rules/roster_access.h"
 #include "rules/roster_attachments.h"
+#include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
-#include "rules/selection_points.h"
 #include "rules/selection_unit_sizes.h"
 
 #include "gamedata/army_list.h"
@@ -49,7 +50,7 @@ HeadlessRulesHost::HeadlessRulesHost(Services services)
     if (!_services.catalogue)
         _services.catalogue = std::make_unique<DirectoryCatalogueService>();
     if (!_services.constraints)
-        _services.constraints = std::make_unique<BasicRosterServices>();
+        _services.constraints = std::make_unique<RosterConstraintsService>();
     if (!_services.unitSizes)
         _services.unitSizes = std::make_unique<SelectionUnitSizes>();
     if (!_services.attachments)
@@ -82,7 +83,7 @@ QCoro::Task<> HeadlessRulesHost::loadCatalogue(QString gameSystemDirectory, QStr
 
 int HeadlessRulesHost::calculateSelectionCost(const Selection &selection)
 {
-    return selectionPoints(selection, rules().ptsTypeId());
+    return int(CostService::instance().calculateSelectionPoints(selection));
 }
 
 QCoro::Task<QStringList> HeadlessRulesHost::getDispositionsForDetachmentName(QString)

@@ -2,7 +2,7 @@
 
 #include "test_host.h"
 
-#include "rules/selection_points.h"
+#include "rules/cost_service.h"
 
 namespace kestrine::test {
 
@@ -22,7 +22,9 @@ struct PassesFixture
         host.gameSystem().setValue(loadGameSystemFixture("index.gst"));
         host.catalogue().setValue(loadCatalogueFixture("passes.cat"));
         host.populateSharedSelectionEntries(true);
-        host.costOf = [this](const Selection &selection) { return selectionPoints(selection, host.rules().ptsTypeId()); };
+        host.costOf = [](const Selection &selection) {
+            return int(CostService::instance().calculateSelectionPoints(selection));
+        };
 
         squad = makeSelection(u"sq"_qs, u"::squad"_qs, 1, u"unit"_qs);
         trooper = makeSelection(u"tr"_qs, u"::squad::trooper"_qs, 5, u"model"_qs);
