@@ -1,6 +1,7 @@
 // One ordinary edit pass and one full recalculation of a hand-written 2,000-point Space Marines
 // roster over the 10th-edition data. Loading and the index build happen once, outside the timing.
 #include "rules/headless_rules_host.h"
+#include "rules/installed_catalogue_service.h"
 #include "rules/rules_engine.h"
 
 #include "gamedata/roster_xml.h"
@@ -29,15 +30,23 @@ template <typename T> void wait(QCoro::Task<T> task)
 
 struct Loaded
 {
-    HeadlessRulesHost host;
+    HeadlessRulesHost host{sharedDataServices()};
     std::shared_ptr<ArmyList> list;
+
+    static HeadlessRulesHost::Services sharedDataServices()
+    {
+        HeadlessRulesHost::Services services;
+        services.catalogue = std::make_unique<InstalledCatalogueService>(
+            InstalledCatalogueService::Options{QStringLiteral(KESTRINE_SHARED_DATA_DIR), nullptr});
+        return services;
+    }
 
     Loaded()
     {
-        const QString directory = QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e");
-        wait(host.loadGameSystem(directory));
-        wait(host.loadCatalogues(directory));
-        wait(host.loadCatalogue(directory, QStringLiteral("Imperium - Adeptus Astartes - Space Marines")));
+        const QString system = QStringLiteral("wh40k-10e");
+        wait(host.loadGameSystem(system));
+        wait(host.loadCatalogues(system));
+        wait(host.loadCatalogue(system, QStringLiteral("Imperium - Space Marines")));
         host.rules().populateSharedSelectionEntries(true);
         QFile file(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"));
         file.open(QIODevice::ReadOnly);

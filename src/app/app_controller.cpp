@@ -2,9 +2,11 @@
 
 #include "app/app_log.h"
 
-#include "rules/directory_catalogue_service.h"
-#include "rules/headless_rules_host.h"
+#include "rules/detachment_reference.h"
+#include "rules/installed_catalogue_service.h"
 #include "rules/roster_attachments.h"
+#include "rules/roster_constraints_service.h"
+#include "rules/selection_unit_sizes.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/background_task.h"
@@ -70,6 +72,17 @@ struct PeriodicTick
         startInBackground(controller->runSignInUpkeep(), QStringLiteral("AppController"));
         if (*ticks % 6 == 0)
             startInBackground(controller->refreshTokenPeriodically(), QStringLiteral("AppController"));
+    }
+};
+
+// The reference provider of the active game system's edition.
+struct ActiveEditionProvider
+{
+    AppController *controller;
+    std::shared_ptr<ReferenceDataProvider> operator()() const
+    {
+        auto *providers = Services::tryFind<ReferenceProviders>();
+        return providers ? providers->providerFor(controller->activeEdition().id) : nullptr;
     }
 };
 
@@ -142,21 +155,23 @@ AppController::AppController(Dependencies dependencies)
     if (!Services::has<GameSystemService>())
         throw StateError(QStringLiteral("GameSystemService is not registered"));
     if (!_catalogueService)
-        _catalogueService = std::make_unique<DirectoryCatalogueService>();
+        _catalogueService = std::make_unique<InstalledCatalogueService>();
     if (!_constraints)
-        _constraints = std::make_unique<BasicRosterServices>();
+        _constraints = std::make_unique<RosterConstraintsService>();
     if (!_unitSizes)
-        _unitSizes = std::make_unique<BasicRosterServices>();
+        _unitSizes = std::make_unique<SelectionUnitSizes>();
     if (!_attachments)
         _attachments = std::make_unique<RosterAttachments>();
     if (!_writeFile)
         _writeFile = writeStringAtomic;
     installPathProviderStorageResolver();
+    DetachmentUtils::setReferenceProviderHook(ActiveEditionProvider{this});
     installAsRulesHost();
 }
 
 AppController::~AppController()
 {
+    DetachmentUtils::setReferenceProviderHook({});
     if (Services::tryFind<RosterController>() == _rosterAdapter.get())
         Services::remove<RosterController>();
 }

@@ -10,6 +10,7 @@
 #include "rules/unit_size_services.h"
 
 #include "data_updates/data_update_gate.h"
+#include "data_updates/game_system_service.h"
 #include "data_updates/github_service.h"
 
 #include "gamedata/army_list.h"
@@ -69,8 +70,8 @@ class AppController final : public QObject,
                             public LifecycleController
 {
 public:
-    // Absent services are the directory catalogue reader, the basic roster services and the
-    // roster's own attachment links.
+    // Absent services are the installed catalogue reader, the roster constraints service, the
+    // unit-size repairs of the selections and the roster's own attachment links.
     struct Dependencies
     {
         std::unique_ptr<CatalogueService> catalogue;
@@ -297,8 +298,6 @@ private:
     QCoro::Task<> loadGameSystemAs(QString gameSystemId, SweepContext context);
     QCoro::Task<> loadCatalogueAs(QString gameSystemId, QString catalogueName, SweepContext context);
     QCoro::Task<> refreshGameSystemArmyListsInner(QString gameSystemId, SweepContext context);
-    // "<data dir>/BSData/<id>", or none when the id may not name a directory.
-    QCoro::Task<std::optional<QString>> gameSystemDirectory(QString gameSystemId);
     QCoro::Task<std::optional<Json>> currentUserWithin(std::chrono::milliseconds limit, QString timeoutWarning);
     QCoro::Task<> triggerBackgroundSyncInner();
     QCoro::Task<> resumeInterruptedOperations();
@@ -308,8 +307,7 @@ private:
     [[nodiscard]] DataRevisions loadedDataRevisions();
     void stampUnitDefault(Json &record, const UnitOptions &options);
     [[nodiscard]] CategoryHeadings displayCategoriesOf(const ArmyList &list, bool isEdited);
-    ReferenceDataProvider *providerForList(const ArmyList &list) const;
-    QCoro::Task<QStringList> dispositionsForDetachment(QString name, ReferenceDataProvider *provider);
+    [[nodiscard]] static std::shared_ptr<ReferenceDataProvider> providerForEdition(const QString &gameSystemId);
 
     // Services
     std::unique_ptr<CatalogueService> _catalogueService;

@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 
-#include "gamedata/list_rules_services.h"
+#include "rules/detachment_reference.h"
+#include "rules/detachment_utils.h"
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
@@ -21,26 +22,12 @@ bool isEmpty(const std::optional<QString> &text)
     return !text || text->isEmpty();
 }
 
-ReferenceDataProvider *eleventhEditionProvider()
-{
-    auto *providers = Services::tryFind<ReferenceProviders>();
-    return providers ? providers->providerFor(Edition::eleventh().id) : nullptr;
-}
-
 } // namespace
 
-ReferenceDataProvider *AppController::providerForList(const ArmyList &list) const
+std::shared_ptr<ReferenceDataProvider> AppController::providerForEdition(const QString &gameSystemId)
 {
     auto *providers = Services::tryFind<ReferenceProviders>();
-    return providers ? providers->providerFor(EditionUtils::editionFor(list.gameSystemId).id) : nullptr;
-}
-
-QCoro::Task<QStringList> AppController::dispositionsForDetachment(QString name, ReferenceDataProvider *provider)
-{
-    if (!provider)
-        co_return QStringList();
-    QStringList dispositions = co_await provider->getDispositionsForDetachmentName(name);
-    co_return dispositions;
+    return providers ? providers->providerFor(EditionUtils::editionFor(gameSystemId).id) : nullptr;
 }
 
 QCoro::Task<> AppController::ensureDispositionSelected(std::shared_ptr<ArmyList> list)
@@ -48,12 +35,10 @@ QCoro::Task<> AppController::ensureDispositionSelected(std::shared_ptr<ArmyList>
     if (!isEleventhEdition(list->gameSystemId) || !isEmpty(list->disposition))
         co_return;
     try {
-        const QStringList detachments = ListRulesServices::detachmentNamesOf(*list);
-        if (detachments.size() != 1)
-            co_return;
-        const QStringList allowed = co_await dispositionsForDetachment(detachments.first(), providerForList(*list));
-        if (allowed.size() == 1 && !allowed.first().isEmpty())
-            list->disposition = allowed.first();
+        const std::shared_ptr<ReferenceDataProvider> provider = providerForEdition(list->gameSystemId);
+        const std::optional<QString> resolved = co_await DetachmentUtils::resolveListDisposition(*list, provider);
+        if (resolved && !resolved->isEmpty())
+            list->disposition = resolved;
     } catch (const std::exception &error) {
         LoggingService::warning(QStringLiteral("Failed to auto-select disposition: ") + errorText(error));
     }
@@ -90,10 +75,10 @@ QCoro::Task<> AppController::syncDispositionToDetachments(std::shared_ptr<ArmyLi
     if (!isEleventhEdition(list->gameSystemId))
         co_return;
     try {
-        ReferenceDataProvider *provider = providerForList(*list);
+        const std::shared_ptr<ReferenceDataProvider> provider = providerForEdition(list->gameSystemId);
         QStringList allowed;
-        for (const QString &name : ListRulesServices::detachmentNamesOf(*list)) {
-            const QStringList dispositions = co_await dispositionsForDetachment(name, provider);
+        for (const QString &name : DetachmentUtils::selectedDetachmentNames(*list)) {
+            const QStringList dispositions = co_await DetachmentUtils::dispositionsForDetachment(name, provider);
             for (const QString &disposition : dispositions) {
                 if (!allowed.contains(disposition))
                     allowed << disposition;
@@ -122,7 +107,7 @@ QCoro::Task<> AppController::syncDispositionToDetachments(std::shared_ptr<ArmyLi
 QCoro::Task<> AppController::backfillMetadataDispositions()
 {
     try {
-        ReferenceDataProvider *provider = eleventhEditionProvider();
+        const std::shared_ptr<ReferenceDataProvider> provider = providerForEdition(Edition::eleventh().id);
         const std::vector<ArmyListMetadata> snapshot = _armyListMetadata.value();
         bool changed = false;
         for (const auto &row : snapshot) {
@@ -131,13 +116,14 @@ QCoro::Task<> AppController::backfillMetadataDispositions()
             if (!isEmpty(row.disposition) || isEmpty(row.detachment) ||
                 row.detachments.value_or(QString()).contains(QLatin1Char(',')))
                 continue;
-            const QStringList allowed = co_await dispositionsForDetachment(*row.detachment, provider);
-            if (allowed.size() != 1 || allowed.first().isEmpty())
+            const std::optional<QString> disposition =
+                co_await DetachmentUtils::dispositionForDetachment(*row.detachment, provider);
+            if (!disposition || disposition->isEmpty())
                 continue;
             std::vector<ArmyListMetadata> rows = _armyListMetadata.value();
             for (auto &current : rows) {
                 if (current.id == row.id) {
-                    current.disposition = allowed.first();
+                    current.disposition = disposition;
                     _armyListMetadata.setValue(std::move(rows));
                     changed = true;
                     break;

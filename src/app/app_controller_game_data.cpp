@@ -45,7 +45,7 @@ struct ApplyResults
 
 struct CleanupDuplicates
 {
-    QCoro::Task<> operator()() const { return Services::find<GameSystemService>().cleanupDuplicateGameSystems(); }
+    QCoro::Task<> operator()() const { return GameSystemService::cleanupDuplicateGameSystems(); }
 };
 
 void report(const ProgressCallback &onProgress, const QString &message)
@@ -71,22 +71,13 @@ struct EditedState
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> AppController::gameSystemDirectory(QString gameSystemId)
-{
-    if (!isSafePathSegment(gameSystemId))
-        co_return std::nullopt;
-    const QString dataDir = co_await getAppDataDirectory();
-    std::optional<QString> directory = dataDir + QStringLiteral("/BSData/") + gameSystemId;
-    co_return directory;
-}
-
 QCoro::Task<> AppController::loadGameSystems()
 {
     logDebug(QStringLiteral("AppController: Loading game systems"));
     isLoading.setValue(true);
     _errorMessage.setValue(std::nullopt);
     try {
-        const QStringList systems = co_await Services::find<GameSystemService>().getDownloadedGameSystems();
+        const QStringList systems = co_await GameSystemService::getDownloadedGameSystems();
         logDebug(QStringLiteral("AppController: Loaded systems: ") + systems.join(QStringLiteral(", ")));
         gameSystemIds.setValue(systems);
     } catch (const std::exception &error) {
@@ -126,10 +117,9 @@ QCoro::Task<> AppController::loadCatalogues(QString gameSystemId)
 {
     isLoading.setValue(true);
     try {
-        const std::optional<QString> directory = co_await gameSystemDirectory(gameSystemId);
-        if (!directory)
+        if (!isSafePathSegment(gameSystemId))
             throw IoError(QStringLiteral("Game system not found: ") + gameSystemId);
-        const QStringList names = co_await _catalogueService->loadCatalogues(*directory);
+        const QStringList names = co_await _catalogueService->loadCatalogues(gameSystemId);
         catalogueNames.setValue(names);
         logDebug(QStringLiteral("Loaded Catalogues: %1").arg(names.size()));
     } catch (const std::exception &error) {
@@ -155,10 +145,9 @@ QCoro::Task<> AppController::loadGameSystemInner(QString gameSystemId)
     isLoading.setValue(true);
     std::exception_ptr failure;
     try {
-        const std::optional<QString> directory = co_await gameSystemDirectory(gameSystemId);
-        if (!directory)
+        if (!isSafePathSegment(gameSystemId))
             throw IoError(QStringLiteral("Game system not found: ") + gameSystemId);
-        Shared<GameSystem> loaded = co_await _catalogueService->loadGameSystem(*directory);
+        Shared<GameSystem> loaded = co_await _catalogueService->loadGameSystem(gameSystemId);
         _gameSystem.setValue(loaded);
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error loading game system: ") + errorText(error));
@@ -186,10 +175,9 @@ QCoro::Task<> AppController::loadCatalogueInner(QString gameSystemId, QString ca
     isLoading.setValue(true);
     _catalogueLoadFailed = false;
     try {
-        const std::optional<QString> directory = co_await gameSystemDirectory(gameSystemId);
-        if (!directory || !isSafePathSegment(catalogueName))
+        if (!isSafePathSegment(gameSystemId) || !isSafePathSegment(catalogueName))
             throw IoError(QStringLiteral("No catalogue named ") + catalogueName);
-        Shared<Catalogue> loaded = co_await _catalogueService->loadCatalogue(*directory, catalogueName);
+        Shared<Catalogue> loaded = co_await _catalogueService->loadCatalogue(gameSystemId, catalogueName);
         _catalogue.setValue(loaded);
         _libraries.setValue(std::make_shared<const SharedList<Catalogue>>(_catalogueService->libraryCatalogues()));
         _loadedCatalogue = LoadedCatalogue{gameSystemId, catalogueName};

@@ -3,6 +3,9 @@
 #include "app/app_log.h"
 #include "app/game_system_ids.h"
 
+#include "rules/force_building.h"
+#include "rules/points_limit.h"
+
 #include "gamedata/roster_files.h"
 #include "gamedata/roster_xml.h"
 #include "gamedata/selection_id.h"
@@ -91,9 +94,9 @@ QCoro::Task<ArmyListPtr> AppController::createRoster(QString name, QString gameS
     fields.gameSystemId = gameSystemId;
     fields.gameSystemName = gameSystem;
     fields.catalogue = catalogueName;
+    fields.costLimits = PointsLimit::rosterLimitsFor(gameSystemId, _gameSystem.value().get());
     auto list = std::make_shared<ArmyList>(std::move(fields));
-    if (forceEntry)
-        list->appendForce(Force::fromEntry(*forceEntry, catalogueName));
+    co_await addForceFromEntry(list, forceEntry, _gameSystem.value(), catalogueName);
     co_await ensureDispositionSelected(list);
     const SaveOptions saveOptions{false, false};
     const bool saved = co_await saveArmyList(list, saveOptions);

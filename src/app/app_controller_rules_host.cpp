@@ -41,7 +41,8 @@ int AppController::calculateSelectionCost(const Selection &selection)
 QCoro::Task<QStringList> AppController::getDispositionsForDetachmentName(QString detachmentName)
 {
     auto *providers = Services::tryFind<ReferenceProviders>();
-    ReferenceDataProvider *provider = providers ? providers->providerFor(Edition::eleventh().id) : nullptr;
+    const std::shared_ptr<ReferenceDataProvider> provider =
+        providers ? providers->providerFor(Edition::eleventh().id) : nullptr;
     if (!provider)
         co_return QStringList();
     QStringList dispositions = co_await provider->getDispositionsForDetachmentName(detachmentName);

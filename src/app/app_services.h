@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/reference_records.h"
+
 #include "gamedata/roster_controller.h"
 
 #include "foundation/json.h"
@@ -134,15 +136,6 @@ public:
     virtual void checkNavigationSafety() = 0;
 };
 
-// The installed game systems.
-class GameSystemService
-{
-public:
-    virtual ~GameSystemService() = default;
-    virtual QCoro::Task<QStringList> getDownloadedGameSystems() = 0;
-    virtual QCoro::Task<> cleanupDuplicateGameSystems() = 0;
-};
-
 // The reference tab's and the play tab's game picks and the reference search cache.
 class ReferenceGameSelection
 {
@@ -166,22 +159,13 @@ public:
     virtual void clearCache() = 0;
 };
 
-// The force dispositions that a detachment grants, from the reference data of one edition.
-class ReferenceDataProvider
-{
-public:
-    virtual ~ReferenceDataProvider() = default;
-    // Never fails; empty when unknown.
-    virtual QCoro::Task<QStringList> getDispositionsForDetachmentName(QString detachmentName) = 0;
-};
-
 // The reference data providers by edition id ("wh40k-10e", "wh40k-11e").
 class ReferenceProviders
 {
 public:
     virtual ~ReferenceProviders() = default;
     // Null when the edition has no reference data.
-    virtual ReferenceDataProvider *providerFor(const QString &editionId) = 0;
+    virtual std::shared_ptr<ReferenceDataProvider> providerFor(const QString &editionId) = 0;
 };
 
 } // namespace kestrine

@@ -12,4 +12,17 @@ QString DataUpdateMode::normalize(const Json &stored)
     return QStringLiteral("auto");
 }
 
+QCoro::Task<QString> DataUpdateMode::readStored(LegacyValueReader read)
+{
+    const Json stored = co_await read(QStringLiteral("dataUpdateMode"));
+    if (!stored.is_null()) {
+        QString mode = normalize(stored);
+        co_return mode;
+    }
+    const Json migrated = co_await read(QStringLiteral("autoAcceptDataUpdatesDefaultOnMigrated"));
+    const Json accept = co_await read(QStringLiteral("autoAcceptDataUpdates"));
+    QString mode = migrated == Json(true) && accept == Json(false) ? QStringLiteral("ask") : QStringLiteral("auto");
+    co_return mode;
+}
+
 } // namespace kestrine

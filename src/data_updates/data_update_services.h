@@ -51,6 +51,16 @@ public:
     virtual void gameDataChanged(const QString &systemDirectory) = 0;
 };
 
+// The caches other subsystems keep of the installed set (homebrew compile contexts, the catalogue
+// reference providers of every system, the Quorvane art); emptied after a system was installed,
+// deleted or cleaned up.
+class InstalledSystemsListener
+{
+public:
+    virtual ~InstalledSystemsListener() = default;
+    virtual void installedSystemsChanged() = 0;
+};
+
 // The systems installed from the Quorvane listing, and their update check.
 class ListingUpdater
 {

@@ -2,6 +2,11 @@
 
 namespace kestrine {
 
+QCoro::Task<QMap<QString, QString>> DirectHostPlan::checkAvailable()
+{
+    co_return QMap<QString, QString>();
+}
+
 bool DirectHostPlan::serves(const QString &url) const
 {
     for (const auto &served : servedRepositories()) {

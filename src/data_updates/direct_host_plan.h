@@ -3,6 +3,7 @@
 #include "data_updates/data_update_gate.h"
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] virtual QStringList targetSystems() const = 0;
     virtual QCoro::Task<DirectSweepResult> sweep(std::function<void(const QString &)> progress,
                                                  SweepContext context) = 0;
+    // System id to the version a host offers, for the targets with newer data; changes nothing.
+    virtual QCoro::Task<QMap<QString, QString>> checkAvailable();
 
     [[nodiscard]] bool serves(const QString &url) const;
     [[nodiscard]] QStringList settledRepoUrls(const DirectSweepResult &result) const;

@@ -51,7 +51,7 @@ std::optional<DirectSourceEntry> DirectSourceEntry::tryParse(const Json &json)
     DirectSourceEntry entry;
     entry.name = QString::fromStdString(json["name"].get<std::string>()).trimmed();
     entry.url = QString::fromStdString(json["url"].get<std::string>()).trimmed();
-    if (entry.url.endsWith(QLatin1Char('/')))
+    while (entry.url.endsWith(QLatin1Char('/')))
         entry.url.chop(1);
     entry.system = QString::fromStdString(json["system"].get<std::string>()).trimmed();
     if (!allowedHost(QUrl(entry.url)))
@@ -118,24 +118,6 @@ std::optional<QString> cleanRelativePath(const QString &text)
     if (segments.isEmpty())
         return std::nullopt;
     return segments.join(QLatin1Char('/'));
-}
-
-bool isGameSystemFile(const QString &path)
-{
-    const QString lower = path.toLower();
-    if (lower.endsWith(QLatin1String(".gst")))
-        return true;
-    if (!lower.endsWith(QLatin1String(".json")))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LoggingService::warning(QStringLiteral("Failed to classify JSON file %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    const QString head = QString::fromUtf8(file.read(2048));
-    static const QRegularExpression root(
-        QStringLiteral("\"parentKey\"\\s*:\\s*\"gameSystem\"|\"gameSystem\"\\s*:\\s*\\{"));
-    return root.match(head).hasMatch();
 }
 
 std::optional<DirectIndex> DirectIndex::parse(const QByteArray &body, const QString &indexPath)

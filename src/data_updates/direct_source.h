@@ -36,9 +36,6 @@ struct DirectSourceEntry
 // A safe relative path with "/" separators, or none when the text is not one.
 [[nodiscard]] std::optional<QString> cleanRelativePath(const QString &text);
 
-// A ".gst" file, or a ".json" file whose first 2048 bytes name its root "gameSystem".
-[[nodiscard]] bool isGameSystemFile(const QString &path);
-
 struct DirectIndexFile
 {
     QString path;

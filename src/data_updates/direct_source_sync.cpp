@@ -1,6 +1,7 @@
 #include "data_updates/direct_source_sync.h"
 
 #include "data_updates/staging_file.h"
+#include "gamedata/game_data_files.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/http_client.h"
@@ -140,6 +141,30 @@ bool listsPath(const QList<QPair<QString, DirectFileState>> &files, const QStrin
     return stateOf(files, path).has_value();
 }
 
+// The index of a 200 answer; none, with a warning, for any other answer or an invalid index.
+std::optional<DirectIndex> indexOf(const HttpResponse &answer, const DirectSourceEntry &entry)
+{
+    if (answer.status != 200 || answer.error != HttpError::None) {
+        LoggingService::warning(QStringLiteral("[DirectSource] %1: index returned HTTP %2").arg(entry.system).arg(answer.status));
+        return std::nullopt;
+    }
+    std::optional<DirectIndex> index = DirectIndex::parse(answer.body, entry.index);
+    if (!index)
+        LoggingService::warning(
+            QStringLiteral("[DirectSource] %1: index is not valid JSON of the expected shape").arg(entry.system));
+    return index;
+}
+
+// Why a sync must not remove the stale files: an empty index, or one that drops more than half.
+std::optional<QString> removalRefusal(int localCount, int staleCount, int indexCount)
+{
+    if (indexCount == 0)
+        return QStringLiteral("index lists no game data");
+    if (localCount > 0 && 2 * staleCount > localCount)
+        return QStringLiteral("index drops %1 of %2 installed files").arg(staleCount).arg(localCount);
+    return std::nullopt;
+}
+
 struct Planned
 {
     DirectIndexFile file;
@@ -182,6 +207,11 @@ struct Swap
 };
 
 } // namespace
+
+QString toString(DirectSyncOutcome outcome)
+{
+    return QStringLiteral("DirectSyncOutcome.") + QLatin1String(outcomeName(outcome));
+}
 
 QString DirectSyncResult::toString() const
 {
@@ -290,18 +320,11 @@ QCoro::Task<DirectSyncResult> DirectSourceSync::sync(ApplyOperation apply,
         if (conditional)
             indexRequest.ifNoneMatch = state->indexEtag->toUtf8();
         const HttpResponse indexAnswer = co_await run->client.send(indexRequest);
-        std::optional<DirectIndex> index;
         if (indexAnswer.status == 304 && conditional) {
             DirectSyncResult unchanged = fixed(DirectSyncOutcome::upToDate);
             co_return unchanged;
         }
-        if (indexAnswer.status == 200 && indexAnswer.error == HttpError::None) {
-            index = DirectIndex::parse(indexAnswer.body, _entry.index);
-            if (!index)
-                LoggingService::warning(QStringLiteral("[DirectSource] %1: index is not valid JSON of the expected shape").arg(system));
-        } else {
-            LoggingService::warning(QStringLiteral("[DirectSource] %1: index returned HTTP %2").arg(system).arg(indexAnswer.status));
-        }
+        const std::optional<DirectIndex> index = indexOf(indexAnswer, _entry);
         if (!index) {
             result = fixed(DirectSyncOutcome::unavailable, QStringLiteral("index unreachable"));
         } else if (index->files.isEmpty()) {
@@ -325,10 +348,8 @@ QCoro::Task<DirectSyncResult> DirectSourceSync::sync(ApplyOperation apply,
             int removals = 0;
             for (const auto &entry : installed)
                 removals += listed.contains(entry.first) ? 0 : 1;
-            const int installedCount = static_cast<int>(installed.size());
-            std::optional<QString> refusal;
-            if (installedCount > 0 && 2 * removals > installedCount)
-                refusal = QStringLiteral("index drops %1 of %2 installed files").arg(removals).arg(installedCount);
+            const std::optional<QString> refusal =
+                removalRefusal(static_cast<int>(installed.size()), removals, static_cast<int>(index->files.size()));
             if (refusal) {
                 LoggingService::warning(QStringLiteral("[DirectSource] %1: %2; keeping the installed data").arg(system, *refusal));
                 result = fixed(DirectSyncOutcome::unavailable, refusal);
@@ -444,6 +465,90 @@ QCoro::Task<DirectSyncResult> DirectSourceSync::sync(ApplyOperation apply,
     if (result.outcome != DirectSyncOutcome::upToDate)
         LoggingService::info(QStringLiteral("[DirectSource] %1: %2").arg(system, result.toString()));
     co_return result;
+}
+
+QCoro::Task<DirectCheck> DirectSourceSync::check()
+{
+    const QString system = _entry.system;
+    const QString live = liveDir();
+    DirectCheck answer;
+    try {
+        if (!QFileInfo(live).isDir()) {
+            answer.reason = QStringLiteral("not installed");
+            co_return answer;
+        }
+        const std::optional<DirectSourceState> state = DirectSourceState::read(live);
+        HttpClient client;
+        HttpRequest indexRequest;
+        indexRequest.target = _entry.indexUri().toString();
+        indexRequest.timeout = kIndexTimeout;
+        const bool conditional = state && state->indexEtag;
+        if (conditional)
+            indexRequest.ifNoneMatch = state->indexEtag->toUtf8();
+        const HttpResponse indexAnswer = co_await client.send(indexRequest);
+        if (indexAnswer.status == 304 && conditional)
+            co_return answer;
+        const std::optional<DirectIndex> index = indexOf(indexAnswer, _entry);
+        if (!index) {
+            answer.reason = QStringLiteral("index unreachable");
+            co_return answer;
+        }
+        if (!state) {
+            answer.available = true;
+            answer.version = QStringLiteral("switch:") + index->version;
+            co_return answer;
+        }
+        const QStringList local = localFiles(live);
+        QSet<QString> listed;
+        for (const DirectIndexFile &file : index->files)
+            listed.insert(file.path);
+        int stale = 0;
+        for (const QString &path : local)
+            stale += listed.contains(path) ? 0 : 1;
+        if (removalRefusal(static_cast<int>(local.size()), stale, static_cast<int>(index->files.size())))
+            co_return answer;
+        bool changed = stale > 0;
+        for (qsizetype i = 0; !changed && i < index->files.size(); ++i) {
+            const DirectIndexFile file = index->files.at(i);
+            const DirectFileState *known = state->file(file.path);
+            if (!known || !local.contains(file.path)) {
+                changed = true;
+                break;
+            }
+            if (file.md5) {
+                changed = *file.md5 != known->md5;
+                continue;
+            }
+            HttpRequest head;
+            head.method = "HEAD";
+            head.target = _entry.fileUri(file.path).toString();
+            head.ifNoneMatch = known->etag ? known->etag->toUtf8() : ('"' + known->md5.toUtf8() + '"');
+            head.timeout = kIndexTimeout;
+            const HttpResponse response = co_await client.send(head);
+            if (response.status == 304)
+                continue;
+            if (response.status != 200) {
+                answer.reason = QStringLiteral("HEAD %1: HTTP %2").arg(file.path).arg(response.status);
+                co_return answer;
+            }
+            const QByteArray etag = response.header("etag");
+            if (etag.isEmpty()) {
+                changed = true;
+            } else if (!(known->etag && QString::fromUtf8(etag) == *known->etag)) {
+                const std::optional<QString> md5 = normaliseMd5(QString::fromUtf8(etag));
+                changed = !md5 || *md5 != known->md5;
+            }
+        }
+        if (changed) {
+            answer.available = true;
+            answer.version = index->version;
+        }
+    } catch (const std::exception &error) {
+        LoggingService::warning(QStringLiteral("[DirectSource] %1: %2").arg(system, errorText(error)));
+        answer = DirectCheck{};
+        answer.reason = errorText(error);
+    }
+    co_return answer;
 }
 
 } // namespace kestrine

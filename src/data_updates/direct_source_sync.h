@@ -13,6 +13,9 @@ namespace kestrine {
 
 enum class DirectSyncOutcome { updated, upToDate, deferred, unavailable };
 
+// "DirectSyncOutcome." and the value's name.
+[[nodiscard]] QString toString(DirectSyncOutcome outcome);
+
 struct DirectSyncResult
 {
     DirectSyncOutcome outcome = DirectSyncOutcome::upToDate;
@@ -22,6 +25,15 @@ struct DirectSyncResult
     std::optional<QString> detail;
 
     [[nodiscard]] QString toString() const;
+};
+
+// Whether a direct host has newer data than the installed copy; reason says why no answer could
+// be given.
+struct DirectCheck
+{
+    bool available = false;
+    QString version;
+    std::optional<QString> reason;
 };
 
 // Runs an operation inside the caller's apply phase.
@@ -44,6 +56,10 @@ public:
     // Failures of the network and staging become results; only the swap's failures propagate.
     QCoro::Task<DirectSyncResult> sync(ApplyOperation apply,
                                        std::function<void(const QString &)> onProgress, bool force = false);
+
+    // Asks the host, without changing anything, whether the installed copy is behind: the index
+    // conditionally, then HEAD requests for files the index gives no digest of. Never throws.
+    QCoro::Task<DirectCheck> check();
 
 private:
     struct Run;

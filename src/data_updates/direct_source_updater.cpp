@@ -38,6 +38,14 @@ struct SystemProgress
     }
 };
 
+// "[DirectSource] <system> check skipped: <reason>".
+struct SkippedCheck
+{
+    QString system;
+    QString reason;
+    QString operator()() const { return QStringLiteral("[DirectSource] %1 check skipped: %2").arg(system, reason); }
+};
+
 } // namespace
 
 QCoro::Task<std::shared_ptr<DirectSourceUpdater>> DirectSourceUpdater::plan(QList<RepositoryInfo> records)
@@ -132,6 +140,30 @@ void DirectSourceUpdater::dataChanged(const QString &systemDirectory)
         listener->gameDataChanged(systemDirectory);
 }
 
+QCoro::Task<> DirectSourceUpdater::install(DirectSourceEntry entry, std::function<void(const QString &)> progress,
+                                           SweepContext context)
+{
+    if (!DataUpdateGate::inBackgroundSweep(context))
+        co_await DataUpdateGate::takeOver(context);
+    const QString dataDirectory = co_await getAppDataDirectory();
+    DirectSourceSync sync(entry, dataDirectory + QStringLiteral("/BSData"));
+    const ApplyOperation apply = GateApply{context};
+    const DirectSyncResult result = co_await sync.sync(apply, progress, true);
+    switch (result.outcome) {
+    case DirectSyncOutcome::updated:
+    case DirectSyncOutcome::upToDate:
+        dataChanged(entry.system);
+        co_return;
+    case DirectSyncOutcome::deferred:
+        throw DirectSourceException(
+            QStringLiteral("This game data is being updated right now. Please try again in a few minutes."));
+    case DirectSyncOutcome::unavailable:
+        break;
+    }
+    throw DirectSourceException(QStringLiteral(
+        "This game data could not be downloaded right now. Please check your connection and try again later."));
+}
+
 QCoro::Task<DirectSweepResult> DirectSourceUpdater::sweep(std::function<void(const QString &)> progress,
                                                          SweepContext context)
 {
@@ -162,6 +194,22 @@ QCoro::Task<DirectSweepResult> DirectSourceUpdater::sweep(std::function<void(con
         }
     }
     co_return result;
+}
+
+QCoro::Task<QMap<QString, QString>> DirectSourceUpdater::checkAvailable()
+{
+    QMap<QString, QString> available;
+    const QList<DirectTarget> targets = _targets;
+    const QString root = _root;
+    for (const DirectTarget &target : targets) {
+        DirectSourceSync sync(target.entry, root);
+        const DirectCheck check = co_await sync.check();
+        if (check.available)
+            available.insert(target.entry.system, check.version);
+        else if (check.reason)
+            LoggingService::debug(SkippedCheck{target.entry.system, *check.reason});
+    }
+    co_return available;
 }
 
 QCoro::Task<std::shared_ptr<DirectHostPlan>> DirectSourcePlanner::plan(QList<RepositoryInfo> records)

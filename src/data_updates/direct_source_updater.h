@@ -3,6 +3,7 @@
 #include "data_updates/direct_host_plan.h"
 #include "data_updates/direct_source.h"
 #include "data_updates/repository_info.h"
+#include "foundation/errors.h"
 
 #include <QList>
 #include <QPair>
@@ -20,6 +21,13 @@ class DirectEntrySource
 public:
     virtual ~DirectEntrySource() = default;
     virtual QCoro::Task<std::optional<QList<DirectSourceEntry>>> fetchDirectEntries() = 0;
+};
+
+// A direct-host install that failed, with a message meant for the user.
+class DirectSourceException final : public KestrineError
+{
+public:
+    using KestrineError::KestrineError;
 };
 
 struct DirectTarget
@@ -44,6 +52,13 @@ public:
     [[nodiscard]] QStringList targetSystems() const override;
     QCoro::Task<DirectSweepResult> sweep(std::function<void(const QString &)> progress,
                                          SweepContext context) override;
+    QCoro::Task<QMap<QString, QString>> checkAvailable() override;
+
+    // The foreground install of one system below "BSData": takes over a running sweep, then a
+    // forced sync whose swap is an apply phase. Throws DirectSourceException when the host's data
+    // is changing or cannot be had; the installed data then stays as it was.
+    static QCoro::Task<> install(DirectSourceEntry entry, std::function<void(const QString &)> progress,
+                                 SweepContext context = {});
 
     // The notifications after a system's installed data changed.
     static void dataChanged(const QString &systemDirectory);

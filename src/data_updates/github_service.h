@@ -6,6 +6,7 @@
 #include "foundation/timestamp.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -72,8 +73,15 @@ public:
     // One system's failure is logged and the pass goes on.
     QCoro::Task<UpdateSweepResult> checkAndUpdateRepositories(ProgressCallback progress = {},
                                                               SweepContext context = {});
+    // Whether any installed system has newer data, without changing anything: system key to the
+    // new commit sha (repositories) or the direct host's version. Never fails for one system.
+    QCoro::Task<QMap<QString, QString>> checkForAvailableUpdates();
+
     // Drops the records of these URLs (now served by a direct host).
     QCoro::Task<> removeStoredRepositories(QStringList urls);
+
+    // Refreshes the reference data that belongs to "wh40k-10e" and "wh40k-11e"; failures are logged.
+    QCoro::Task<> handleSpecialRepository(QString name);
 
     QCoro::Task<LatestCommit> getLatestCommitConditional(QString owner, QString name,
                                                          QString branch, QString etag = {});
@@ -114,7 +122,6 @@ private:
                                                 QString staging, ProgressCallback progress);
     QCoro::Task<bool> downloadRepositoryViaBlobs(QString owner, QString name, QString branch,
                                                  QString staging, ProgressCallback progress);
-    QCoro::Task<> handleSpecialRepository(QString name);
     QCoro::Task<> updateRecord(RepositoryInfo record, QString root, ProgressCallback progress,
                                SweepContext context, UpdateSweepResult *result,
                                QSet<QString> *processed, QStringList *removedUrls,

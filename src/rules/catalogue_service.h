@@ -8,9 +8,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 namespace kestrine {
 
-// Finds and reads installed game data; each host holds its own.
+// Finds and reads installed game data; each host holds its own. A game-system directory is the
+// name of a system's directory below "BSData" (its installed id).
 class CatalogueService
 {
 public:
@@ -23,6 +26,8 @@ public:
     virtual QCoro::Task<Shared<Catalogue>> loadCatalogue(QString gameSystemDirectory,
                                                          QString catalogueName) = 0;
     [[nodiscard]] virtual SharedList<Catalogue> libraryCatalogues() const = 0;
+    // The raw text of a catalogue of the installed 11th-edition system; none when not found.
+    virtual QCoro::Task<std::optional<QString>> readCatalogueRaw(QString catalogueName);
 };
 
 } // namespace kestrine

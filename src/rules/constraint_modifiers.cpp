@@ -8,13 +8,6 @@ namespace kestrine {
 
 namespace ConstraintValueMath {
 
-int amountOf(const QString &text)
-{
-    bool ok = false;
-    const int amount = text.trimmed().toInt(&ok);
-    return ok ? amount : 0;
-}
-
 int apply(int value, const QString &type, int amount, int repeats)
 {
     if (repeats <= 0)
@@ -39,22 +32,6 @@ int apply(int value, const QString &type, int amount, int repeats)
 }
 
 } // namespace ConstraintValueMath
-
-namespace ForceEntryLimit {
-
-int effective(int value, const QString &constraintId, const SharedList<Modifier> &modifiers,
-              const std::function<bool(const Modifier &)> &holds)
-{
-    for (const auto &modifier : modifiers) {
-        if (modifier->field != constraintId || !holds(*modifier))
-            continue;
-        const int amount = ConstraintValueMath::amountOf(modifier->value);
-        value = modifier->type == u"set" ? amount : ConstraintValueMath::apply(value, modifier->type, amount);
-    }
-    return value;
-}
-
-} // namespace ForceEntryLimit
 
 namespace {
 

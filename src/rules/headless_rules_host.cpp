@@ -1,7 +1,7 @@
 #include "rules/headless_rules_host.h"
 
 #include "rules/cost_service.h"
-#include "rules/directory_catalogue_service.h"
+#include "rules/installed_catalogue_service.h"
 #include "rules/roster_access.h"
 #include "rules/roster_attachments.h"
 #include "rules/roster_constraints_service.h"
@@ -48,7 +48,7 @@ HeadlessRulesHost::HeadlessRulesHost(Services services)
     : _services(std::move(services))
 {
     if (!_services.catalogue)
-        _services.catalogue = std::make_unique<DirectoryCatalogueService>();
+        _services.catalogue = std::make_unique<InstalledCatalogueService>();
     if (!_services.constraints)
         _services.constraints = std::make_unique<RosterConstraintsService>();
     if (!_services.unitSizes)

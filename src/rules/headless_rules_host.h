@@ -39,7 +39,7 @@ public:
         std::unique_ptr<AttachmentServices> attachments;
     };
 
-    // Absent services are the directory catalogue service, the roster constraints service, the
+    // Absent services are the installed catalogue service, the roster constraints service, the
     // unit-size repairs of the selections and the roster's own attachment links.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;

@@ -24,31 +24,8 @@
 
 namespace kestrine::test {
 
-inline const QString kSpaceMarines = QStringLiteral("Imperium - Adeptus Astartes - Space Marines");
+inline const QString kSpaceMarines = QStringLiteral("Imperium - Space Marines");
 inline const QString kTenthMain = QStringLiteral("wh40k-10e_main");
-
-// The installed systems: the directories below BSData.
-class FakeGameSystems final : public GameSystemService
-{
-public:
-    explicit FakeGameSystems(QString dataDir)
-        : _dataDir(std::move(dataDir))
-    {}
-    QCoro::Task<QStringList> getDownloadedGameSystems() override
-    {
-        QStringList systems = QDir(_dataDir + QStringLiteral("/BSData")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        co_return systems;
-    }
-    QCoro::Task<> cleanupDuplicateGameSystems() override
-    {
-        ++cleanups;
-        co_return;
-    }
-    int cleanups = 0;
-
-private:
-    QString _dataDir;
-};
 
 class FakeAccount final : public FirebaseRestService
 {
@@ -180,8 +157,8 @@ protected:
         QFile::link(QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e"),
                     dataDir.filePath(QStringLiteral("BSData/") + kTenthMain));
         Services::add<PreferenceStore>(PreferenceStore::memory());
-        gameSystems = std::make_shared<FakeGameSystems>(dataDir.path());
-        Services::add<GameSystemService>(gameSystems);
+        GameSystemService::invalidateDownloadedGameSystems();
+        Services::add<GameSystemService>(std::make_shared<GameSystemService>(std::make_shared<GitHubService>()));
         account = std::make_shared<FakeAccount>();
         Services::add<FirebaseRestService>(account);
         syncFactory = std::make_shared<FakeListSyncFactory>();
@@ -260,7 +237,6 @@ protected:
     TempDataDir dataDir;
     RecordingPresenter presenter;
     ScopedMessageBarPresenter presented;
-    std::shared_ptr<FakeGameSystems> gameSystems;
     std::shared_ptr<FakeAccount> account;
     std::shared_ptr<FakeListSyncFactory> syncFactory;
     std::shared_ptr<MemorySecureStore> secureStore;

@@ -61,7 +61,7 @@ TEST_F(GameDataTest, LoadsFillTheCellsAndAMissingHomebrewCatalogueExplainsItself
 
     runTask(app.loadCatalogue(kTenthMain, kSpaceMarines));
     EXPECT_FALSE(app.catalogueLoadFailed());
-    EXPECT_EQ(app.catalogue().value()->name, kSpaceMarines);
+    EXPECT_EQ(app.catalogue().value()->name, u"Imperium - Adeptus Astartes - Space Marines");
     EXPECT_FALSE(app.libraries().value()->empty());
 
     runTask(app.loadCatalogue(kTenthMain, u"Orks [Homebrew]"_qs));
@@ -116,7 +116,6 @@ TEST_F(GameDataTest, UpdateCheckDropsRemovedBranchesNobodyUses)
     EXPECT_EQ(app.gameSystemIds.value(), QStringList{kTenthMain});
     EXPECT_TRUE(presenter.bars.empty());
     EXPECT_EQ(progress.value(0), u"Cleaning up duplicate game systems...");
-    EXPECT_EQ(gameSystems->cleanups, 1);
     EXPECT_FALSE(app.isLoading.value());
 }
 

@@ -1,6 +1,7 @@
 #include "test_host.h"
 
 #include "rules/headless_rules_host.h"
+#include "rules/installed_catalogue_service.h"
 #include "support/task_runner.h"
 
 #include "gamedata/roster_xml.h"
@@ -45,12 +46,15 @@ QString points(const Selection &selection)
 
 TEST(RealDataPassesTest, SpaceMarinesRosterPointsAndModifiedValues)
 {
-    HeadlessRulesHost host;
-    const QString directory = QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e");
-    test::runTask(host.loadGameSystem(directory));
-    test::runTask(host.loadCatalogues(directory));
-    ASSERT_TRUE(host.catalogueNames.contains(u"Imperium - Adeptus Astartes - Space Marines"_qs));
-    test::runTask(host.loadCatalogue(directory, u"Imperium - Adeptus Astartes - Space Marines"_qs));
+    HeadlessRulesHost::Services services;
+    services.catalogue = std::make_unique<InstalledCatalogueService>(
+        InstalledCatalogueService::Options{QStringLiteral(KESTRINE_SHARED_DATA_DIR), nullptr});
+    HeadlessRulesHost host(std::move(services));
+    const QString system = u"wh40k-10e"_qs;
+    test::runTask(host.loadGameSystem(system));
+    test::runTask(host.loadCatalogues(system));
+    ASSERT_TRUE(host.catalogueNames.contains(u"Imperium - Space Marines"_qs));
+    test::runTask(host.loadCatalogue(system, u"Imperium - Space Marines"_qs));
     host.rules().populateSharedSelectionEntries(true);
 
     auto list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(
