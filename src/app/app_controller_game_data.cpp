@@ -5,6 +5,9 @@
 
 #include "rules/rules_engine.h"
 
+#include "data_updates/data_version_reconcile.h"
+#include "data_updates/listing_source.h"
+
 #include "foundation/app_snackbar.h"
 #include "foundation/errors.h"
 #include "foundation/homebrew_names.h"
@@ -52,6 +55,26 @@ void report(const ProgressCallback &onProgress, const QString &message)
 {
     if (onProgress)
         onProgress(message);
+}
+
+// A repaired roster and what the repair changed.
+struct ReconcileRecord
+{
+    QString displayName;
+    DataReconcileReport report;
+};
+
+void showReconcileReports(const GameProfile &profile, const std::vector<ReconcileRecord> &records)
+{
+    if (records.empty())
+        return;
+    const QString title = profile.name + QStringLiteral(" data updated");
+    const ReconcileRecord &first = records.front();
+    const QString text = records.size() == 1
+                             ? first.displayName + QStringLiteral(": ") + first.report.summary(3)
+                             : QStringLiteral("%1 lists were adjusted. ").arg(records.size()) + first.displayName +
+                                   QStringLiteral(": ") + first.report.summary(2);
+    AppSnackbar::show(title, text, std::nullopt, std::chrono::seconds(8));
 }
 
 bool lessByCatalogue(const ArmyListMetadata &a, const ArmyListMetadata &b)
@@ -338,10 +361,19 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
         } else {
             co_await loadGameSystemAs(normalized, context);
             std::stable_sort(selected.begin(), selected.end(), lessByCatalogue);
+            const GameProfile profile = GameProfiles::forSystemId(normalized);
+            std::optional<QString> version;
+            AliasIds aliasIds;
+            if (profile.tracksDataVersion) {
+                version = co_await BsdataR2Service::localVersion(normalized);
+                aliasIds = co_await DataVersionReconcile::loadAliasIds(normalized);
+            }
+            std::vector<ReconcileRecord> reconciled;
             std::optional<QString> lastCatalogue;
             int skipped = 0;
             for (const auto &row : selected) {
                 ArmyListPtr list = co_await loadFullArmyList(row.id);
+                const qint64 storedPoints = list->points;
                 if (!lastCatalogue || *lastCatalogue != list->catalogue) {
                     selectionEntriesFromLinks.clear();
                     co_await loadCatalogueAs(normalized, list->catalogue, context);
@@ -359,10 +391,24 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
                 update.isReload = true;
                 update.persist = false;
                 updateArmyList(list, update);
+                if (profile.tracksDataVersion) {
+                    DataReconcileReport report = co_await DataVersionReconcile::repair(list, aliasIds, version);
+                    if (report.edited())
+                        updateArmyList(list, update);
+                    if (report.stamped) {
+                        report.pointsBefore = static_cast<int>(storedPoints);
+                        report.pointsAfter = static_cast<int>(list->points);
+                    }
+                    const bool pointsMoved = report.pointsBefore && report.pointsAfter &&
+                                             *report.pointsBefore != *report.pointsAfter;
+                    if (report.edited() || pointsMoved)
+                        reconciled.push_back({homebrewListDisplayName(list->name, list->catalogue), report});
+                }
                 const SaveOptions saveOptions{true, true, context};
                 co_await saveArmyList(list, saveOptions);
                 logDebug(QStringLiteral("Refreshed army list: %1, Points: %2").arg(list->name).arg(list->points));
             }
+            showReconcileReports(profile, reconciled);
             co_await loadArmyLists(true);
             if (skipped > 0)
                 LoggingService::warning(QStringLiteral("Left %1/%2 army lists untouched for %3: their catalogue failed to load")

@@ -4,6 +4,9 @@
 #include "app/game_system_ids.h"
 
 #include "rules/force_building.h"
+
+#include "data_updates/data_version_reconcile.h"
+#include "data_updates/listing_source.h"
 #include "rules/points_limit.h"
 
 #include "gamedata/roster_files.h"
@@ -97,6 +100,10 @@ QCoro::Task<ArmyListPtr> AppController::createRoster(QString name, QString gameS
     fields.costLimits = PointsLimit::rosterLimitsFor(gameSystemId, _gameSystem.value().get());
     auto list = std::make_shared<ArmyList>(std::move(fields));
     co_await addForceFromEntry(list, forceEntry, _gameSystem.value(), catalogueName);
+    if (GameProfiles::forSystemId(gameSystemId).tracksDataVersion) {
+        const std::optional<QString> version = co_await BsdataR2Service::localVersion(gameSystemId);
+        DataVersionReconcile::stamp(*list, version);
+    }
     co_await ensureDispositionSelected(list);
     const SaveOptions saveOptions{false, false};
     const bool saved = co_await saveArmyList(list, saveOptions);

@@ -5,6 +5,7 @@
 #include "rules/entry_candidate_finder.h"
 #include "rules/force_building.h"
 #include "rules/headless_rules_host.h"
+#include "rules/installed_catalogue_service.h"
 #include "rules/path_segments.h"
 #include "rules/selection_edits.h"
 #include "support/task_runner.h"
@@ -22,10 +23,10 @@ class SpaceMarinesForce : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString directory = QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e");
-        test::runTask(host.loadGameSystem(directory));
-        test::runTask(host.loadCatalogues(directory));
-        test::runTask(host.loadCatalogue(directory, kFaction));
+        const QString system = QStringLiteral("wh40k-10e");
+        test::runTask(host.loadGameSystem(system));
+        test::runTask(host.loadCatalogues(system));
+        test::runTask(host.loadCatalogue(system, QStringLiteral("Imperium - Space Marines")));
         host.rules().populateSharedSelectionEntries(true);
         ArmyList::Fields fields;
         fields.gameSystemId = host.gameSystem().value()->id;
@@ -96,7 +97,15 @@ protected:
         }
     }
 
-    HeadlessRulesHost host;
+    static HeadlessRulesHost::Services sharedDataServices()
+    {
+        HeadlessRulesHost::Services services;
+        services.catalogue = std::make_unique<InstalledCatalogueService>(
+            InstalledCatalogueService::Options{QStringLiteral(KESTRINE_SHARED_DATA_DIR), nullptr});
+        return services;
+    }
+
+    HeadlessRulesHost host{sharedDataServices()};
     std::shared_ptr<ArmyList> list;
     ForcePtr force;
 };
