@@ -175,7 +175,7 @@ public:
     QCoro::Task<> clearUnitDefaultConfig(QString entryId);
     // "<system>::<catalogue>::<entry id>" from the edited roster.
     [[nodiscard]] QString unitDefaultStorageKey(const QString &entryId);
-    // The stored record of a unit (without the stamp).
+    // The stored record of a unit (without the stamp): "childSelections", "number", "notes".
     [[nodiscard]] static Json serializeSelectionConfig(const Selection &selection, bool isRoot = true);
 
     // --- Dispositions and display categories ------------------------------------------------
@@ -301,11 +301,6 @@ private:
     QCoro::Task<std::optional<Json>> currentUserWithin(std::chrono::milliseconds limit, QString timeoutWarning);
     QCoro::Task<> triggerBackgroundSyncInner();
     QCoro::Task<> resumeInterruptedOperations();
-    [[nodiscard]] Shared<SelectionEntry> sharedEntryWithId(const QString &id) const;
-    // The options of the shared unit entry of that id, else of the given entry.
-    [[nodiscard]] std::optional<UnitOptions> unitOptionsOf(const QString &entryId, const SelectionEntry *entry);
-    [[nodiscard]] DataRevisions loadedDataRevisions();
-    void stampUnitDefault(Json &record, const UnitOptions &options);
     [[nodiscard]] CategoryHeadings displayCategoriesOf(const ArmyList &list, bool isEdited);
     [[nodiscard]] static std::shared_ptr<ReferenceDataProvider> providerForEdition(const QString &gameSystemId);
 

@@ -3,6 +3,7 @@
 #include "app/app_log.h"
 #include "app/game_system_ids.h"
 
+#include "rules/dead_pick_repair.h"
 #include "rules/rules_engine.h"
 
 #include "data_updates/data_version_reconcile.h"
@@ -75,6 +76,26 @@ void showReconcileReports(const GameProfile &profile, const std::vector<Reconcil
                              : QStringLiteral("%1 lists were adjusted. ").arg(records.size()) + first.displayName +
                                    QStringLiteral(": ") + first.report.summary(2);
     AppSnackbar::show(title, text, std::nullopt, std::chrono::seconds(8));
+}
+
+struct DeadPickRecord
+{
+    QString displayName;
+    DeadPickReport report;
+};
+
+void showDeadPickReports(const std::vector<DeadPickRecord> &records)
+{
+    if (records.empty())
+        return;
+    const DeadPickRecord &first = records.front();
+    const QString text = records.size() == 1
+                             ? QStringLiteral("No longer in the game data (") + first.displayName +
+                                   QStringLiteral("): ") + first.report.summary(3) + QLatin1Char('.')
+                             : QStringLiteral("No longer in the game data, from %1 lists. ").arg(records.size()) +
+                                   first.displayName + QStringLiteral(": ") + first.report.summary(2) +
+                                   QLatin1Char('.');
+    AppSnackbar::show(QStringLiteral("Wargear removed"), text, std::nullopt, std::chrono::seconds(8));
 }
 
 bool lessByCatalogue(const ArmyListMetadata &a, const ArmyListMetadata &b)
@@ -369,6 +390,7 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
                 aliasIds = co_await DataVersionReconcile::loadAliasIds(normalized);
             }
             std::vector<ReconcileRecord> reconciled;
+            std::vector<DeadPickRecord> deadPicks;
             std::optional<QString> lastCatalogue;
             int skipped = 0;
             for (const auto &row : selected) {
@@ -391,6 +413,13 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
                 update.isReload = true;
                 update.persist = false;
                 updateArmyList(list, update);
+                if (DeadPickRepair::appliesTo(*list)) {
+                    DeadPickReport removed = DeadPickRepair::repair(*list);
+                    if (removed.changed()) {
+                        updateArmyList(list, update);
+                        deadPicks.push_back({homebrewListDisplayName(list->name, list->catalogue), removed});
+                    }
+                }
                 if (profile.tracksDataVersion) {
                     DataReconcileReport report = co_await DataVersionReconcile::repair(list, aliasIds, version);
                     if (report.edited())
@@ -409,6 +438,7 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
                 logDebug(QStringLiteral("Refreshed army list: %1, Points: %2").arg(list->name).arg(list->points));
             }
             showReconcileReports(profile, reconciled);
+            showDeadPickReports(deadPicks);
             co_await loadArmyLists(true);
             if (skipped > 0)
                 LoggingService::warning(QStringLiteral("Left %1/%2 army lists untouched for %3: their catalogue failed to load")

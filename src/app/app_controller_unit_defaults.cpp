@@ -2,13 +2,14 @@
 
 #include "app/app_log.h"
 
+#include "rules/unit_default_applier.h"
+
 #include "gamedata/selection.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/preference_store.h"
-#include "foundation/services.h"
 
 namespace kestrine {
 
@@ -20,46 +21,6 @@ QString baseEntryId(const QString &entryId)
 }
 
 } // namespace
-
-Shared<SelectionEntry> AppController::sharedEntryWithId(const QString &id) const
-{
-    for (const auto &entry : *sharedSelectionEntries) {
-        if (entry->id == id)
-            return entry;
-    }
-    return nullptr;
-}
-
-std::optional<UnitOptions> AppController::unitOptionsOf(const QString &entryId, const SelectionEntry *entry)
-{
-    const Shared<SelectionEntry> shared = sharedEntryWithId(entryId);
-    const SelectionEntry *target = shared ? shared.get() : entry;
-    if (!target)
-        return std::nullopt;
-    const UnitDefaultFreshness::ResolveEntry resolve = [this](const QString &targetId) {
-        return sharedEntryWithId(targetId);
-    };
-    return UnitDefaultFreshness::optionsOf(*target, resolve, *sharedSelectionEntryGroups);
-}
-
-DataRevisions AppController::loadedDataRevisions()
-{
-    SharedList<Catalogue> catalogues;
-    if (const Shared<Catalogue> faction = _catalogue.value())
-        catalogues.push_back(faction);
-    if (const LibraryList libraries = _libraries.value())
-        catalogues.insert(catalogues.end(), libraries->begin(), libraries->end());
-    return UnitDefaultFreshness::revisionsOf(catalogues);
-}
-
-void AppController::stampUnitDefault(Json &record, const UnitOptions &options)
-{
-    record["dataFingerprint"] = options.dataFingerprint;
-    Json revisions = Json::object();
-    for (const auto &[catalogueId, revision] : loadedDataRevisions())
-        revisions[catalogueId.toStdString()] = revision;
-    record["dataRevisions"] = std::move(revisions);
-}
 
 QString AppController::unitDefaultStorageKey(const QString &entryId)
 {
@@ -73,8 +34,7 @@ QString AppController::unitDefaultStorageKey(const QString &entryId)
     }
     QStringList pieces = context.split(QStringLiteral("::"));
     const QString system = pieces.takeFirst();
-    const QString catalogue = pieces.join(QStringLiteral("::"));
-    return system + QStringLiteral("::") + catalogue + QStringLiteral("::") + entryId;
+    return UnitDefaultApplier::storageKey(system, pieces.join(QStringLiteral("::")), entryId);
 }
 
 Json AppController::serializeSelectionConfig(const Selection &selection, bool isRoot)
@@ -113,8 +73,9 @@ QCoro::Task<> AppController::saveUnitDefaultConfig(const Selection &selection)
         LoggingService::info(QStringLiteral("Saving default config for unit: %1 (entryId: %2, storageKey: %3)")
                                  .arg(selection.name, entryId, key));
         Json record = serializeSelectionConfig(selection);
-        if (const std::optional<UnitOptions> options = unitOptionsOf(entryId, nullptr))
-            stampUnitDefault(record, *options);
+        const UnitDefaultApplier applier(*this);
+        if (const std::optional<UnitOptions> options = applier.optionsOf(entryId))
+            UnitDefaultApplier::stamp(record, *options, applier.loadedDataRevisions());
         co_await PreferenceStore::to().setEntry(Prefs::unitDefault, key, std::move(record));
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error saving unit default config: ") + errorText(error));
@@ -154,10 +115,11 @@ QCoro::Task<bool> AppController::applyUnitDefaultConfig(Shared<SelectionEntry> e
         std::optional<Json> record = getUnitDefaultConfig(entry->id);
         if (!record || record->empty())
             co_return false;
-        const std::optional<UnitOptions> options = unitOptionsOf(entry->id, entry.get());
+        UnitDefaultApplier applier(*this);
+        const std::optional<UnitOptions> options = applier.optionsOf(entry->id, entry);
         UnitDefaultVerdict verdict = UnitDefaultVerdict::stale;
         if (options)
-            verdict = UnitDefaultFreshness::check(*record, *options, loadedDataRevisions());
+            verdict = UnitDefaultFreshness::check(*record, *options, applier.loadedDataRevisions());
         const QString key = unitDefaultStorageKey(entry->id);
         switch (verdict) {
         case UnitDefaultVerdict::dataBehind:
@@ -172,17 +134,14 @@ QCoro::Task<bool> AppController::applyUnitDefaultConfig(Shared<SelectionEntry> e
                                   .arg(entry->name));
             co_return false;
         case UnitDefaultVerdict::unstamped:
-            stampUnitDefault(*record, *options);
+            UnitDefaultApplier::stamp(*record, *options, applier.loadedDataRevisions());
             co_await PreferenceStore::to().setEntry(Prefs::unitDefault, key, *record);
             break;
         case UnitDefaultVerdict::current:
             break;
         }
-        auto *applier = Services::tryFind<UnitDefaultApplier>();
-        if (!applier)
-            co_return false;
         LoggingService::info(QStringLiteral("Applying saved default config for %1 (entryId: %2)").arg(entry->name, entry->id));
-        applier->apply(*this, *entry, *selection, *record);
+        applier.apply(entry, *selection, *record);
         co_return true;
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error applying unit default config: ") + errorText(error));

@@ -23,10 +23,7 @@
 // controller treats a missing one as stated at each use.
 namespace kestrine {
 
-class RulesHost;
-class Selection;
 class SecureStorageService;
-struct SelectionEntry;
 
 // The account service.
 class FirebaseRestService
@@ -118,14 +115,6 @@ class QvForceSyncService
 public:
     virtual ~QvForceSyncService() = default;
     virtual QCoro::Task<> listDeleting(QString listId) = 0;
-};
-
-// Puts a saved unit default (its number, notes and picks) onto a new unit of the entry.
-class UnitDefaultApplier
-{
-public:
-    virtual ~UnitDefaultApplier() = default;
-    virtual void apply(RulesHost &host, const SelectionEntry &entry, Selection &selection, const Json &record) = 0;
 };
 
 // The navigation service's check that the open screen still has its data.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "rules/subject.h"
-
 #include "gamedata/common_elements.h"
 #include "gamedata/handles.h"
 
@@ -38,14 +36,6 @@ public:
     [[nodiscard]] virtual std::vector<ConstraintViolation> validateArmyList(const ArmyList &list) = 0;
     // Removes the options of the unit that became hidden; true when any was removed.
     virtual bool assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups) = 0;
-
-    // The constraints as modifiers of the owner (an entry, group or category entry) and of the
-    // unit's other picks make them; same length and order. A group owner always anchors on the
-    // parent.
-    [[nodiscard]] static std::vector<Constraint>
-    processConstraintModifiers(const std::vector<Constraint> &constraints, const Selection &selection,
-                               const Subject &owner, const Selection &topLevelSelection,
-                               bool anchorParentOnTarget = false);
 };
 
 } // namespace kestrine

@@ -2,6 +2,7 @@
 
 #include "rules/rules_host.h"
 #include "rules/saturating.h"
+#include "rules/unit_constraint_modifiers.h"
 
 #include "gamedata/selection.h"
 
@@ -80,7 +81,8 @@ bool isArithmetic(const QString &type)
 
 SharedList<Constraint> processConstraintModifiers(const SharedList<Constraint> &constraints,
                                                   const Selection &selection, ConstraintOwner owner,
-                                                  const Selection &topLevelSelection, bool anchorParentOnTarget)
+                                                  const Selection &topLevelSelection, bool anchorParentOnTarget,
+                                                  UnitConstraintModifiers *unitModifiers)
 {
     RulesHost &host = rulesHost();
     if (constraints.empty())
@@ -98,8 +100,10 @@ SharedList<Constraint> processConstraintModifiers(const SharedList<Constraint> &
     } else if (const auto *category = std::get_if<const CategoryEntry *>(&owner)) {
         modifiers = (*category)->modifiers;
     }
-    const SharedList<Modifier> unitModifiers = host.collectUnitConstraintModifiers(topLevelSelection, excludedOwnerId);
-    modifiers.insert(modifiers.end(), unitModifiers.begin(), unitModifiers.end());
+    const SharedList<Modifier> fromUnit = unitModifiers
+        ? unitModifiers->forUnit(topLevelSelection, excludedOwnerId)
+        : host.collectUnitConstraintModifiers(topLevelSelection, excludedOwnerId);
+    modifiers.insert(modifiers.end(), fromUnit.begin(), fromUnit.end());
 
     SharedList<Constraint> result;
     result.reserve(constraints.size());

@@ -11,6 +11,7 @@
 namespace kestrine {
 
 class Selection;
+class UnitConstraintModifiers;
 
 // The element whose modifiers change a constraint.
 using ConstraintOwner = std::variant<const SelectionEntry *, const SelectionEntryGroup *, const CategoryEntry *>;
@@ -18,12 +19,13 @@ using ConstraintOwner = std::variant<const SelectionEntry *, const SelectionEntr
 // The effective constraints of an owner: copies of the given constraints, in their order, with the
 // values that the owner's modifiers and the constraint-targeting modifiers of the unit's other
 // picks give them. "set" modifiers act before arithmetic ones. Reads the installed rules host and
-// fails as rulesHost() does without one.
+// fails as rulesHost() does without one. A validation run passes its memo of the units' modifiers.
 [[nodiscard]] SharedList<Constraint> processConstraintModifiers(const SharedList<Constraint> &constraints,
                                                                 const Selection &selection,
                                                                 ConstraintOwner owner,
                                                                 const Selection &topLevelSelection,
-                                                                bool anchorParentOnTarget = false);
+                                                                bool anchorParentOnTarget = false,
+                                                                UnitConstraintModifiers *unitModifiers = nullptr);
 
 namespace ConstraintValueMath {
 

@@ -4,8 +4,10 @@
 #include "rules/constraint_wording.h"
 #include "rules/list_helpers.h"
 #include "rules/cost_service.h"
+#include "rules/effective_constraints.h"
 #include "rules/points_cost.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
@@ -84,7 +86,7 @@ qint64 sumInGroup(const Selection &selection, const QString &groupId, bool recur
     return total;
 }
 
-const SharedList<Modifier> &ownModifiers(const Subject &owner)
+const SharedList<Modifier> &ownModifiers(const ConstraintOwner &owner)
 {
     static const SharedList<Modifier> none;
     if (const auto *entry = std::get_if<const SelectionEntry *>(&owner))
@@ -96,7 +98,7 @@ const SharedList<Modifier> &ownModifiers(const Subject &owner)
     return none;
 }
 
-QString ownerName(const Subject &owner)
+QString ownerName(const ConstraintOwner &owner)
 {
     if (const auto *entry = std::get_if<const SelectionEntry *>(&owner))
         return (*entry)->name;
@@ -197,9 +199,10 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
 
     if (matched->id.isEmpty() && !unitIsEntry && !(warlordOption && parent && !parent->id.isEmpty()))
         return;
-    if (entry.hidden || isHidden(&entry))
+    if (entry.hidden)
         return;
 
+    const std::size_t start = out.size();
     checkConstraints(detail::orEmpty(entry.constraints), _unit, *matched, &entry, false, newPath, nullptr,
                      parent ? parent->number : 1, out);
 
@@ -209,13 +212,23 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
         validateGroupRecursive(*group, newIdPath, newPath, out);
     validateEntryLinks(detail::orEmpty(entry.entryLinks), newIdPath, newPath, out);
     validateCategoryLinks(detail::orEmpty(entry.categoryLinks), _unit, newPath, out);
+    dropIfHidden(&entry, start, out);
+}
+
+void EntryTreeChecks::dropIfHidden(const Subject &element, std::size_t start, Violations &out) const
+{
+    // A hidden element yields nothing for itself or below; it is only asked when there is
+    // something to drop.
+    if (out.size() != start && isHidden(element))
+        out.erase(out.begin() + qsizetype(start), out.end());
 }
 
 void EntryTreeChecks::validateGroupRecursive(const SelectionEntryGroup &group, const QStringList &idPath,
                                              const QStringList &path, Violations &out)
 {
-    if (group.hidden || isHidden(&group))
+    if (group.hidden)
         return;
+    const std::size_t start = out.size();
     const Selection &matched = findParentSelection(group.id, group.name, idPath, path, true);
     checkConstraints(detail::orEmpty(group.constraints), _unit, matched, &group, true, path, &group, matched.number,
                      out);
@@ -224,6 +237,7 @@ void EntryTreeChecks::validateGroupRecursive(const SelectionEntryGroup &group, c
     for (const auto &child : detail::orEmpty(group.selectionEntryGroups))
         validateGroupRecursive(*child, idPath, path, out);
     validateEntryLinks(detail::orEmpty(group.entryLinks), idPath, path, out);
+    dropIfHidden(&group, start, out);
 }
 
 void EntryTreeChecks::validateEntryLinks(const SharedList<EntryLink> &links, const QStringList &idPath,
@@ -367,18 +381,15 @@ std::optional<QString> EntryTreeChecks::costFieldName(const QString &field)
 }
 
 void EntryTreeChecks::checkConstraints(const SharedList<Constraint> &constraints, const Selection &unit,
-                                       const Selection &matched, const Subject &owner, bool groupFlag,
+                                       const Selection &matched, const ConstraintOwner &owner, bool groupFlag,
                                        const QStringList &path, const SelectionEntryGroup *currentGroup,
                                        qint64 parentNumber, Violations &out)
 {
     if (!constraints.empty()) {
-        std::vector<Constraint> given;
-        given.reserve(constraints.size());
-        for (const auto &constraint : constraints)
-            given.push_back(*constraint);
-        const std::vector<Constraint> effective =
-            ConstraintsService::processConstraintModifiers(given, matched, owner, unit);
-        for (Constraint constraint : effective) {
+        const SharedList<Constraint> effective =
+            processConstraintModifiers(constraints, matched, owner, unit, false, _service.unitModifiers());
+        for (const auto &shared : effective) {
+            Constraint constraint = *shared;
             if (constraint.id == skippedConstraintId || constraint.field == skippedConstraintField)
                 continue;
             if (groupFlag && constraint.type == u"max" && (constraint.value == 0 || constraint.value == 1)
@@ -433,7 +444,7 @@ void EntryTreeChecks::checkConstraints(const SharedList<Constraint> &constraints
 }
 
 qint64 EntryTreeChecks::countByScope(const Constraint &constraint, const Selection &unit, const Selection &matched,
-                                     const Subject &owner, bool groupFlag, const std::optional<QString> &costName,
+                                     const ConstraintOwner &owner, bool groupFlag, const std::optional<QString> &costName,
                                      const SelectionEntryGroup *currentGroup)
 {
     const QString &scope = constraint.scope;
@@ -453,7 +464,7 @@ qint64 EntryTreeChecks::countByScope(const Constraint &constraint, const Selecti
     return 0;
 }
 
-qint64 EntryTreeChecks::countSelectionsInForce(const Selection &matched, const Subject &owner,
+qint64 EntryTreeChecks::countSelectionsInForce(const Selection &matched, const ConstraintOwner &owner,
                                                const std::optional<QString> &costName, bool includeChildren)
 {
     const QString leaf = leafOf(matched.entryId).toString();

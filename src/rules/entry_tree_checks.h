@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/constraints_service.h"
+#include "rules/effective_constraints.h"
 #include "rules/subject.h"
 
 #include "gamedata/army_list.h"
@@ -57,14 +58,15 @@ public:
 
 private:
     void checkConstraints(const SharedList<Constraint> &constraints, const Selection &unit, const Selection &matched,
-                          const Subject &owner, bool groupFlag, const QStringList &path,
+                          const ConstraintOwner &owner, bool groupFlag, const QStringList &path,
                           const SelectionEntryGroup *currentGroup, qint64 parentNumber, Violations &out);
     qint64 countByScope(const Constraint &constraint, const Selection &unit, const Selection &matched,
-                        const Subject &owner, bool groupFlag, const std::optional<QString> &costName,
+                        const ConstraintOwner &owner, bool groupFlag, const std::optional<QString> &costName,
                         const SelectionEntryGroup *currentGroup);
-    qint64 countSelectionsInForce(const Selection &matched, const Subject &owner,
+    qint64 countSelectionsInForce(const Selection &matched, const ConstraintOwner &owner,
                                   const std::optional<QString> &costName, bool includeChildren);
     [[nodiscard]] bool isHidden(const Subject &element) const;
+    void dropIfHidden(const Subject &element, std::size_t start, Violations &out) const;
     // Some selection below the unit has an entry-id path ending with the id.
     [[nodiscard]] bool isPickedInUnit(const QString &entryId) const;
     void add(Violations &out, const Constraint &constraint, QString message) const;

@@ -7,6 +7,7 @@
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
 #include "rules/selection_unit_sizes.h"
+#include "rules/unit_default_applier.h"
 
 #include "gamedata/army_list.h"
 #include "gamedata/selection.h"
@@ -20,29 +21,7 @@ std::shared_ptr<ArmyList> emptyList()
     return std::make_shared<ArmyList>(ArmyList::Fields{});
 }
 
-bool removeHidden(Selection &selection)
-{
-    if (!selection.selections)
-        return false;
-    const auto before = selection.selections->size();
-    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
-    bool removed = selection.selections->size() != before;
-    for (const auto &child : *selection.selections)
-        removed = removeHidden(*child) || removed;
-    return removed;
-}
-
 } // namespace
-
-std::vector<ConstraintViolation> BasicRosterServices::validateArmyList(const ArmyList &)
-{
-    return {};
-}
-
-bool BasicRosterServices::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
-{
-    return removeHidden(unit);
-}
 
 HeadlessRulesHost::HeadlessRulesHost(Services services)
     : _services(std::move(services))
@@ -91,12 +70,13 @@ QCoro::Task<QStringList> HeadlessRulesHost::getDispositionsForDetachmentName(QSt
     co_return QStringList();
 }
 
-QCoro::Task<bool> HeadlessRulesHost::applyUnitDefaultConfig(Shared<SelectionEntry>, std::shared_ptr<Selection>)
+QCoro::Task<bool> HeadlessRulesHost::applyUnitDefaultConfig(Shared<SelectionEntry> entry,
+                                                            std::shared_ptr<Selection> selection)
 {
-    // Saved defaults need the unit-default applier, which this host does not have; the saved
-    // default is never applied.
     savedDefaultApplied = false;
-    co_return false;
+    const bool applied = selection && applySavedUnitDefault(*this, unitDefaults, entry, *selection);
+    savedDefaultApplied = applied;
+    co_return applied;
 }
 
 void HeadlessRulesHost::updateSelectedSelection(Selection &, const SelectionUpdateOptions &options)

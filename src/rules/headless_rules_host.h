@@ -15,17 +15,6 @@
 
 namespace kestrine {
 
-// Roster services for a host without the selections subsystem: no constraint is validated, the
-// options that modifiers hid are removed, and model counts are left as they are.
-class BasicRosterServices final : public ConstraintsService, public UnitSizeServices
-{
-public:
-    std::vector<ConstraintViolation> validateArmyList(const ArmyList &list) override;
-    bool assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups) override;
-    void reconcileSizeModelGroups(Selection &, const SelectionEntry &, const QSet<QString> &, bool) override {}
-    void reconcileAutomaticCounts(Selection &) override {}
-};
-
 // A rules host without any user interface over plain value cells; installs itself as the host of
 // the thread that makes it, so a worker can load data and evaluate lists beside the UI thread.
 class HeadlessRulesHost final : public RulesHost

@@ -1,5 +1,7 @@
+#include "rules/effective_constraints.h"
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/rules_host.h"
@@ -40,9 +42,10 @@ void collectPresent(const Selection &selection, QSet<QString> &present)
 class MissingSearch final
 {
 public:
-    MissingSearch(const Selection &unit, ResolvedLinks &links)
+    MissingSearch(const Selection &unit, ResolvedLinks &links, UnitConstraintModifiers *unitModifiers)
         : _host(rulesHost())
         , _links(links)
+        , _unitModifiers(unitModifiers)
         , _unit(unit)
     {
     }
@@ -150,10 +153,10 @@ private:
             const QString trimmed = option.name.trimmed();
             if (trimmed == u"Override points limit?" || trimmed == u"Override points limit")
                 continue;
-            std::vector<Constraint> required;
+            SharedList<Constraint> required;
             for (const auto &constraint : detail::orEmpty(option.constraints)) {
                 if (isRequiredMin(*constraint))
-                    required.push_back(*constraint);
+                    required.push_back(constraint);
             }
             if (required.empty())
                 continue;
@@ -167,8 +170,9 @@ private:
             if (hidden(&option, option.hidden))
                 continue;
             const auto effective =
-                ConstraintsService::processConstraintModifiers(required, selection, &option, _unit, true);
-            for (const Constraint &constraint : effective) {
+                processConstraintModifiers(required, selection, &option, _unit, true, _unitModifiers);
+            for (const auto &shared : effective) {
+                const Constraint &constraint = *shared;
                 if (constraint.value < 0 || qint64(constraint.value) * selection.number <= 0)
                     continue;
                 Constraint scaled = constraint;
@@ -189,6 +193,7 @@ private:
 
     RulesHost &_host;
     ResolvedLinks &_links;
+    UnitConstraintModifiers *_unitModifiers;
     const Selection &_unit;
     QHash<const void *, bool> _hidden;
     std::vector<std::shared_ptr<const void>> _keep;
@@ -200,7 +205,7 @@ private:
 std::vector<MissingRequiredChild> RosterConstraintsService::missingRequiredChildren(const Selection &unit,
                                                                                    ResolvedLinks &links)
 {
-    return MissingSearch(unit, links).run();
+    return MissingSearch(unit, links, unitModifiers()).run();
 }
 
 } // namespace kestrine

@@ -1,12 +1,14 @@
 #include "rules/roster_constraints_service.h"
 
 #include "rules/attachment_services.h"
-#include "rules/constraint_value_math.h"
+#include "rules/count_rescaling.h"
 #include "rules/constraint_wording.h"
 #include "rules/detachment_utils.h"
+#include "rules/effective_constraints.h"
 #include "rules/entry_tree_checks.h"
 #include "rules/list_helpers.h"
 #include "rules/resolved_links.h"
+#include "rules/unit_constraint_modifiers.h"
 #include "rules/roster_access.h"
 #include "rules/rules_engine.h"
 
@@ -75,18 +77,6 @@ const ArmyList &currentListOr(const ArmyList &fallback)
     return current ? *current : fallback;
 }
 
-bool removeHiddenOptions(Selection &selection)
-{
-    if (!selection.selections)
-        return false;
-    const auto before = selection.selections->size();
-    std::erase_if(*selection.selections, [](const SelectionPtr &child) { return child->hidden.value_or(false); });
-    bool removed = selection.selections->size() != before;
-    for (const auto &child : *selection.selections)
-        removed = removeHiddenOptions(*child) || removed;
-    return removed;
-}
-
 void collectAttachAssociations(const SelectionEntry &entry, SharedList<Association> &out)
 {
     for (const auto &association : detail::orEmpty(entry.associations)) {
@@ -133,9 +123,14 @@ public:
         : _service(service)
     {
         _service.currentLinks();
+        _service._unitModifiers = std::make_unique<UnitConstraintModifiers>();
         _service._profile = GameProfiles::forSystemId(gameSystemId);
     }
-    ~Run() { _service._profile.reset(); }
+    ~Run()
+    {
+        _service._profile.reset();
+        _service._unitModifiers.reset();
+    }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
@@ -160,9 +155,9 @@ ResolvedLinks &RosterConstraintsService::currentLinks()
     return *_links;
 }
 
-bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &)
+bool RosterConstraintsService::assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups)
 {
-    return removeHiddenOptions(unit);
+    return kestrine::assessHidden(unit, sharedGroups);
 }
 
 std::vector<ConstraintViolation> RosterConstraintsService::validateArmyList(const ArmyList &list)

@@ -15,6 +15,7 @@
 namespace kestrine {
 
 class ResolvedLinks;
+class UnitConstraintModifiers;
 
 // A required option that is entirely absent from a unit's tree.
 struct MissingRequiredChild final
@@ -45,7 +46,7 @@ public:
                                                                 const ArmyList &list);
     // Needs no validation run.
     [[nodiscard]] std::vector<MissingRequiredChild> missingRequiredChildren(const Selection &unit);
-    // Removes the options whose hidden flag the rules engine set.
+    // Removes the picks that are hidden now.
     bool assessHidden(Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups) override;
 
     // Groups of a unit and the units attached to it that carry more than one enhancement. The
@@ -65,6 +66,8 @@ public:
 
     // The profile held by the run in progress.
     [[nodiscard]] const std::optional<GameProfile> &heldProfile() const { return _profile; }
+    // The memo of the units' constraint modifiers while a run is in progress, else nullptr.
+    [[nodiscard]] UnitConstraintModifiers *unitModifiers() const { return _unitModifiers.get(); }
 
 private:
     class Run;
@@ -78,6 +81,8 @@ private:
                                                        const ArmyList &list);
 
     std::optional<GameProfile> _profile;
+    // The units' constraint modifiers of the run in progress.
+    std::unique_ptr<UnitConstraintModifiers> _unitModifiers;
     // Link resolutions, kept while the loaded data and the index stay the same. A service belongs
     // to one host and is used on that host's thread.
     std::unique_ptr<ResolvedLinks> _links;

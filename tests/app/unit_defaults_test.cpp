@@ -6,17 +6,6 @@ namespace {
 class UnitDefaultsTest : public AppFixture
 {};
 
-class RecordingApplier final : public UnitDefaultApplier
-{
-public:
-    void apply(RulesHost &, const SelectionEntry &, Selection &selection, const Json &record) override
-    {
-        selection.number = record.value("number", 1);
-        ++applied;
-    }
-    int applied = 0;
-};
-
 Shared<SelectionEntry> entryNamed(AppController &app, const QString &name)
 {
     for (const auto &entry : *app.sharedSelectionEntries) {
@@ -28,15 +17,17 @@ Shared<SelectionEntry> entryNamed(AppController &app, const QString &name)
 
 TEST_F(UnitDefaultsTest, RecordsKeepOnlyWhatDiffersFromANewUnit)
 {
-    Selection plain(u"s"_qs, u"Captain"_qs, u"a::captain"_qs, 1);
-    EXPECT_EQ(AppController::serializeSelectionConfig(plain), Json::object());
+    AppController &app = makeController();
+    app.armyList().setValue(plainList(u"l"_qs, u"L"_qs));
+    runTask(app.saveUnitDefaultConfig(Selection(u"s"_qs, u"Captain"_qs, u"a::captain"_qs, 1)));
+    EXPECT_EQ(app.getUnitDefaultConfig(u"captain"_qs), Json::object());
+    EXPECT_FALSE(app.hasUnitDefaultConfig(u"captain"_qs));
 
     Selection unit(u"s"_qs, u"Squad"_qs, u"squad"_qs, 5);
     unit.notes = u"Front line"_qs;
-    auto child = std::make_shared<Selection>(u"c"_qs, u"Bolter"_qs, u"squad::bolter"_qs, 1);
-    unit.selections = SelectionList{child};
-    const Json record = AppController::serializeSelectionConfig(unit);
-    EXPECT_EQ(dumpCompact(record),
+    unit.selections = SelectionList{std::make_shared<Selection>(u"c"_qs, u"Bolter"_qs, u"squad::bolter"_qs, 1)};
+    runTask(app.saveUnitDefaultConfig(unit));
+    EXPECT_EQ(dumpCompact(*app.getUnitDefaultConfig(u"squad"_qs)),
               uR"({"childSelections":[{"entryId":"squad::bolter","number":1,"entryGroupId":""}],"number":5,"notes":"Front line"})"_qs);
 }
 
@@ -71,8 +62,6 @@ TEST_F(UnitDefaultsTest, ListsWithoutContextShareTheUnknownKey)
 
 TEST_F(UnitDefaultsTest, SavedDefaultsAreStampedAndJudgedBeforeTheyAreApplied)
 {
-    auto applier = std::make_shared<RecordingApplier>();
-    Services::add<UnitDefaultApplier>(applier);
     AppController &app = makeLoadedController();
     app.armyList().setValue(plainList(u"l"_qs, u"L"_qs));
     const Shared<SelectionEntry> captain = entryNamed(app, u"Captain"_qs);
@@ -103,7 +92,6 @@ TEST_F(UnitDefaultsTest, SavedDefaultsAreStampedAndJudgedBeforeTheyAreApplied)
     EXPECT_FALSE(runTask(app.applyUnitDefaultConfig(captain, fresh)));
     EXPECT_FALSE(app.hasUnitDefaultConfig(captain->id));
     EXPECT_EQ(presenter.titles(), QStringList{u"Default Cleared"_qs});
-    EXPECT_EQ(applier->applied, 1);
 
     // Unstamped and still offered: stamped, stored again and applied.
     runTask(PreferenceStore::to().setEntry(Prefs::unitDefault, app.unitDefaultStorageKey(captain->id), Json{{"number", 3}}));

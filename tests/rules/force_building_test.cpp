@@ -99,6 +99,17 @@ TEST(ForceBuilding, OtherGameSystemsFillRequiredPicksAndDefaultsOnly)
     EXPECT_EQ(childSummary(*childNamed(*squad, u"Trooper"_qs)), (QStringList{u"Rifle x4"_qs, u"Pistol x4"_qs}));
 }
 
+TEST(ForceBuilding, ChildEntriesOfANewUnitByTheirLimits)
+{
+    // Walked last to first: a minimum of 2 always counts, a minimum of 0 adds nothing, an optional
+    // model and a costed child stay out, and a small maximum (up to 3) is taken in full.
+    test::SelectionsFixture fixture;
+    EXPECT_EQ(childSummary(*fixture.addUnit(u"kit-unit"_qs)),
+              (QStringList{u"Two Min x2"_qs, u"Spikes x1"_qs, u"Flares x2"_qs}));
+    test::SelectionsFixture other("selections_other.gst");
+    EXPECT_EQ(childSummary(*other.addUnit(u"kit-unit"_qs)), QStringList{u"Two Min x2"_qs});
+}
+
 TEST(ForceBuilding, EntriesThatRequireEachOtherTerminate)
 {
     test::SelectionsFixture fixture;
@@ -135,8 +146,13 @@ TEST(ForceBuilding, DefaultBuildRepairRunsOnlyWithoutASavedDefault)
     QStringList repaired;
     setDefaultBuildRepair([&repaired](Selection &unit, Force &) { repaired << unit.name; });
     fixture.addUnit(u"squad"_qs);
+    // A saved default is what the unit carries: no default picks and no repair.
+    fixture.host.savedDefaultApplies = true;
+    const SelectionPtr saved = fixture.addUnit(u"squad"_qs);
     setDefaultBuildRepair({});
     EXPECT_EQ(repaired, QStringList{u"Battle Squad"_qs});
+    EXPECT_TRUE(childSummary(*saved).isEmpty());
+    EXPECT_EQ(fixture.force->selections.size(), 2u);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "validation_fixture.h"
 
-#include "rules/constraint_value_math.h"
-
 #include "foundation/errors.h"
 #include "gamedata/roster_xml.h"
 
@@ -99,6 +97,10 @@ TEST(ListValidationTest, EachBrokenRuleGivesItsMessage)
              f.force->selections.push_back(lieutenant);
          },
          {}},
+        {"picks of an entry hidden by a modifier", [](ValidationFixture &f) { addChild(*f.squad, ValidationFixture::named(u"Banner", u"::squad::banner", 2)); },
+         {}},
+        {"picks of a visible entry", [](ValidationFixture &f) { addChild(*f.squad, ValidationFixture::named(u"Pennant", u"::squad::pennant", 2)); },
+         {u"Squad > Pennant: requires max of 1, but has 2"_qs}},
         {"unit without an entry", [](ValidationFixture &f) { f.force->selections.push_back(ValidationFixture::named(u"Ghost", u"::ghost")); },
          {}},
     };
@@ -280,72 +282,6 @@ TEST(ListValidationTest, AnErrorReleasesTheHeldProfile)
     }).join();
     EXPECT_TRUE(threw);
     EXPECT_FALSE(service.heldProfile().has_value());
-}
-
-TEST(ConstraintValueMathTest, Arithmetic)
-{
-    const struct
-    {
-        int value;
-        const char16_t *type;
-        int amount;
-        int repeats;
-        int result;
-    } cases[] = {
-        {1, u"multiply", 2, 3, 8}, {5, u"divide", 0, 1, 5}, {5, u"divide", 2, 1, 2}, {-7, u"divide", 2, 1, -4},
-        {3, u"increment", 2, 2, 7}, {3, u"decrement", 5, 1, -2}, {3, u"increment", 1, 0, 3}, {3, u"set", 9, 1, 3},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(ConstraintValueMath::apply(c.value, QString::fromUtf16(c.type), c.amount, c.repeats), c.result)
-            << QString::fromUtf16(c.type).toStdString();
-    EXPECT_EQ(ConstraintValueMath::amountOf(u"1.5"_qs), 0);
-    EXPECT_EQ(ConstraintValueMath::amountOf(u"-1"_qs), -1);
-}
-
-TEST(ConstraintValueMathTest, ForceEntryLimitAppliesModifiersInListOrder)
-{
-    const auto modifier = [](const char16_t *type, const char16_t *value) {
-        auto made = std::make_shared<Modifier>();
-        made->type = QString::fromUtf16(type);
-        made->value = QString::fromUtf16(value);
-        made->field = u"c1"_qs;
-        return Shared<Modifier>(made);
-    };
-    const SharedList<Modifier> modifiers{modifier(u"increment", u"1"), modifier(u"set", u"3")};
-    const auto always = [](const Modifier &) { return true; };
-    EXPECT_EQ(ForceEntryLimit::effective(2, u"c1"_qs, modifiers, always), 3);
-    EXPECT_EQ(ForceEntryLimit::effective(2, u"other"_qs, modifiers, always), 2);
-    EXPECT_EQ(ForceEntryLimit::effective(2, u"c1"_qs, modifiers, [](const Modifier &m) { return m.type != u"set"; }), 3);
-}
-
-TEST(ConstraintValueMathTest, EffectiveConstraintsApplySetBeforeArithmetic)
-{
-    ValidationFixture f;
-    auto entry = std::make_shared<SelectionEntry>();
-    entry->id = u"owner"_qs;
-    const auto modifier = [](const char16_t *type, const char16_t *value) {
-        auto made = std::make_shared<Modifier>();
-        made->type = QString::fromUtf16(type);
-        made->value = QString::fromUtf16(value);
-        made->field = u"c1"_qs;
-        return Shared<Modifier>(made);
-    };
-    entry->modifiers = SharedList<Modifier>{modifier(u"increment", u"1"), modifier(u"set", u"3")};
-    Constraint constraint;
-    constraint.id = u"c1"_qs;
-    constraint.type = u"max"_qs;
-    constraint.value = 1;
-    constraint.scope = u"parent"_qs;
-    Constraint untouched = constraint;
-    untouched.id = u"c2"_qs;
-    const auto effective =
-        ConstraintsService::processConstraintModifiers({constraint, untouched}, *f.squad, entry.get(), *f.squad);
-    ASSERT_EQ(effective.size(), 2u);
-    EXPECT_EQ(effective[0].value, 4);
-    EXPECT_EQ(effective[0].id, u"c1");
-    EXPECT_EQ(effective[0].scope, u"parent");
-    EXPECT_EQ(effective[1], untouched);
-    EXPECT_TRUE(ConstraintsService::processConstraintModifiers({}, *f.squad, entry.get(), *f.squad).empty());
 }
 
 } // namespace

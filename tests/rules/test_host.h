@@ -153,7 +153,8 @@ public:
     QCoro::Task<QStringList> getDispositionsForDetachmentName(QString) override { co_return {}; }
     QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry>, std::shared_ptr<Selection>) override
     {
-        co_return false;
+        const bool applied = savedDefaultApplies;
+        co_return applied;
     }
     // Records the update and, with rebuild, resets the top-level selection as the hosts do.
     void updateSelectedSelection(Selection &selection, const SelectionUpdateOptions &options) override
@@ -171,6 +172,8 @@ public:
     NoCatalogueService noCatalogues;
     std::function<int(const Selection &)> costOf;
     std::vector<QString> updatedSelections;
+    // What applyUnitDefaultConfig answers: a saved unit default was applied.
+    bool savedDefaultApplies = false;
 
 private:
     PlainValueCell<Shared<GameSystem>> _gameSystem;
