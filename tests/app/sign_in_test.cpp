@@ -24,6 +24,13 @@ public:
     QCoro::Task<ConnectivityResult> check() override { co_return ConnectivityResult{ConnectionKind::None}; }
 };
 
+class CountingNavigation final : public NavigationSafety
+{
+public:
+    void checkNavigationSafety() override { ++checks; }
+    int checks = 0;
+};
+
 class SignInTest : public AppFixture
 {
 protected:
@@ -162,6 +169,26 @@ TEST_F(SignInTest, UpkeepWithAStoredTokenButNoUserKeepsListSync)
     AppController &later = makeController();
     runTask(later.runSignInUpkeep());
     EXPECT_FALSE(Services::has<ListSyncService>());
+}
+
+TEST_F(SignInTest, ResumeDuringAScanStartsNoSecondScanAndChecksTheOpenScreen)
+{
+    auto navigation = std::make_shared<CountingNavigation>();
+    Services::add<NavigationSafety>(navigation);
+    writeListFile(u"x"_qs, ArmyListParser::generateXml(*plainList(u"x"_qs, u"X"_qs)));
+    AppController &app = makeController();
+    app.isLoadingArmyLists = true;
+    runTask(app.resumeApp());
+    EXPECT_EQ(navigation->checks, 1);
+    EXPECT_EQ(row(u"x"_qs), nullptr);
+
+    account->signIn();
+    runTask(app.initializeSyncServiceIfNeeded());
+    app.isLoadingArmyLists = false;
+    runTask(app.resumeApp());
+    EXPECT_EQ(navigation->checks, 2);
+    EXPECT_NE(row(u"x"_qs), nullptr);
+    EXPECT_EQ(syncFactory->last->fullSyncs, 1);
 }
 
 } // namespace
