@@ -2,9 +2,9 @@
 
 #include "app/app_log.h"
 
+#include "rules/association_attachments.h"
 #include "rules/detachment_reference.h"
 #include "rules/installed_catalogue_service.h"
-#include "rules/association_attachments.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/selection_unit_sizes.h"
 

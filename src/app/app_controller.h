@@ -176,7 +176,7 @@ public:
     // "<system>::<catalogue>::<entry id>" from the edited roster.
     [[nodiscard]] QString unitDefaultStorageKey(const QString &entryId);
     // The stored record of a unit (without the stamp): "childSelections", "number", "notes".
-    [[nodiscard]] static Json serializeSelectionConfig(const Selection &selection, bool isRoot = true);
+    [[nodiscard]] static Json serializeSelectionConfig(const Selection &selection);
 
     // --- Dispositions and display categories ------------------------------------------------
     QCoro::Task<> ensureDispositionSelected(std::shared_ptr<ArmyList> list);

@@ -37,28 +37,9 @@ QString AppController::unitDefaultStorageKey(const QString &entryId)
     return UnitDefaultApplier::storageKey(system, pieces.join(QStringLiteral("::")), entryId);
 }
 
-Json AppController::serializeSelectionConfig(const Selection &selection, bool isRoot)
+Json AppController::serializeSelectionConfig(const Selection &selection)
 {
-    Json record = Json::object();
-    const bool hasChildren = selection.selections && !selection.selections->empty();
-    if (!isRoot) {
-        record["entryId"] = selection.entryId;
-        record["number"] = selection.number;
-        record["entryGroupId"] = selection.entryGroupId.value_or(QString());
-    }
-    if (hasChildren) {
-        Json children = Json::array();
-        for (const auto &child : *selection.selections)
-            children.push_back(serializeSelectionConfig(*child, false));
-        record["childSelections"] = std::move(children);
-    }
-    if (isRoot) {
-        if (selection.number != 1)
-            record["number"] = selection.number;
-        if (selection.notes && !selection.notes->isEmpty())
-            record["notes"] = *selection.notes;
-    }
-    return record;
+    return UnitDefaultApplier::recordOf(selection);
 }
 
 QCoro::Task<> AppController::saveUnitDefaultConfig(const Selection &selection)

@@ -82,16 +82,16 @@ QString UnitDefaultApplier::storageKey(const QString &gameSystemName, const QStr
 Json UnitDefaultApplier::recordOf(const Selection &unit)
 {
     Json record = Json::object();
-    if (unit.number != 1)
-        record["number"] = unit.number;
-    if (unit.notes && !unit.notes->isEmpty())
-        record["notes"] = unit.notes->toStdString();
     if (unit.selections && !unit.selections->empty()) {
         Json children = Json::array();
         for (const SelectionPtr &child : *unit.selections)
             children.push_back(childRecord(*child));
         record["childSelections"] = std::move(children);
     }
+    if (unit.number != 1)
+        record["number"] = unit.number;
+    if (unit.notes && !unit.notes->isEmpty())
+        record["notes"] = unit.notes->toStdString();
     return record;
 }
 

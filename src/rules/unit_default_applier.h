@@ -26,7 +26,8 @@ public:
     // "<game-system name>::<catalogue>::<entry id>".
     [[nodiscard]] static QString storageKey(const QString &gameSystemName, const QString &catalogue,
                                             const QString &entryId);
-    // The unstamped record of a unit: its count, notes and tree of picks.
+    // The unstamped record of a unit, in this key order: "childSelections" (its tree of picks),
+    // "number" (when not 1) and "notes" (when any).
     [[nodiscard]] static Json recordOf(const Selection &unit);
     // Writes "dataFingerprint" and "dataRevisions" into the record.
     static void stamp(Json &record, const UnitOptions &options, const DataRevisions &revisions);

@@ -83,8 +83,8 @@ TEST(UnitDefaultApplier, RecordsAndKeys)
     sword.entryGroupId = u"g"_s;
     sword.children().push_back(std::make_shared<Selection>(u"gem"_s, u"Gem"_s, u"unit::sword::gem"_s, 1));
     EXPECT_EQ(UnitDefaultApplier::recordOf(unit).dump(),
-              R"({"number":5,"notes":"Blue","childSelections":[{"entryId":"unit::sword","number":2,"entryGroupId":"g",)"
-              R"("childSelections":[{"entryId":"unit::sword::gem","number":1,"entryGroupId":""}]}]})");
+              R"({"childSelections":[{"entryId":"unit::sword","number":2,"entryGroupId":"g",)"
+              R"("childSelections":[{"entryId":"unit::sword::gem","number":1,"entryGroupId":""}]}],"number":5,"notes":"Blue"})");
 }
 
 TEST(UnitDefaultApplier, ReplaysSavedPicksIntoTheNewestMatchingChild)
