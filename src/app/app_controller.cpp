@@ -2,11 +2,7 @@
 
 #include "app/app_log.h"
 
-#include "rules/association_attachments.h"
 #include "rules/detachment_reference.h"
-#include "rules/installed_catalogue_service.h"
-#include "rules/roster_constraints_service.h"
-#include "rules/selection_unit_sizes.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/background_task.h"
@@ -142,7 +138,7 @@ void startExportChecks(IntegrationVisibilityService &visibility)
 } // namespace
 
 AppController::AppController(Dependencies dependencies)
-    : _catalogueService(std::move(dependencies.catalogue))
+    : _catalogueService(std::move(dependencies.fillDefaults().catalogue))
     , _constraints(std::move(dependencies.constraints))
     , _unitSizes(std::move(dependencies.unitSizes))
     , _attachments(std::move(dependencies.attachments))
@@ -154,14 +150,6 @@ AppController::AppController(Dependencies dependencies)
 {
     if (!Services::has<GameSystemService>())
         throw StateError(QStringLiteral("GameSystemService is not registered"));
-    if (!_catalogueService)
-        _catalogueService = std::make_unique<InstalledCatalogueService>();
-    if (!_constraints)
-        _constraints = std::make_unique<RosterConstraintsService>();
-    if (!_unitSizes)
-        _unitSizes = std::make_unique<SelectionUnitSizes>();
-    if (!_attachments)
-        _attachments = std::make_unique<AssociationAttachments>();
     if (!_writeFile)
         _writeFile = writeStringAtomic;
     installPathProviderStorageResolver();

@@ -2,12 +2,9 @@
 
 #include "app/app_services.h"
 
-#include "rules/attachment_services.h"
-#include "rules/catalogue_service.h"
-#include "rules/constraints_service.h"
 #include "rules/rules_host.h"
+#include "rules/rules_host_services.h"
 #include "rules/unit_default_freshness.h"
-#include "rules/unit_size_services.h"
 
 #include "data_updates/data_update_gate.h"
 #include "data_updates/game_system_service.h"
@@ -70,14 +67,9 @@ class AppController final : public QObject,
                             public LifecycleController
 {
 public:
-    // Absent services are the installed catalogue reader, the roster constraints service, the
-    // unit-size repairs of the selections and the roster's own attachment links.
-    struct Dependencies
+    // Absent rules services get the defaults of RulesHostServices::fillDefaults.
+    struct Dependencies : RulesHostServices
     {
-        std::unique_ptr<CatalogueService> catalogue;
-        std::unique_ptr<ConstraintsService> constraints;
-        std::unique_ptr<UnitSizeServices> unitSizes;
-        std::unique_ptr<AttachmentServices> attachments;
         UpdateCheck updateCheck;
         FileWriter writeFile;
     };

@@ -1,12 +1,8 @@
 #include "rules/headless_rules_host.h"
 
-#include "rules/association_attachments.h"
 #include "rules/cost_service.h"
-#include "rules/installed_catalogue_service.h"
 #include "rules/roster_access.h"
-#include "rules/roster_constraints_service.h"
 #include "rules/rules_engine.h"
-#include "rules/selection_unit_sizes.h"
 #include "rules/unit_default_applier.h"
 
 #include "gamedata/army_list.h"
@@ -26,14 +22,7 @@ std::shared_ptr<ArmyList> emptyList()
 HeadlessRulesHost::HeadlessRulesHost(Services services)
     : _services(std::move(services))
 {
-    if (!_services.catalogue)
-        _services.catalogue = std::make_unique<InstalledCatalogueService>();
-    if (!_services.constraints)
-        _services.constraints = std::make_unique<RosterConstraintsService>();
-    if (!_services.unitSizes)
-        _services.unitSizes = std::make_unique<SelectionUnitSizes>();
-    if (!_services.attachments)
-        _services.attachments = std::make_unique<AssociationAttachments>();
+    _services.fillDefaults();
     _armyList.setValue(emptyList());
     _selectedSelection.setValue(std::make_shared<Selection>(QString(), QString(), QString(), 0));
     installAsRulesHost();

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "rules/attachment_services.h"
-#include "rules/catalogue_service.h"
-#include "rules/constraints_service.h"
 #include "rules/rules_host.h"
-#include "rules/unit_size_services.h"
+#include "rules/rules_host_services.h"
 
 #include "foundation/json.h"
 #include "foundation/value_cell.h"
@@ -20,16 +17,9 @@ namespace kestrine {
 class HeadlessRulesHost final : public RulesHost
 {
 public:
-    struct Services
-    {
-        std::unique_ptr<CatalogueService> catalogue;
-        std::unique_ptr<ConstraintsService> constraints;
-        std::unique_ptr<UnitSizeServices> unitSizes;
-        std::unique_ptr<AttachmentServices> attachments;
-    };
+    using Services = RulesHostServices;
 
-    // Absent services are the installed catalogue service, the roster constraints service, the
-    // unit-size repairs of the selections and the association attachment services.
+    // Absent services get the defaults of RulesHostServices::fillDefaults.
     explicit HeadlessRulesHost(Services services = {});
     ~HeadlessRulesHost() override;
 
