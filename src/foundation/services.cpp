@@ -54,6 +54,19 @@ void *ServiceRegistry::findErased(std::type_index type, const char *name, bool r
     return nullptr;
 }
 
+void ServiceRegistry::replaceErased(std::type_index type, std::shared_ptr<void> service)
+{
+    if (!_services.contains(type))
+        _order.push_back(type);
+    _services[type] = std::move(service);
+}
+
+void ServiceRegistry::removeErased(std::type_index type)
+{
+    if (_services.erase(type) > 0)
+        std::erase(_order, type);
+}
+
 void ServiceRegistry::clear()
 {
     while (!_order.empty()) {

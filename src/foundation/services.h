@@ -15,6 +15,8 @@ public:
     ~ServiceRegistry();
     void addErased(std::type_index type, std::shared_ptr<void> service, const char *name);
     void *findErased(std::type_index type, const char *name, bool required) const;
+    void replaceErased(std::type_index type, std::shared_ptr<void> service);
+    void removeErased(std::type_index type);
     void clear();
 
 private:
@@ -32,6 +34,20 @@ public:
     static void add(std::shared_ptr<T> service)
     {
         current().addErased(std::type_index(typeid(T)), std::move(service), typeid(T).name());
+    }
+
+    // Puts service in the place of the registered one (or registers it when none is).
+    template <typename T>
+    static void replace(std::shared_ptr<T> service)
+    {
+        current().replaceErased(std::type_index(typeid(T)), std::move(service));
+    }
+
+    // Deletes the registration; nothing when the type is not registered.
+    template <typename T>
+    static void remove()
+    {
+        current().removeErased(std::type_index(typeid(T)));
     }
 
     template <typename T>
