@@ -4,7 +4,7 @@
 
 #include "rules/detachment_reference.h"
 #include "rules/installed_catalogue_service.h"
-#include "rules/roster_attachments.h"
+#include "rules/association_attachments.h"
 #include "rules/roster_constraints_service.h"
 #include "rules/selection_unit_sizes.h"
 
@@ -161,7 +161,7 @@ AppController::AppController(Dependencies dependencies)
     if (!_unitSizes)
         _unitSizes = std::make_unique<SelectionUnitSizes>();
     if (!_attachments)
-        _attachments = std::make_unique<RosterAttachments>();
+        _attachments = std::make_unique<AssociationAttachments>();
     if (!_writeFile)
         _writeFile = writeStringAtomic;
     installPathProviderStorageResolver();
