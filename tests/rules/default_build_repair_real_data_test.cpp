@@ -3,6 +3,7 @@
 #include "rules/headless_rules_host.h"
 #include "rules/roster_constraints_service.h"
 
+#include "shared_data_host.h"
 #include "test_host.h"
 
 #include "support/task_runner.h"
@@ -32,11 +33,11 @@ qsizetype capViolations(const Selection &unit, const Force &force, const ArmyLis
 // more of the data's caps than the plain default build.
 TEST(DefaultBuildRepairRealData, RepairedUnitsBreakNoMoreCapsThanTheirDefaultBuild)
 {
-    HeadlessRulesHost host;
-    const QString directory = QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e");
-    test::runTask(host.loadGameSystem(directory));
-    test::runTask(host.loadCatalogues(directory));
-    test::runTask(host.loadCatalogue(directory, u"Imperium - Adeptus Astartes - Space Marines"_s));
+    HeadlessRulesHost host(test::sharedDataServices());
+    const QString system = u"wh40k-10e"_s;
+    test::runTask(host.loadGameSystem(system));
+    test::runTask(host.loadCatalogues(system));
+    test::runTask(host.loadCatalogue(system, test::kSpaceMarinesFile));
     host.rules().populateSharedSelectionEntries(true);
     auto force = std::make_shared<Force>();
     force->id = u"force"_s;

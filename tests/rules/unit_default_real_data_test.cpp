@@ -2,6 +2,7 @@
 #include "rules/headless_rules_host.h"
 #include "rules/unit_default_applier.h"
 
+#include "shared_data_host.h"
 #include "test_host.h"
 
 #include "support/task_runner.h"
@@ -47,10 +48,11 @@ Shared<Catalogue> catalogueWithChangedSquad()
 
 TEST(UnitDefaultRealData, ASavedIntercessorSquadIsReplayedAndLaterJudgedStale)
 {
-    HeadlessRulesHost host;
-    test::runTask(host.loadGameSystem(kDirectory));
-    test::runTask(host.loadCatalogues(kDirectory));
-    test::runTask(host.loadCatalogue(kDirectory, kCatalogue));
+    HeadlessRulesHost host(test::sharedDataServices());
+    const QString system = u"wh40k-10e"_s;
+    test::runTask(host.loadGameSystem(system));
+    test::runTask(host.loadCatalogues(system));
+    test::runTask(host.loadCatalogue(system, test::kSpaceMarinesFile));
     host.rules().populateSharedSelectionEntries(true);
 
     auto force = std::make_shared<Force>();
