@@ -82,9 +82,15 @@ void watchAppearance()
                            .subscribe(qApp, [](double) { applyAppTheme(); });
 }
 
-void showRootView(QStackedWidget *content)
+// Each area's screens join the route tables here, one line per area.
+void installScreenPages()
 {
     installShellPages();
+}
+
+void showRootView(QStackedWidget *content)
+{
+    installScreenPages();
     auto *root = new RootView;
     content->addWidget(root);
     if (!FirstFrame::isHeld()) {
