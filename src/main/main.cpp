@@ -1,18 +1,9 @@
-#include "data_updates/data_update_services.h"
-#include "data_updates/direct_source_updater.h"
-#include "data_updates/github_service.h"
-#include "data_updates/listing_source.h"
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
 #include "foundation/keychain_secure_store.h"
 #include "foundation/lifecycle_service.h"
 #include "foundation/logging_service.h"
-#include "foundation/plain_store.h"
-#include "foundation/platform_service.h"
-#include "foundation/preference_effects.h"
 #include "foundation/preference_store.h"
-#include "foundation/secure_storage_legacy_settings.h"
-#include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
 #include "foundation/system_proxy.h"
@@ -20,7 +11,9 @@
 #include "shell/app_environment.h"
 #include "shell/first_frame.h"
 #include "shell/network_startup.h"
+#include "shell/ui/pane_route_hosts.h"
 #include "shell/ui/root_view.h"
+#include "startup/core_services.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
 #include "uikit/layout_utils.h"
@@ -62,40 +55,21 @@ QCoro::Task<> loadEnvironment()
                                       .filePath(QStringLiteral(".env")));
 }
 
-// The core services in their start-up order. Services whose subsystem is not part of the program
-// yet are left out; their places in the order are kept by the ones around them.
 QCoro::Task<> initializeCoreServices(std::shared_ptr<WidgetPlatformDialogs> dialogs)
 {
-    Services::add(std::make_shared<PlatformService>(std::move(dialogs)));
+    CoreServiceInputs inputs;
+    inputs.dialogs = std::move(dialogs);
+    inputs.secureStore = std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine"));
+    inputs.currentThemeName = currentThemeName;
+    inputs.applyTheme = AppColors::applyTheme;
+    co_await kestrine::initializeCoreServices(std::move(inputs));
+}
 
-    GitHubSettings github;
-    github.envToken = AppEnvironment::value(QStringLiteral("GITHUB_TOKEN"));
-    Services::add(std::make_shared<GitHubService>(std::move(github)));
-    Services::add<DirectHostPlanner>(std::make_shared<DirectSourcePlanner>());
-    Services::add<ListingUpdater>(std::make_shared<BsdataR2Service>());
-
-    auto secureStorage = std::make_shared<SecureStorageService>();
-    co_await secureStorage->init(std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine")));
-    Services::add(secureStorage);
-    Services::add<LegacySecureSettings>(
-        std::make_shared<SecureStorageLegacySettings>(secureStorage));
-
-    auto preferences = std::make_shared<PreferenceStore>();
-    co_await preferences->load();
-    Services::add(preferences);
-    PreferenceEffects::install(PreferenceStore::to(), currentThemeName, AppColors::applyTheme);
-
-    auto keyValues = std::make_shared<PlainStore>();
-    try {
-        co_await keyValues->load();
-    } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Loading the key/value store failed (non-fatal): "),
-                              error);
-    }
-    Services::add(keyValues);
-
-    LoggingService::info(QStringLiteral("Core services initialized: Constraints, Platform, GitHub, "
-                                        "GameSystem, SecureStorage, AppController, GameTracking"));
+// The split panes reach the shell's navigation through these.
+void registerPaneAdapters()
+{
+    Services::add<PaneHostRegistry>(std::make_shared<PaneRouteHosts>());
+    Services::add<PaneFullScreenOpener>(std::make_shared<NavigationFullScreenOpener>());
 }
 
 // A change of the theme rebuilds the look of every view, and so does a change of the font size.
@@ -108,9 +82,15 @@ void watchAppearance()
                            .subscribe(qApp, [](double) { applyAppTheme(); });
 }
 
-void showRootView(QStackedWidget *content)
+// Each area's screens join the route tables here, one line per area.
+void installScreenPages()
 {
     installShellPages();
+}
+
+void showRootView(QStackedWidget *content)
+{
+    installScreenPages();
     auto *root = new RootView;
     content->addWidget(root);
     if (!FirstFrame::isHeld()) {
@@ -155,6 +135,7 @@ QCoro::Task<> start(QMainWindow *window, QStackedWidget *content)
             SystemProxyOverrides::install(std::make_shared<const SystemProxyOverrides>(*found));
         co_await loadEnvironment();
         co_await initializeCoreServices(std::make_shared<WidgetPlatformDialogs>(window));
+        registerPaneAdapters();
         AppColors::loadSavedTheme();
         co_await WideLayoutPreference::load();
         watchAppearance();
