@@ -17,6 +17,7 @@
 #include "foundation/storage_core.h"
 #include "foundation/system_proxy.h"
 #include "foundation/ui/widget_platform_dialogs.h"
+#include "editor/ui/selection_editor_route.h"
 #include "shell/app_environment.h"
 #include "shell/first_frame.h"
 #include "shell/network_startup.h"
@@ -110,6 +111,7 @@ void watchAppearance()
 
 void showRootView(QStackedWidget *content)
 {
+    registerSelectionEditorRoute();
     installShellPages();
     auto *root = new RootView;
     content->addWidget(root);
