@@ -191,7 +191,8 @@ void ModelLoadoutTable::_rebuild()
     header->setText(QStringLiteral("<b>Allocation</b>&nbsp;&nbsp;<span style='color:%1; font-size:12pt'>%2 %3</span>")
                         .arg(AppColors::secondaryText().name(), statusText(),
                              _state->expanded ? QStringLiteral("▴") : QStringLiteral("▾")));
-    header->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(AppColors::primaryText().name()));
+    header->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: 13pt;")
+                              .arg(AppColors::primaryText().name()));
     column->addWidget(header);
     if (!_state->expanded || slots.empty())
         return;
@@ -205,7 +206,11 @@ void ModelLoadoutTable::_rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     auto *table = new QWidget;
+    table->setAutoFillBackground(false);
+    table->setAttribute(Qt::WA_TranslucentBackground);
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(4);
@@ -214,7 +219,8 @@ void ModelLoadoutTable::_rebuild()
         grid->addWidget(_header(_title ? _title(slots[s]) : slots[s].key, table), 0, int(s) + 1);
     for (int model = 0; model < _pick->number; ++model) {
         auto *number = new QLabel(QString::number(model + 1), table);
-        number->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt;").arg(AppColors::secondaryText().name()));
+        number->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent; border: none;")
+                                  .arg(AppColors::secondaryText().name()));
         grid->addWidget(number, model + 1, 0, Qt::AlignVCenter);
         for (std::size_t s = 0; s < slots.size(); ++s)
             grid->addWidget(_cell(slots[s], model, table), model + 1, int(s) + 1, Qt::AlignVCenter);

@@ -32,15 +32,16 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     _expand->setObjectName(QStringLiteral("expand"));
     _expand->setAutoRaise(true);
     _expand->setFixedSize(24, 24);
+    _expand->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; font-size: 12pt; }")
+                               .arg(AppColors::secondaryText().name()));
     if (body) {
-        _expand->setArrowType(_open ? Qt::DownArrow : Qt::RightArrow);
+        _expand->setText(_open ? QStringLiteral("▾") : QStringLiteral("▸"));
         connect(_expand, &QToolButton::clicked, this, [this, onToggle] {
             if (onToggle)
                 onToggle(!_open);
         });
     } else {
         _expand->setEnabled(false);
-        _expand->setArrowType(Qt::NoArrow);
     }
     _row->addWidget(_expand, 0, Qt::AlignTop);
 
@@ -49,8 +50,9 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     _title = new QLabel(title, this);
     _title->setObjectName(QStringLiteral("title"));
     _title->setWordWrap(true);
-    _title->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-weight: %2;")
-                              .arg(AppColors::primaryText().name(), primary ? QStringLiteral("600") : QStringLiteral("400")));
+    _title->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2pt; font-weight: %3;")
+                              .arg(AppColors::primaryText().name(), primary ? QStringLiteral("14") : QStringLiteral("13"),
+                                   primary ? QStringLiteral("600") : QStringLiteral("400")));
     titles->addWidget(_title);
     _subtitle = new QLabel(this);
     _subtitle->setObjectName(QStringLiteral("subtitle"));

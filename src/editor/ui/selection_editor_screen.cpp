@@ -89,8 +89,8 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
     _scroll->setObjectName(QStringLiteral("selectionScroll"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _scroll->viewport()->setPalette(colors);
+    _scroll->viewport()->setAutoFillBackground(true);
     layout->addWidget(_scroll, 1);
 
     _subscriptions.push_back(_app.selectedSelectionValue().subscribe(this, [this](const auto &) { _scheduleRebuild(); }));

@@ -30,7 +30,7 @@ int profilePriority(const QString &name)
     return 2;
 }
 
-QLabel *textLabel(const QString &text, QWidget *parent, bool bold = false, int points = 14)
+QLabel *textLabel(const QString &text, QWidget *parent, bool bold = false, int points = 13)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);

@@ -16,6 +16,9 @@
 #include "gamedata/army_list.h"
 #include "gamedata/game_profile.h"
 
+#include "shell/navigation_service.h"
+#include "shell/route_names.h"
+
 #include "uikit/app_colors.h"
 
 #include <QCheckBox>
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QSet>
 #include <QToolButton>
+#include <QVariantMap>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -444,8 +448,24 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     tile->setObjectName(QStringLiteral("optionTile"));
     tile->setProperty("optionName", entry->name);
     tile->setProperty("count", count);
-    if (holder)
+    if (detachmentGroup) {
+        auto *reference = new QToolButton;
+        reference->setObjectName(QStringLiteral("detachmentReference"));
+        reference->setText(QStringLiteral("Reference"));
+        reference->setToolTip(QStringLiteral("Detachment reference"));
+        reference->setMinimumSize(32, 32);
+        reference->setAutoRaise(true);
+        reference->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
+                                     .arg(AppColors::accentColor().name()));
+        const QString name = entry->name;
+        QObject::connect(reference, &QToolButton::clicked, tile, [name] {
+            (void)NavigationService::toNamed(routes::referenceDetachment,
+                                             QVariant(QVariantMap{{QStringLiteral("detachmentName"), name}}));
+        });
+        tile->addTrailing(reference);
+    } else if (holder) {
         tile->setSubtitle(QStringLiteral("In use by ") + *holder);
+    }
 
     SharedList<Cost> costs = option.displayCosts;
     if (costs.empty() && unit)
