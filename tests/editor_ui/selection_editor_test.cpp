@@ -363,6 +363,28 @@ TEST_F(SelectionEditorTest, DetachmentChoiceReplacesItsPick)
     EXPECT_EQ(view.constraintButton()->property("hasViolations").toBool(), controller->hasConstraintViolations());
 }
 
+TEST_F(SelectionEditorTest, CardsFollowTheStartExpandedPreferencesAndKeepTheirOpenState)
+{
+    runTask(PreferenceStore::to().set(Prefs::unitCardsStartExpanded, false));
+    runTask(PreferenceStore::to().set(Prefs::selectionGroupsStartExpanded, false));
+    EditSelectionScreen &view = openScreen(squad);
+    auto *header = view.findChild<SelectionCard *>(u"headerCard"_qs);
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->isOpen());
+    EXPECT_EQ(header->findChild<QWidget *>(u"profiles"_qs), nullptr);
+    SelectionCard *models = group(view, u"Intercessors"_qs);
+    ASSERT_NE(models, nullptr);
+    EXPECT_FALSE(models->isOpen());
+    EXPECT_EQ(tile(view, u"Intercessor"_qs), nullptr);
+    // The collapsed card still counts its picks.
+    EXPECT_EQ(models->findChild<QLabel *>(u"groupCount"_qs)->text(), u"5");
+
+    open(models);
+    press(tile(view, u"Intercessor"_qs), u"increment"_qs);
+    EXPECT_TRUE(group(view, u"Intercessors"_qs)->isOpen());
+    EXPECT_EQ(group(view, u"Intercessors"_qs)->findChild<QLabel *>(u"groupCount"_qs)->text(), u"6");
+}
+
 TEST_F(SelectionEditorTest, ClosingLowersTheOpenScreenCountAndPaneShowsFailureWithoutData)
 {
     const int before = EditSelectionScreen::openListScreenCount();

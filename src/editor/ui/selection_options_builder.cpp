@@ -57,7 +57,8 @@ QLabel *countLabel(qint64 count, QWidget *parent)
     label->setObjectName(QStringLiteral("count"));
     label->setMinimumWidth(24);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(AppColors::primaryText().name()));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: 14pt;")
+                             .arg(AppColors::primaryText().name()));
     return label;
 }
 
@@ -379,7 +380,8 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
     card->setProperty("groupPath", path);
     auto *count = new QLabel(QString::number(pickCount));
     count->setObjectName(QStringLiteral("groupCount"));
-    count->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(AppColors::primaryText().name()));
+    count->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: 14pt;")
+                             .arg(AppColors::primaryText().name()));
     card->addTrailing(count);
     return card;
 }
