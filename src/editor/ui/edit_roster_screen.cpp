@@ -12,6 +12,8 @@
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "uikit/split_pane.h"
+#include "uikit/split_pane_controller.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@ namespace kestrine {
 namespace {
 
 int gOpenListScreens = 0;
+constexpr int kReadableWidth = 760;
 
 QString css(const QColor &color)
 {
@@ -74,6 +77,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     back->setText(QStringLiteral("←"));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
+    back->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(css(AppColors::primaryText())));
     connect(back, &QToolButton::clicked, this, [this] {
         if (const ArmyListPtr list = _controller.armyList().value())
             detach(saveList(_controller, list));
@@ -93,9 +97,10 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     titles->addWidget(_points);
     barLayout->addLayout(titles, 1);
     auto *view = new QToolButton(bar);
-    view->setText(QStringLiteral("👁"));
+    view->setText(QStringLiteral("View"));
     view->setToolTip(QStringLiteral("View roster"));
     view->setAutoRaise(true);
+    view->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(css(AppColors::primaryText())));
     connect(view, &QToolButton::clicked, this, [this] {
         NavigationService::toNamed(routes::viewRoster, QVariant::fromValue(_controller.armyList().value()));
     });
@@ -107,11 +112,20 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     barLayout->addWidget(_constraints);
     layout->addWidget(bar);
 
-    _scroll = new QScrollArea(this);
+    _scroll = new QScrollArea;
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(_scroll, 1);
+    _split = new SplitPaneController(QStringLiteral("unit"), QStringLiteral("edit_roster"), {}, this);
+    barLayout->insertWidget(barLayout->count() - 2, new SplitPaneToggleButton(_split, bar));
+    SplitPane::Settings settings;
+    settings.tabs = {{QStringLiteral("unit"), QStringLiteral("Unit"), panePrompt(QStringLiteral("Tap a unit to edit it here.")), true},
+                     {QStringLiteral("add"), QStringLiteral("Add units"),
+                      [this](QWidget *parent) { return dockedAddUnits(parent); }, false}};
+    settings.minPaneWidth = 320;
+    _pane = new SplitPane(_split, _scroll, settings, this);
+    layout->addWidget(_pane, 1);
+    connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::placeAddButton);
 
     _add = new QToolButton(this);
     _add->setObjectName(QStringLiteral("addUnitButton"));
@@ -270,8 +284,12 @@ void EditRosterScreen::refreshHeader()
 void EditRosterScreen::rebuildBody()
 {
     refreshHeader();
-    auto *body = new QWidget;
-    body->setAutoFillBackground(false);
+    auto *page = new QWidget;
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget(page);
+    body->setMaximumWidth(kReadableWidth);
+    centre->addWidget(body);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
@@ -303,12 +321,10 @@ void EditRosterScreen::rebuildBody()
     const int scroll = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
     if (QWidget *old = _scroll->takeWidget())
         old->deleteLater();
-    _scroll->setWidget(body);
+    _scroll->setWidget(page);
     _body = body;
     _scroll->verticalScrollBar()->setValue(scroll);
-    _add->setVisible(loaded && !_isLoading);
-    _add->raise();
-    _add->move(width() - _add->width() - 20, height() - _add->height() - 20);
+    placeAddButton();
 }
 
 QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
@@ -342,6 +358,7 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
         plus->setText(QStringLiteral("+"));
         plus->setAutoRaise(true);
         plus->setToolTip(QStringLiteral("Add to ") + category->name);
+        plus->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(css(AppColors::primaryText())));
         connect(plus, &QToolButton::clicked, this, [this, force, category] {
             showSelectionEntriesModal(category, force);
         });
@@ -366,8 +383,27 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
 void EditRosterScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void EditRosterScreen::placeAddButton()
+{
+    const bool loaded = _controller.catalogue().value() && !_isLoading;
+    _add->setVisible(loaded && !_pane->isSplit());
     _add->move(width() - _add->width() - 20, height() - _add->height() - 20);
     _add->raise();
+}
+
+QWidget *EditRosterScreen::dockedAddUnits(QWidget *parent)
+{
+    const ArmyListPtr list = _controller.armyList().value();
+    if (!list || list->forces().empty() || !_controller.catalogue().value())
+        return panePrompt(QStringLiteral("Nothing to add yet."))(parent);
+    const ForcePtr force = list->forces().front();
+    auto *sheet = new AddUnitSheet(QStringLiteral("Add unit"), _categories.addUnitCandidates(*force),
+                                   addActionFor(force), blockedReasonFor(), parent);
+    sheet->setWindowFlags(Qt::Widget);
+    return sheet;
 }
 
 void EditRosterScreen::openAddUnitBrowser()
@@ -375,6 +411,10 @@ void EditRosterScreen::openAddUnitBrowser()
     const ArmyListPtr list = _controller.armyList().value();
     if (!list || list->forces().empty())
         return;
+    if (_pane->isSplit()) {
+        _split->setTab(QStringLiteral("add"));
+        return;
+    }
     showAddUnitSheet(list->forces().front());
 }
 

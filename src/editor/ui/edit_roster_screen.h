@@ -19,6 +19,8 @@ class QScrollArea;
 namespace kestrine {
 
 class AppController;
+class SplitPane;
+class SplitPaneController;
 
 // The editor of one roster: its points and constraint state in the header, its forces and
 // categories with their unit rows in the body, and a button that adds units. Every change goes
@@ -71,6 +73,9 @@ private:
     void refreshHeader();
     QWidget *buildForceCategories(const ForcePtr &force);
     AddUnitSheet::AddAction addActionFor(const ForcePtr &force);
+    void placeAddButton();
+    // The add-unit browser docked in the companion pane.
+    QWidget *dockedAddUnits(QWidget *parent);
     AddUnitSheet::BlockedReason blockedReasonFor();
 
     AppController &_controller;
@@ -84,6 +89,8 @@ private:
     QToolButton *_constraints = nullptr;
     QToolButton *_add = nullptr;
     QScrollArea *_scroll = nullptr;
+    SplitPaneController *_split = nullptr;
+    SplitPane *_pane = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     QWidget *_body = nullptr;
     RxSubscription _listWorker;

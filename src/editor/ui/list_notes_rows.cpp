@@ -38,6 +38,8 @@ QToolButton *menuButton(QWidget *parent)
     button->setText(QStringLiteral("⋮"));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; } QToolButton::menu-indicator { image: none; }")
+                              .arg(AppColors::primaryText().name()));
     return button;
 }
 

@@ -40,7 +40,7 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
 {
     setObjectName(QStringLiteral("unitRow"));
     setStyleSheet(QStringLiteral("#unitRow { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                      .arg(AppColors::listItemBackground().name(), AppColors::listItemBorder().name()));
+                      .arg(AppColors::secondaryCardBackground().name(), AppColors::secondaryCardBorder().name()));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 4, 6);
     auto *texts = new QVBoxLayout;
@@ -66,11 +66,14 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
     _points = new QLabel(pointsText(), this);
     _points->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 2px 6px;")
                                .arg(AppColors::pointsBackground().name(), AppColors::darkText().name()));
+    _points->setVisible(!_points->text().isEmpty() && _points->text() != u"0 pts");
     layout->addWidget(_points);
     _menu = new QToolButton(this);
     _menu->setText(QStringLiteral("⋮"));
     _menu->setAutoRaise(true);
     _menu->setPopupMode(QToolButton::InstantPopup);
+    _menu->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; } QToolButton::menu-indicator { image: none; }")
+                             .arg(AppColors::primaryText().name()));
     auto *menu = new QMenu(_menu);
     menu->addAction(QStringLiteral("Duplicate"), this, &UnitRow::duplicate);
     menu->addAction(QStringLiteral("Rename"), this, [this] {
