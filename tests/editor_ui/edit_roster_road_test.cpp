@@ -132,7 +132,10 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
     const auto rows = screen->findChildren<UnitRow *>();
     const auto captainRow = std::find_if(rows.begin(), rows.end(), [](UnitRow *row) { return row->unit()->name == u"Captain"; });
     ASSERT_NE(captainRow, rows.end());
-    EXPECT_EQ((*captainRow)->titleText(), u"Captain  →  Intercessor Squad");
+    const QStringList lines = UnitRow::optionLines(app, *captain, *app.armyList().value());
+    EXPECT_TRUE(lines.contains(u"• Attached to: Intercessor Squad"_qs)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(u"• Adept of the Codex"_qs)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(UnitRow::optionLines(app, *squad, *app.armyList().value()).contains(u"• Attached: Captain"_qs));
     saveScreenshot(*screen, u"edit_roster_narrow"_qs);
     screen->resize(1200, 800);
     settle();

@@ -85,6 +85,18 @@ QString TextDialog::text() const
     return _field->text().trimmed();
 }
 
+bool hasSupportAbilityOrKeyword(const Selection &unit)
+{
+    const auto isSupport = [](const QString &name) { return name.toLower() == u"support"; };
+    if (unit.profiles && std::any_of(unit.profiles->begin(), unit.profiles->end(), [&](const auto &p) { return isSupport(p->name); }))
+        return true;
+    if (unit.categories && std::any_of(unit.categories->begin(), unit.categories->end(), [&](const Category &c) { return isSupport(c.name); }))
+        return true;
+    return unit.infoLinks && std::any_of(unit.infoLinks->begin(), unit.infoLinks->end(), [&](const auto &link) {
+               return link->type == u"rule" && isSupport(link->name);
+           });
+}
+
 SelectionList attachCandidates(const ArmyList &list, const Selection &unit, const QStringList &categoryOrder)
 {
     RulesHost &host = rulesHost();

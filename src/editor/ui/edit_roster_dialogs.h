@@ -58,6 +58,9 @@ private:
     QLineEdit *_field = nullptr;
 };
 
+// A profile, category or rule link of the unit is named "support" (case ignored).
+[[nodiscard]] bool hasSupportAbilityOrKeyword(const Selection &unit);
+
 // The units of the roster the unit may attach to: those one of its attach associations accepts,
 // or, when it has none, every other unit that is no character; ordered by the position of their
 // primary category among the display categories, then by name.

@@ -364,7 +364,11 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
         });
         header->addWidget(plus);
         cardLayout->addLayout(header);
-        for (const auto &unit : force->selections) {
+        SelectionList units = force->selections;
+        std::stable_sort(units.begin(), units.end(), [](const SelectionPtr &a, const SelectionPtr &b) {
+            return QString::compare(a->name, b->name, Qt::CaseSensitive) < 0;
+        });
+        for (const auto &unit : units) {
             if (!unit->categories)
                 continue;
             const bool under = std::any_of(unit->categories->begin(), unit->categories->end(), [&](const Category &c) {

@@ -5,11 +5,17 @@
 
 #include "app/app_controller.h"
 #include "rules/cost_service.h"
+#include "rules/leader_association_service.h"
+#include "rules/roster_utils.h"
+#include "shell/navigation_service.h"
+#include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "foundation/app_snackbar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,7 +36,64 @@ QString attachedName(const ArmyList &list, const QString &id)
     return {};
 }
 
+bool canLeadOrJoin(const Selection &unit, const ArmyList &list, const QStringList &categoryOrder)
+{
+    if (unit.profiles) {
+        for (const auto &profile : *unit.profiles) {
+            if (profile->name == u"Leader")
+                return true;
+        }
+    }
+    if (hasSupportAbilityOrKeyword(unit))
+        return true;
+    Q_UNUSED(list);
+    Q_UNUSED(categoryOrder);
+    RulesHost &host = rulesHost();
+    const auto entryOf = [&host](const Selection &selection) -> Shared<SelectionEntry> {
+        try {
+            const auto entry = host.getSharedEntryForSelection(selection);
+            return entry && !entry->id.isEmpty() ? entry : nullptr;
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+    };
+    const auto entry = entryOf(unit);
+    return !LeaderAssociationService::attachAssociations(unit, entry.get(), entryOf).empty();
+}
+
 } // namespace
+
+QStringList UnitRow::optionLines(AppController &controller, Selection &unit, const ArmyList &list)
+{
+    QStringList lines;
+    if (!unit.selections || unit.selections->empty())
+        return lines;
+    const auto bullets = RosterUtils::buildSubBullets(unit, [&controller](const Selection &option) {
+        return controller.calculateSelectionCost(option) > 0;
+    });
+    for (const SubBullet &bullet : bullets) {
+        QString line = bullet.nested ? QStringLiteral("    • ") : QStringLiteral("• ");
+        if (bullet.count >= 2)
+            line += QStringLiteral("%1x ").arg(bullet.count);
+        lines << line + bullet.selection->name;
+    }
+    if (unit.attached && !unit.attached->isEmpty()) {
+        const QString name = attachedName(list, *unit.attached);
+        lines << QStringLiteral("• Attached to: ") + (name.isEmpty() ? QStringLiteral("Unknown Unit") : name);
+    }
+    QStringList leaders;
+    for (const auto &force : list.forces()) {
+        for (const auto &other : force->selections) {
+            if (other->attached == unit.id)
+                leaders << other->name;
+        }
+    }
+    if (!leaders.isEmpty()) {
+        std::sort(leaders.begin(), leaders.end());
+        lines << QStringLiteral("• Attached: ") + leaders.join(QStringLiteral(", "));
+    }
+    return lines;
+}
 
 UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QWidget *parent)
     : QFrame(parent)
@@ -46,10 +109,11 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     _title = new QLabel(titleText(), this);
-    _title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(AppColors::primaryText().name()));
+    _title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: bold;").arg(AppColors::primaryText().name()));
     _title->setWordWrap(true);
     texts->addWidget(_title);
-    QStringList details;
+    const ArmyListPtr list = _screen.controller().armyList().value();
+    QStringList details = list ? optionLines(_screen.controller(), *_unit, *list) : QStringList();
     if (_unit->notes && !_unit->notes->isEmpty())
         details << _unit->notes->section(u'\n', 0, 0);
     if (_unit->counters) {
@@ -57,7 +121,8 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
             details << QStringLiteral("%1: %2").arg(name).arg(value);
     }
     if (!details.isEmpty()) {
-        auto *detail = new QLabel(details.join(QStringLiteral("  ·  ")), this);
+        auto *detail = new QLabel(details.join(u'\n'), this);
+        detail->setObjectName(QStringLiteral("unitOptionLines"));
         detail->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppColors::secondaryText().name()));
         detail->setWordWrap(true);
         texts->addWidget(detail);
@@ -75,6 +140,7 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
     _menu->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; } QToolButton::menu-indicator { image: none; }")
                              .arg(AppColors::primaryText().name()));
     auto *menu = new QMenu(_menu);
+    menu->addAction(QStringLiteral("Edit"), this, &UnitRow::open);
     menu->addAction(QStringLiteral("Duplicate"), this, &UnitRow::duplicate);
     menu->addAction(QStringLiteral("Rename"), this, [this] {
         TextDialog dialog(QStringLiteral("Rename unit"), QStringLiteral("Name"), _unit->name, this);
@@ -97,8 +163,12 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
             _screen.rosterChanged();
         }
     });
-    const ArmyListPtr list = _screen.controller().armyList().value();
-    if (list && !attachCandidates(*list, *_unit, _screen.categoryOrder()).empty()) {
+    if (list && _unit->attached && !_unit->attached->isEmpty()) {
+        menu->addAction(QStringLiteral("Detach"), this, [this] {
+            _unit->attached.reset();
+            _screen.rosterChanged();
+        });
+    } else if (list && canLeadOrJoin(*_unit, *list, _screen.categoryOrder())) {
         menu->addAction(QStringLiteral("Attach"), this, [this] {
             const ArmyListPtr current = _screen.controller().armyList().value();
             if (!current)
@@ -111,6 +181,15 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
             _screen.rosterChanged();
         });
     }
+    menu->addAction(QStringLiteral("Save as default config"), this, [this] {
+        QCoro::connect(_screen.controller().saveUnitDefaultConfig(*_unit), this, [] {
+            AppSnackbar::show(QStringLiteral("Default Saved"), QString(), std::nullopt, std::chrono::seconds(2));
+        });
+    });
+    menu->addAction(QStringLiteral("Reset default config"), this, [this] {
+        const QString base = _unit->entryId.section(QStringLiteral("::"), -1);
+        QCoro::connect(_screen.controller().clearUnitDefaultConfig(base), this, [] {});
+    });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove"), this, &UnitRow::remove);
     _menu->setMenu(menu);
@@ -119,16 +198,7 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
 
 QString UnitRow::titleText() const
 {
-    QString title = _unit->name;
-    if (_unit->number > 1)
-        title = QStringLiteral("%1x %2").arg(_unit->number).arg(title);
-    const ArmyListPtr list = _screen.controller().armyList().value();
-    if (list && _unit->attached && !_unit->attached->isEmpty()) {
-        const QString bodyguard = attachedName(*list, *_unit->attached);
-        if (!bodyguard.isEmpty())
-            title += QStringLiteral("  →  ") + bodyguard;
-    }
-    return title;
+    return _unit->number > 1 ? QStringLiteral("%1x %2").arg(_unit->number).arg(_unit->name) : _unit->name;
 }
 
 QString UnitRow::pointsText() const
@@ -139,10 +209,7 @@ QString UnitRow::pointsText() const
 
 void UnitRow::duplicate()
 {
-    const SelectionPtr copy = _unit->clone();
-    auto &units = _force->selections;
-    const auto at = std::find(units.begin(), units.end(), _unit);
-    units.insert(at == units.end() ? at : at + 1, copy);
+    _force->selections.push_back(_unit->clone());
     _screen.rosterChanged();
 }
 
@@ -161,6 +228,33 @@ void UnitRow::remove()
         _screen.controller().selectedSelection().setValue(nullptr);
     _force->removeSelection(_unit);
     _screen.rosterChanged();
+}
+
+} // namespace kestrine
+
+namespace kestrine {
+
+void UnitRow::open()
+{
+    AppController &controller = _screen.controller();
+    controller.selectedSelection().setValue(_unit);
+    SelectionUpdateOptions options;
+    options.isReload = true;
+    options.persist = false;
+    controller.updateSelectedSelection(*_unit, options);
+    NavigationService::toNamed(routes::editSelection, QVariant::fromValue(controller.armyList().value()));
+}
+
+void UnitRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        open();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void UnitRow::contextMenuEvent(QContextMenuEvent *)
+{
+    _menu->showMenu();
 }
 
 } // namespace kestrine

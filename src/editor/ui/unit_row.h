@@ -9,6 +9,7 @@ class QToolButton;
 
 namespace kestrine {
 
+class AppController;
 class EditRosterScreen;
 
 // One unit of a category: its name (with the unit it is attached to), its points, its notes and
@@ -25,8 +26,17 @@ public:
     [[nodiscard]] QString pointsText() const;
     [[nodiscard]] QToolButton *menuButton() const { return _menu; }
 
+    // The unit's option lines and attachment lines, as shown under its name.
+    [[nodiscard]] static QStringList optionLines(AppController &controller, Selection &unit, const ArmyList &list);
+
+    // Opens the unit in the selection editor.
+    void open();
     void duplicate();
     void remove();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     EditRosterScreen &_screen;
