@@ -36,7 +36,7 @@ QString attachedName(const ArmyList &list, const QString &id)
     return {};
 }
 
-bool canLeadOrJoin(const Selection &unit, const ArmyList &list, const QStringList &categoryOrder)
+bool canLeadOrJoin(const Selection &unit)
 {
     if (unit.profiles) {
         for (const auto &profile : *unit.profiles) {
@@ -46,8 +46,6 @@ bool canLeadOrJoin(const Selection &unit, const ArmyList &list, const QStringLis
     }
     if (hasSupportAbilityOrKeyword(unit))
         return true;
-    Q_UNUSED(list);
-    Q_UNUSED(categoryOrder);
     RulesHost &host = rulesHost();
     const auto entryOf = [&host](const Selection &selection) -> Shared<SelectionEntry> {
         try {
@@ -132,7 +130,7 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
     _points->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 2px 6px;")
                                .arg(AppColors::pointsBackground().name(), AppColors::darkText().name()));
     _points->setVisible(!_points->text().isEmpty() && _points->text() != u"0 pts");
-    layout->addWidget(_points);
+    layout->addWidget(_points, 0, Qt::AlignTop);
     _menu = new QToolButton(this);
     _menu->setText(QStringLiteral("⋮"));
     _menu->setAutoRaise(true);
@@ -168,7 +166,7 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
             _unit->attached.reset();
             _screen.rosterChanged();
         });
-    } else if (list && canLeadOrJoin(*_unit, *list, _screen.categoryOrder())) {
+    } else if (list && canLeadOrJoin(*_unit)) {
         menu->addAction(QStringLiteral("Attach"), this, [this] {
             const ArmyListPtr current = _screen.controller().armyList().value();
             if (!current)
@@ -193,7 +191,7 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove"), this, &UnitRow::remove);
     _menu->setMenu(menu);
-    layout->addWidget(_menu);
+    layout->addWidget(_menu, 0, Qt::AlignTop);
 }
 
 QString UnitRow::titleText() const
