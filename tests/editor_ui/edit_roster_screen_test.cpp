@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -48,6 +49,19 @@ TEST_F(EditRosterScreenTest, RouteArgumentsResolveToTheRosterOrFallBack)
     app.armyList().setValue(edited);
     EXPECT_EQ(EditRosterScreen::validateAndGetArmyList(app, without), edited);
     EXPECT_EQ(EditRosterScreen::validateAndGetArmyList(app, QVariant(u"text"_qs)), edited);
+}
+
+TEST_F(EditRosterScreenTest, AMissingGameSystemIsReportedAndTheScreenStopsLoading)
+{
+    AppController &app = makeController();
+    EditRosterScreen screen(app, QVariant::fromValue(plainList(u"x"_qs, u"Lost"_qs, u"no-such-system"_qs)));
+    runTask(screen.load());
+    settle();
+    EXPECT_FALSE(screen.isLoading());
+    auto *dialog = screen.findChild<QMessageBox *>(u"gameSystemNotFound"_qs);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), u"The game system \"no-such-system\" could not be found. Please download it first.");
+    EXPECT_FALSE(screen.addButton()->isVisible());
 }
 
 TEST_F(EditRosterScreenTest, OpenListScreensAreCounted)

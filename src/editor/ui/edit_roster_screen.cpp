@@ -7,6 +7,9 @@
 #include "app/app_controller.h"
 #include "foundation/homebrew_names.h"
 #include "rules/cost_service.h"
+#include "rules/dead_pick_repair.h"
+#include "foundation/app_snackbar.h"
+#include "shell/ui/route_pages.h"
 #include "rules/force_building.h"
 #include "rules/ui/constraint_violations_dialog.h"
 #include "shell/navigation_service.h"
@@ -18,6 +21,7 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -116,7 +120,11 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->viewport()->setAutoFillBackground(false);
-    _split = new SplitPaneController(QStringLiteral("unit"), QStringLiteral("edit_roster"), {}, this);
+    SplitPaneOptions paneOptions;
+    paneOptions.claims.insert(routes::editSelection,
+                              PaneClaim{QStringLiteral("unit"),
+                                        [this](const QVariant &arguments) { return unitPaneEntry(arguments); }, true});
+    _split = new SplitPaneController(QStringLiteral("unit"), QStringLiteral("edit_roster"), paneOptions, this);
     barLayout->insertWidget(barLayout->count() - 2, new SplitPaneToggleButton(_split, bar));
     SplitPane::Settings settings;
     settings.tabs = {{QStringLiteral("unit"), QStringLiteral("Unit"), panePrompt(QStringLiteral("Tap a unit to edit it here.")), true},
@@ -201,6 +209,7 @@ QCoro::Task<> EditRosterScreen::load()
         if (self) {
             self->_isLoading = false;
             self->rebuildBody();
+            self->showGameSystemNotFound(list->gameSystemName);
         }
         co_return;
     }
@@ -226,6 +235,16 @@ QCoro::Task<> EditRosterScreen::load()
         options.isReload = true;
         controller.updateArmyList(fromDisk, options);
         self->_list = fromDisk;
+        const DeadPickReport report = DeadPickRepair::appliesTo(*fromDisk) ? DeadPickRepair::repair(*fromDisk) : DeadPickReport{};
+        if (report.changed()) {
+            ArmyListUpdateOptions edit;
+            edit.recalculate = true;
+            edit.reassessHidden = true;
+            controller.updateArmyList(fromDisk, edit);
+            AppSnackbar::show(QStringLiteral("Wargear removed"),
+                              QStringLiteral("No longer in the game data: ") + report.summary() + u'.', std::nullopt,
+                              std::chrono::seconds(8));
+        }
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Loading sequence terminated due to error: ") + QString::fromUtf8(error.what());
     }
@@ -388,6 +407,38 @@ void EditRosterScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeAddButton();
+}
+
+void EditRosterScreen::showGameSystemNotFound(const QString &gameSystemName)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Game System Not Found"),
+                                QStringLiteral("The game system \"%1\" could not be found. Please download it first.")
+                                    .arg(gameSystemName),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("gameSystemNotFound"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [] { NavigationService::goToAppHome(); });
+    box->open();
+}
+
+PaneEntryPtr EditRosterScreen::unitPaneEntry(const QVariant &arguments)
+{
+    AppController &controller = _controller;
+    PaneEntry::Options options;
+    options.route = routes::editSelection;
+    options.arguments = arguments;
+    options.title = [&controller](QWidget *parent) -> QWidget * {
+        const auto selected = controller.selectedSelection().value();
+        return paneTitle(selected ? selected->name : QString())(parent);
+    };
+    return std::make_shared<PaneEntry>(
+        [arguments](QWidget *parent) {
+            QWidget *page = RoutePages::build(RouteRequest{routes::editSelection, arguments});
+            if (page)
+                page->setParent(parent);
+            return page;
+        },
+        std::move(options));
 }
 
 void EditRosterScreen::placeAddButton()

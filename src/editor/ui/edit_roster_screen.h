@@ -4,6 +4,7 @@
 #include "editor/ui/add_unit_sheet.h"
 
 #include "foundation/rx.h"
+#include "uikit/pane_entry.h"
 #include "gamedata/army_list.h"
 
 #include <QVariant>
@@ -74,6 +75,9 @@ private:
     QWidget *buildForceCategories(const ForcePtr &force);
     AddUnitSheet::AddAction addActionFor(const ForcePtr &force);
     void placeAddButton();
+    void showGameSystemNotFound(const QString &gameSystemName);
+    // The selection editor in the "unit" tab of the companion pane.
+    PaneEntryPtr unitPaneEntry(const QVariant &arguments);
     // The add-unit browser docked in the companion pane.
     QWidget *dockedAddUnits(QWidget *parent);
     AddUnitSheet::BlockedReason blockedReasonFor();
