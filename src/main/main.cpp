@@ -1,4 +1,5 @@
 #include "data_updates/data_update_services.h"
+#include "editor/ui/editor_routes.h"
 #include "data_updates/direct_source_updater.h"
 #include "data_updates/github_service.h"
 #include "data_updates/listing_source.h"
@@ -113,6 +114,7 @@ void showRootView(QStackedWidget *content)
 {
     registerSelectionEditorRoute();
     installShellPages();
+    registerEditorRoutes();
     auto *root = new RootView;
     content->addWidget(root);
     if (!FirstFrame::isHeld()) {
