@@ -7,7 +7,25 @@
 #include "shell/route_names.h"
 #include "shell/ui/route_pages.h"
 
+#include <QVariantMap>
+
 namespace kestrine {
+namespace {
+
+// An ArmyList, or a map whose "armyList" holds one; anything else gives none.
+ArmyListPtr listArgument(const QVariant &arguments)
+{
+    if (arguments.canConvert<ArmyListPtr>())
+        return arguments.value<ArmyListPtr>();
+    if (arguments.typeId() == QMetaType::QVariantMap) {
+        const QVariant value = arguments.toMap().value(QStringLiteral("armyList"));
+        if (value.canConvert<ArmyListPtr>())
+            return value.value<ArmyListPtr>();
+    }
+    return nullptr;
+}
+
+} // namespace
 
 void registerSelectionEditorRoute()
 {
@@ -16,7 +34,7 @@ void registerSelectionEditorRoute()
         if (!app)
             return nullptr;
         const auto placement = request.inTab() ? EditSelectionScreen::Placement::Pane : EditSelectionScreen::Placement::Page;
-        return new EditSelectionScreen(*app, placement, app->armyList().value());
+        return new EditSelectionScreen(*app, placement, listArgument(request.arguments));
     });
 }
 
