@@ -224,6 +224,9 @@ TEST_F(SelectionEditorTest, SteppersGrowTheSquadAndSwapWargearWithPointsFollowin
 
     // The sergeant's first weapon is a single choice: ticking another replaces the bolt rifle.
     open(tile(view, u"Intercessor Sergeant"_qs));
+    // A standalone option with a "max" of 1 is a checkbox; inside a group only the group decides.
+    EXPECT_NE(ownControl<QCheckBox>(tile(view, u"Bolt pistol"_qs), u"choice"_qs), nullptr);
+    EXPECT_NE(ownControl<QToolButton>(tile(view, u"Intercessor Sergeant"_qs), u"increment"_qs), nullptr);
     SelectionCard *weapons = group(view, u"Weapon 1"_qs);
     ASSERT_NE(weapons, nullptr);
     open(weapons);

@@ -225,6 +225,7 @@ void ModelLoadoutTable::_rebuild()
         for (std::size_t s = 0; s < slots.size(); ++s)
             grid->addWidget(_cell(slots[s], model, table), model + 1, int(s) + 1, Qt::AlignVCenter);
     }
+    grid->setColumnStretch(int(slots.size()) + 1, 1);
     scroll->setWidget(table);
     scroll->setMinimumHeight(table->sizeHint().height() + 4);
     column->addWidget(scroll);
