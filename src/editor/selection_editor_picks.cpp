@@ -2,6 +2,7 @@
 
 #include "rules/count_rescaling.h"
 #include "rules/effective_constraints.h"
+#include "rules/group_pick_count.h"
 #include "rules/pick_limits.h"
 #include "rules/rules_host.h"
 #include "rules/selection_edits.h"
@@ -272,12 +273,7 @@ void SelectionEditorPicks::switchGroupChoice(const Shared<SelectionEntry> &entry
                                              const Selection *existing)
 {
     if (checked) {
-        if (parent.selections) {
-            const QString groupSegment = lastSegment(groupPath);
-            removeMatching(parent, [&](const Selection &child) {
-                return child.entryGroupId && lastSegment(*child.entryGroupId) == groupSegment;
-            });
-        }
+        removeMatching(parent, [&](const Selection &child) { return storageInExactGroup(child.entryGroupId, groupPath); });
         AddSelectionOptions options;
         options.selectionEntryGroupId = groupPath;
         options.entryLinkId = entryLinkId;

@@ -34,8 +34,13 @@
 namespace kestrine {
 namespace {
 
-const QString kOverridePointsLimit = QStringLiteral("Override points limit");
 const QString kDefaultEntry = QStringLiteral("Default Entry");
+
+bool isSuppressed(const SelectionEntry &entry)
+{
+    const QString name = entry.name.trimmed();
+    return name == u"Override points limit" || name == u"Override points limit?";
+}
 
 QString lastSegment(const QString &path)
 {
@@ -170,7 +175,20 @@ Shared<SelectionEntry> SelectionOptionsBuilder::resolved(const Shared<SelectionE
 bool SelectionOptionsBuilder::_isDetachmentScreen() const
 {
     const auto unit = _context.unit();
-    return unit && unit->name.contains(u"Detachment");
+    if (!unit)
+        return false;
+    const Shared<SelectionEntry> shared = _context.app.getSharedEntryForSelection(*unit);
+    return shared
+           && (shared->name == u"Detachment" || shared->name == u"Detachments" || shared->name == u"Detachment Choice");
+}
+
+bool SelectionOptionsBuilder::_isVeskarnBranch() const
+{
+    const auto list = _context.list();
+    if (!list)
+        return false;
+    const qsizetype at = list->gameSystemId.indexOf(u'_');
+    return at >= 0 && list->gameSystemId.mid(at + 1) == u"veskarn";
 }
 
 std::optional<QString> SelectionOptionsBuilder::_heldBy(const SelectionEntry &entry, bool picked) const
@@ -190,7 +208,7 @@ QWidget *SelectionOptionsBuilder::buildSelectionsEntries(const Shared<SelectionE
     std::vector<std::pair<QString, QWidget *>> tiles;
     if (entry->selectionEntries && !entry->selectionEntries->empty()) {
         for (const auto &child : *entry->selectionEntries) {
-            if (child->name == kOverridePointsLimit || _hidden(child))
+            if (isSuppressed(*child) || _hidden(child))
                 continue;
             SelectionPtr pick = SelectionEditorPicks::placeholder();
             for (const auto &existing : parent->selections.value_or(SelectionList{})) {
@@ -268,15 +286,11 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
     if (_groupHidden(group) || !_hasUnhiddenElements(*group))
         return nullptr;
     const QString path = parentGroupName.isEmpty() ? group->id : parentGroupName + QStringLiteral("::") + group->id;
-    const QString key = QStringLiteral("group_") + parent->id + u'_' + path;
+    const QString key = QStringLiteral("group_") + group->id + u'_' + parent->id;
     bool open = _context.isOpen(key);
     if (!open) {
         const auto list = _context.list();
-        bool crusade = false;
-        if (list) {
-            for (const auto &force : list->forces())
-                crusade = crusade || force->name.contains(u"Crusade");
-        }
+        const bool crusade = list && CostService::instance().isCrusadeForce(*list);
         auto collapsedName = [&](const QString &name) {
             return name.contains(u"Crusade") || (crusade && name.contains(u"Enhancement"));
         };
@@ -289,7 +303,7 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
 
     SelectionList picks;
     for (const auto &child : parent->selections.value_or(SelectionList{})) {
-        if (child->entryGroupId && lastSegment(*child->entryGroupId) == group->id)
+        if (storageInExactGroup(child->entryGroupId, path))
             picks.push_back(child);
     }
     bool modelsOnly = false;
@@ -309,7 +323,7 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
             std::vector<GroupOption> options;
             for (const auto &raw : group->selectionEntries) {
                 const Shared<SelectionEntry> entry = _context.app.getProcessedSelectionEntry(raw);
-                if (entry->name == kOverridePointsLimit || _hidden(entry))
+                if (isSuppressed(*entry) || _hidden(entry))
                     continue;
                 options.push_back({entry, std::nullopt, {}});
             }
@@ -351,9 +365,11 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
                            < 0;
                 });
             }
-            const bool singleChoice = _isSingleChoiceGroup(*group, *parent);
-            bool toggleMode = detachmentScreen && !singleChoice && parent->number <= 1 && !options.empty();
-            if (toggleMode) {
+            const bool veskarnDetachments = _isVeskarnBranch() && group->name.contains(u"Detachment");
+            const bool singleChoice = !veskarnDetachments && _isSingleChoiceGroup(*group, *parent);
+            bool toggleMode = veskarnDetachments
+                              || (detachmentScreen && !singleChoice && parent->number <= 1 && !options.empty());
+            if (toggleMode && !veskarnDetachments) {
                 const auto unit = _context.unit();
                 for (const auto &option : options) {
                     const SharedList<Constraint> own = processConstraintModifiers(
@@ -434,7 +450,9 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     const bool association = AssociationService::entryHasAssociation(*entry);
     const std::optional<QString> holder = _heldBy(*entry, count > 0);
     const bool detachmentGroup = group.name.contains(u"Detachment");
-    const QString key = QStringLiteral("option_") + parent->id + u'_' + path + u'_' + entry->id;
+    const QString detachmentLabel = list ? GameProfiles::forSystemId(list->gameSystemId).subfactionTerm : QString();
+    const bool holdsSubfactions = !detachmentLabel.isEmpty() && group.name.contains(detachmentLabel);
+    const QString key = entry->id + u'_' + pick->id + u'_' + parent->id;
     auto *tile = new SelectionCard(
         entry->name, SelectionCard::Style::Secondary, _context.isOpen(key),
         [this, shown, pick, path, detachmentGroup, unit] {
@@ -450,11 +468,11 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     tile->setObjectName(QStringLiteral("optionTile"));
     tile->setProperty("optionName", entry->name);
     tile->setProperty("count", count);
-    if (detachmentGroup) {
+    if (holdsSubfactions) {
         auto *reference = new QToolButton;
         reference->setObjectName(QStringLiteral("detachmentReference"));
         reference->setText(QStringLiteral("Reference"));
-        reference->setToolTip(QStringLiteral("Detachment reference"));
+        reference->setToolTip(detachmentLabel + QStringLiteral(" reference"));
         reference->setMinimumSize(32, 32);
         reference->setAutoRaise(true);
         reference->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
@@ -530,14 +548,14 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
                                                      const SelectionPtr &parent, const QString &parentGroupName,
                                                      const std::optional<QString> &entryLinkId)
 {
-    if (entry->name == kOverridePointsLimit)
+    if (isSuppressed(*entry))
         return nullptr;
     const bool hasDetails = (entry->selectionEntries && !entry->selectionEntries->empty())
                             || (entry->entryLinks && !entry->entryLinks->empty())
                             || (entry->selectionEntryGroups && !entry->selectionEntryGroups->empty())
                             || (entry->profiles && !entry->profiles->empty())
                             || (entry->categoryLinks && !entry->categoryLinks->empty()) || pick->rules.has_value();
-    const QString key = QStringLiteral("selection_") + parent->id + u'_' + entry->id + u'_' + entryLinkId.value_or(QString());
+    const QString key = entry->id + u'_' + pick->id + u'_' + parent->id;
     const bool open = _context.isOpen(key);
     const auto unit = _context.unit();
     const bool detachmentParent = parent->name.contains(u"Detachment");

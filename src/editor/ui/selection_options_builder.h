@@ -61,6 +61,7 @@ private:
     [[nodiscard]] bool _hasUnhiddenElements(const SelectionEntryGroup &group) const;
     [[nodiscard]] bool _isSingleChoiceGroup(const SelectionEntryGroup &group, const Selection &parent) const;
     [[nodiscard]] bool _isDetachmentScreen() const;
+    [[nodiscard]] bool _isVeskarnBranch() const;
     [[nodiscard]] QWidget *_groupOptionTile(const GroupOption &option, const SelectionEntryGroup &group,
                                             const SelectionPtr &parent, const QString &path, bool singleChoice,
                                             bool toggleMode, const SelectionList &picks);
