@@ -214,6 +214,13 @@ TEST_F(SelectionEditorTest, SteppersGrowTheSquadAndSwapWargearWithPointsFollowin
     EXPECT_EQ(app.currentPoints.value(), CostService::instance().calculateTotalPoints(*list));
     EXPECT_EQ(group(view, u"Intercessors"_qs)->findChild<QLabel *>(u"groupCount"_qs)->text(), u"10");
     EXPECT_EQ(tile(view, u"Intercessor"_qs)->property("count").toLongLong(), 9);
+    // Each model's wargear grew with the stack.
+    const SelectionPtr stack = childNamed(*unit, u"Intercessor"_qs);
+    ASSERT_NE(stack, nullptr);
+    for (const QString &weapon : {u"Bolt Rifle"_qs, u"Bolt pistol"_qs, u"Close combat weapon"_qs}) {
+        ASSERT_NE(childNamed(*stack, weapon), nullptr) << weapon.toStdString();
+        EXPECT_EQ(childNamed(*stack, weapon)->number, 9) << weapon.toStdString();
+    }
 
     // One bolt rifle trades for a grenade launcher: one model less, one launcher model more.
     press(tile(view, u"Intercessor"_qs), u"decrement"_qs);
