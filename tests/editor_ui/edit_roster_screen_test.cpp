@@ -2,6 +2,7 @@
 
 #include "editor/ui/create_roster_screen.h"
 #include "editor/ui/list_notes_rows.h"
+#include "editor/ui/unit_actions.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -122,6 +123,37 @@ TEST_F(EditRosterScreenTest, BattlelineShowsWithoutUnitsAndConstraintButtonFollo
     EXPECT_TRUE(app->hasConstraintViolations());
     EXPECT_TRUE(screen.showsViolations());
     EXPECT_EQ(screen.constraintButton()->toolTip(), u"Roster has problems");
+}
+
+TEST_F(EditRosterScreenTest, UnitDefaultsAreSavedAndResetWithTheirMessagesAndRenameTrims)
+{
+    auto [app, list] = editedRoster();
+    EditRosterScreen screen(*app, QVariant::fromValue(list));
+    runTask(screen.load());
+    settle();
+    const ForcePtr force = app->armyList().value()->forces().front();
+    const auto candidates = screen.categories().addUnitCandidates(*force);
+    runTask(screen.addSelectionFromEntry(force, candidateNamed(candidates, u"Captain"_qs)->entry));
+    const SelectionPtr captain = unitNamed(*app->armyList().value(), u"Captain"_qs);
+    ASSERT_NE(captain, nullptr);
+
+    const auto lastBar = [this] { return presenter.bars.back().title + u" / "_qs + presenter.bars.back().message; };
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return true; }));
+    EXPECT_EQ(lastBar(), u"No Default / No saved default configuration found for Captain");
+    runTask(unit_actions::saveUnitAsDefault(screen, captain));
+    EXPECT_EQ(lastBar(), u"Default Saved / Default configuration saved for Captain");
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return false; }));
+    EXPECT_EQ(lastBar(), u"Default Saved / Default configuration saved for Captain");
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return true; }));
+    EXPECT_EQ(lastBar(), u"Default Reset / Default configuration reset for Captain");
+
+    EXPECT_FALSE(unit_actions::renameUnit(screen, *captain, u"   "_qs));
+    EXPECT_EQ(captain->name, u"Captain");
+    EXPECT_TRUE(unit_actions::renameUnit(screen, *captain, u"  Cato  "_qs));
+    EXPECT_EQ(captain->name, u"Cato");
+    // The default belongs to the entry, so it is found under the renamed unit too.
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return true; }));
+    EXPECT_EQ(lastBar(), u"No Default / No saved default configuration found for Captain");
 }
 
 TEST_F(EditRosterScreenTest, CreateRefusesBadNamesAndMissingPicks)
