@@ -150,11 +150,10 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
             const ArmyListPtr current = _screen.controller().armyList().value();
             if (!current)
                 return;
-            AttachDialog dialog(*_unit, attachCandidates(*current, *_unit, _screen.categoryOrder()), this);
-            if (dialog.exec() != QDialog::Accepted)
+            AttachDialog dialog(*current, attachCandidates(*current, *_unit, _screen.categoryOrder()), this);
+            if (dialog.exec() != QDialog::Accepted || dialog.chosenId().isEmpty())
                 return;
-            const QString id = dialog.chosenId();
-            _unit->attached = id.isEmpty() ? std::nullopt : std::optional(id);
+            _unit->attached = dialog.chosenId();
             _screen.rosterChanged();
         });
     }
