@@ -146,6 +146,17 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
     screen->resize(1200, 800);
     settle();
     saveScreenshot(*screen, u"edit_roster_wide"_qs);
+    screen->openAddUnitBrowser();
+    settle();
+    saveScreenshot(*screen, u"edit_roster_wide_add"_qs);
+    screen->resize(420, 800);
+    settle();
+    screen->openAddUnitBrowser();
+    settle();
+    if (auto *sheet = screen->findChild<AddUnitSheet *>(u"addUnitSheet"_qs, Qt::FindDirectChildrenOnly)) {
+        saveScreenshot(*sheet, u"add_unit_sheet"_qs);
+        sheet->close();
+    }
 
     const qint64 points = app.currentPoints.value();
     waitForSaves(id);

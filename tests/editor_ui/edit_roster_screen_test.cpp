@@ -3,6 +3,7 @@
 #include "editor/ui/create_roster_screen.h"
 #include "editor/ui/list_notes_rows.h"
 #include "editor/ui/unit_actions.h"
+#include "support/screenshot.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -184,6 +185,11 @@ TEST_F(EditRosterScreenTest, CreateRefusesBadNamesAndMissingPicks)
         EXPECT_EQ(presenter.bars.front().message, c.message);
     }
     EXPECT_TRUE(create.createButton()->isEnabled());
+    create.catalogueBox()->setCurrentText(kSpaceMarines);
+    create.resize(420, 640);
+    saveScreenshot(create, u"create_roster_narrow"_qs);
+    create.resize(1100, 640);
+    saveScreenshot(create, u"create_roster_wide"_qs);
 }
 
 TEST(CreateRosterOffers, ForceEntriesAndCataloguesFollowTheirRules)

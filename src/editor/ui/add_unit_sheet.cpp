@@ -50,6 +50,10 @@ AddUnitSheet::AddUnitSheet(const QString &titleText, std::vector<AddUnitCandidat
 {
     setWindowTitle(titleText);
     setObjectName(QStringLiteral("addUnitSheet"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppColors::darkBackground());
+    setPalette(palette);
     auto *layout = new QVBoxLayout(this);
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(titleText, this);
@@ -68,7 +72,9 @@ AddUnitSheet::AddUnitSheet(const QString &titleText, std::vector<AddUnitCandidat
     layout->addWidget(_search);
 
     auto *sortRow = new QHBoxLayout;
-    sortRow->addWidget(new QLabel(QStringLiteral("Sort"), this));
+    auto *sortLabel = new QLabel(QStringLiteral("Sort"), this);
+    sortLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::secondaryText().name()));
+    sortRow->addWidget(sortLabel);
     _sort = new QComboBox(this);
     _sort->addItem(QStringLiteral("Name"), QStringLiteral("name"));
     _sort->addItem(QStringLiteral("Category"), QStringLiteral("category"));
@@ -82,7 +88,9 @@ AddUnitSheet::AddUnitSheet(const QString &titleText, std::vector<AddUnitCandidat
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
+    content->setAutoFillBackground(false);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     _rows = new QVBoxLayout;
@@ -163,6 +171,8 @@ void AddUnitSheet::rebuild()
         const QString id = candidate.entry->id;
         add->setText(_justAdded.contains(id) ? QStringLiteral("✓") : QStringLiteral("+"));
         add->setAutoRaise(true);
+        add->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }")
+                               .arg((blocked ? AppColors::secondaryText() : AppColors::primaryText()).name()));
         add->setEnabled(!blocked);
         add->setToolTip(QStringLiteral("Add ") + candidate.entry->name);
         rowLayout->addWidget(add);
