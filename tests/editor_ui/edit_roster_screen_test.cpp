@@ -126,6 +126,40 @@ TEST_F(EditRosterScreenTest, BattlelineShowsWithoutUnitsAndConstraintButtonFollo
     EXPECT_EQ(screen.constraintButton()->toolTip(), u"Roster has problems");
 }
 
+TEST_F(EditRosterScreenTest, CategorySheetOffersTheCategorysEntriesAndAddsFromThem)
+{
+    auto [app, list] = editedRoster();
+    EditRosterScreen screen(*app, QVariant::fromValue(list));
+    runTask(screen.load());
+    settle();
+    const ForcePtr force = app->armyList().value()->forces().front();
+    Shared<CategoryEntry> battleline;
+    for (const auto &category : screen.categories().visibleCategoriesForForce(*force)) {
+        if (category->name == u"Battleline")
+            battleline = category;
+    }
+    ASSERT_NE(battleline, nullptr);
+    screen.showSelectionEntriesModal(battleline, force);
+    auto *sheet = screen.findChild<AddUnitSheet *>(u"addUnitSheet"_qs);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), u"Available Selections for Battleline");
+    QStringList names;
+    for (const auto &candidate : sheet->listed())
+        names << candidate.entry->name;
+    EXPECT_TRUE(names.contains(u"Intercessor Squad"_qs));
+    EXPECT_FALSE(names.contains(u"Captain"_qs));
+    const qint64 before = app->currentPoints.value();
+    ASSERT_TRUE(sheet->addNamed(u"Intercessor Squad"_qs));
+    QElapsedTimer timer;
+    timer.start();
+    while (app->currentPoints.value() == before && timer.elapsed() < 5000)
+        settle();
+    EXPECT_EQ(app->currentPoints.value(), before + 80);
+    EXPECT_NE(unitNamed(*app->armyList().value(), u"Intercessor Squad"_qs), nullptr);
+    sheet->close();
+    settle();
+}
+
 TEST_F(EditRosterScreenTest, UnitDefaultsAreSavedAndResetWithTheirMessagesAndRenameTrims)
 {
     auto [app, list] = editedRoster();

@@ -157,12 +157,22 @@ void AddUnitSheet::rebuild()
         auto *name = new QLabel(candidate.entry->name, row);
         name->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;")
                                 .arg((blocked ? AppColors::secondaryText() : AppColors::primaryText()).name()));
-        QStringList parts{candidate.categoryName};
-        if (candidate.points > 0)
-            parts << QStringLiteral("%1 pts").arg(candidate.points);
-        if (blocked)
-            parts << *blocked;
-        auto *subtitle = new QLabel(parts.join(QStringLiteral("  ·  ")), row);
+        QString subtitleText;
+        if (_categorySheet) {
+            if (blocked)
+                subtitleText = *blocked;
+            else if (candidate.points != 0)
+                subtitleText = QStringLiteral("Cost: %1 pts").arg(candidate.points);
+        } else {
+            QStringList parts{candidate.categoryName};
+            if (candidate.points > 0)
+                parts << QStringLiteral("%1 pts").arg(candidate.points);
+            if (blocked)
+                parts << *blocked;
+            subtitleText = parts.join(QStringLiteral("  ·  "));
+        }
+        auto *subtitle = new QLabel(subtitleText, row);
+        subtitle->setVisible(!subtitleText.isEmpty());
         subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppColors::secondaryText().name()));
         texts->addWidget(name);
         texts->addWidget(subtitle);
@@ -190,12 +200,31 @@ void AddUnitSheet::rebuild()
                 }
             });
         });
-        row->onTap = [this, chosen] {
+        row->onTap = [this, chosen, id] {
+            if (_docked)
+                _justAdded.insert(id);
             _onAdd(chosen);
-            accept();
+            if (!_docked) {
+                accept();
+                return;
+            }
+            rebuild();
+            QPointer<AddUnitSheet> self(this);
+            QTimer::singleShot(1000, this, [self, id] {
+                if (self) {
+                    self->_justAdded.remove(id);
+                    self->rebuild();
+                }
+            });
         };
         _rows->addWidget(row);
     }
+}
+
+void AddUnitSheet::setCategorySheet(bool categorySheet)
+{
+    _categorySheet = categorySheet;
+    rebuild();
 }
 
 void AddUnitSheet::addExtraTile(const QString &title, const QString &subtitle, std::function<void()> action)
