@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 namespace kestrine::test {
 namespace {
@@ -125,8 +126,13 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
     EXPECT_EQ(std::find_if(bodyguards.begin(), bodyguards.end(),
                            [](const SelectionPtr &unit) { return unit->name == u"Battle Size" || unit->name == u"Captain"; }),
               bodyguards.end());
-    captain->attached = squad->id;
+    AttachDialog dialog(*app.armyList().value(), bodyguards);
+    const int squadRow = static_cast<int>(std::find(bodyguards.begin(), bodyguards.end(), squad) - bodyguards.begin());
+    Q_EMIT dialog.list()->itemClicked(dialog.list()->item(squadRow));
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    captain->attached = dialog.chosenId();
     screen->rosterChanged();
+    EXPECT_EQ(AttachDialog::attachedLines(*app.armyList().value(), squad->id), QStringList{u"Leader: Captain"_qs});
     settle();
     expectHeaderCurrent(*screen, app);
     const auto rows = screen->findChildren<UnitRow *>();
@@ -140,6 +146,17 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
     screen->resize(1200, 800);
     settle();
     saveScreenshot(*screen, u"edit_roster_wide"_qs);
+    screen->openAddUnitBrowser();
+    settle();
+    saveScreenshot(*screen, u"edit_roster_wide_add"_qs);
+    screen->resize(420, 800);
+    settle();
+    screen->openAddUnitBrowser();
+    settle();
+    if (auto *sheet = screen->findChild<AddUnitSheet *>(u"addUnitSheet"_qs, Qt::FindDirectChildrenOnly)) {
+        saveScreenshot(*sheet, u"add_unit_sheet"_qs);
+        sheet->close();
+    }
 
     const qint64 points = app.currentPoints.value();
     waitForSaves(id);

@@ -2,6 +2,8 @@
 
 #include "editor/ui/create_roster_screen.h"
 #include "editor/ui/list_notes_rows.h"
+#include "editor/ui/unit_actions.h"
+#include "support/screenshot.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -124,6 +126,71 @@ TEST_F(EditRosterScreenTest, BattlelineShowsWithoutUnitsAndConstraintButtonFollo
     EXPECT_EQ(screen.constraintButton()->toolTip(), u"Roster has problems");
 }
 
+TEST_F(EditRosterScreenTest, CategorySheetOffersTheCategorysEntriesAndAddsFromThem)
+{
+    auto [app, list] = editedRoster();
+    EditRosterScreen screen(*app, QVariant::fromValue(list));
+    runTask(screen.load());
+    settle();
+    const ForcePtr force = app->armyList().value()->forces().front();
+    Shared<CategoryEntry> battleline;
+    for (const auto &category : screen.categories().visibleCategoriesForForce(*force)) {
+        if (category->name == u"Battleline")
+            battleline = category;
+    }
+    ASSERT_NE(battleline, nullptr);
+    screen.showSelectionEntriesModal(battleline, force);
+    auto *sheet = screen.findChild<AddUnitSheet *>(u"addUnitSheet"_qs);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), u"Available Selections for Battleline");
+    QStringList names;
+    for (const auto &candidate : sheet->listed())
+        names << candidate.entry->name;
+    EXPECT_TRUE(names.contains(u"Intercessor Squad"_qs));
+    EXPECT_FALSE(names.contains(u"Captain"_qs));
+    const qint64 before = app->currentPoints.value();
+    ASSERT_TRUE(sheet->addNamed(u"Intercessor Squad"_qs));
+    QElapsedTimer timer;
+    timer.start();
+    while (app->currentPoints.value() == before && timer.elapsed() < 5000)
+        settle();
+    EXPECT_EQ(app->currentPoints.value(), before + 80);
+    EXPECT_NE(unitNamed(*app->armyList().value(), u"Intercessor Squad"_qs), nullptr);
+    sheet->close();
+    settle();
+}
+
+TEST_F(EditRosterScreenTest, UnitDefaultsAreSavedAndResetWithTheirMessagesAndRenameTrims)
+{
+    auto [app, list] = editedRoster();
+    EditRosterScreen screen(*app, QVariant::fromValue(list));
+    runTask(screen.load());
+    settle();
+    const ForcePtr force = app->armyList().value()->forces().front();
+    const auto candidates = screen.categories().addUnitCandidates(*force);
+    runTask(screen.addSelectionFromEntry(force, candidateNamed(candidates, u"Captain"_qs)->entry));
+    const SelectionPtr captain = unitNamed(*app->armyList().value(), u"Captain"_qs);
+    ASSERT_NE(captain, nullptr);
+
+    const auto lastBar = [this] { return presenter.bars.back().title + u" / "_qs + presenter.bars.back().message; };
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return true; }));
+    EXPECT_EQ(lastBar(), u"No Default / No saved default configuration found for Captain");
+    runTask(unit_actions::saveUnitAsDefault(screen, captain));
+    EXPECT_EQ(lastBar(), u"Default Saved / Default configuration saved for Captain");
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return false; }));
+    EXPECT_EQ(lastBar(), u"Default Saved / Default configuration saved for Captain");
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return true; }));
+    EXPECT_EQ(lastBar(), u"Default Reset / Default configuration reset for Captain");
+
+    EXPECT_FALSE(unit_actions::renameUnit(screen, *captain, u"   "_qs));
+    EXPECT_EQ(captain->name, u"Captain");
+    EXPECT_TRUE(unit_actions::renameUnit(screen, *captain, u"  Cato  "_qs));
+    EXPECT_EQ(captain->name, u"Cato");
+    // The default belongs to the entry, so it is found under the renamed unit too.
+    runTask(unit_actions::resetUnitDefault(screen, captain, [] { return true; }));
+    EXPECT_EQ(lastBar(), u"No Default / No saved default configuration found for Captain");
+}
+
 TEST_F(EditRosterScreenTest, CreateRefusesBadNamesAndMissingPicks)
 {
     AppController &app = makeController();
@@ -152,6 +219,11 @@ TEST_F(EditRosterScreenTest, CreateRefusesBadNamesAndMissingPicks)
         EXPECT_EQ(presenter.bars.front().message, c.message);
     }
     EXPECT_TRUE(create.createButton()->isEnabled());
+    create.catalogueBox()->setCurrentText(kSpaceMarines);
+    create.resize(420, 640);
+    saveScreenshot(create, u"create_roster_narrow"_qs);
+    create.resize(1100, 640);
+    saveScreenshot(create, u"create_roster_wide"_qs);
 }
 
 TEST(CreateRosterOffers, ForceEntriesAndCataloguesFollowTheirRules)

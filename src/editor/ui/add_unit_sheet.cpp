@@ -50,6 +50,10 @@ AddUnitSheet::AddUnitSheet(const QString &titleText, std::vector<AddUnitCandidat
 {
     setWindowTitle(titleText);
     setObjectName(QStringLiteral("addUnitSheet"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppColors::darkBackground());
+    setPalette(palette);
     auto *layout = new QVBoxLayout(this);
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(titleText, this);
@@ -68,7 +72,9 @@ AddUnitSheet::AddUnitSheet(const QString &titleText, std::vector<AddUnitCandidat
     layout->addWidget(_search);
 
     auto *sortRow = new QHBoxLayout;
-    sortRow->addWidget(new QLabel(QStringLiteral("Sort"), this));
+    auto *sortLabel = new QLabel(QStringLiteral("Sort"), this);
+    sortLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::secondaryText().name()));
+    sortRow->addWidget(sortLabel);
     _sort = new QComboBox(this);
     _sort->addItem(QStringLiteral("Name"), QStringLiteral("name"));
     _sort->addItem(QStringLiteral("Category"), QStringLiteral("category"));
@@ -82,7 +88,9 @@ AddUnitSheet::AddUnitSheet(const QString &titleText, std::vector<AddUnitCandidat
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
+    content->setAutoFillBackground(false);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     _rows = new QVBoxLayout;
@@ -149,12 +157,22 @@ void AddUnitSheet::rebuild()
         auto *name = new QLabel(candidate.entry->name, row);
         name->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;")
                                 .arg((blocked ? AppColors::secondaryText() : AppColors::primaryText()).name()));
-        QStringList parts{candidate.categoryName};
-        if (candidate.points > 0)
-            parts << QStringLiteral("%1 pts").arg(candidate.points);
-        if (blocked)
-            parts << *blocked;
-        auto *subtitle = new QLabel(parts.join(QStringLiteral("  ·  ")), row);
+        QString subtitleText;
+        if (_categorySheet) {
+            if (blocked)
+                subtitleText = *blocked;
+            else if (candidate.points != 0)
+                subtitleText = QStringLiteral("Cost: %1 pts").arg(candidate.points);
+        } else {
+            QStringList parts{candidate.categoryName};
+            if (candidate.points > 0)
+                parts << QStringLiteral("%1 pts").arg(candidate.points);
+            if (blocked)
+                parts << *blocked;
+            subtitleText = parts.join(QStringLiteral("  ·  "));
+        }
+        auto *subtitle = new QLabel(subtitleText, row);
+        subtitle->setVisible(!subtitleText.isEmpty());
         subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppColors::secondaryText().name()));
         texts->addWidget(name);
         texts->addWidget(subtitle);
@@ -163,6 +181,8 @@ void AddUnitSheet::rebuild()
         const QString id = candidate.entry->id;
         add->setText(_justAdded.contains(id) ? QStringLiteral("✓") : QStringLiteral("+"));
         add->setAutoRaise(true);
+        add->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }")
+                               .arg((blocked ? AppColors::secondaryText() : AppColors::primaryText()).name()));
         add->setEnabled(!blocked);
         add->setToolTip(QStringLiteral("Add ") + candidate.entry->name);
         rowLayout->addWidget(add);
@@ -180,12 +200,31 @@ void AddUnitSheet::rebuild()
                 }
             });
         });
-        row->onTap = [this, chosen] {
+        row->onTap = [this, chosen, id] {
+            if (_docked)
+                _justAdded.insert(id);
             _onAdd(chosen);
-            accept();
+            if (!_docked) {
+                accept();
+                return;
+            }
+            rebuild();
+            QPointer<AddUnitSheet> self(this);
+            QTimer::singleShot(1000, this, [self, id] {
+                if (self) {
+                    self->_justAdded.remove(id);
+                    self->rebuild();
+                }
+            });
         };
         _rows->addWidget(row);
     }
+}
+
+void AddUnitSheet::setCategorySheet(bool categorySheet)
+{
+    _categorySheet = categorySheet;
+    rebuild();
 }
 
 void AddUnitSheet::addExtraTile(const QString &title, const QString &subtitle, std::function<void()> action)

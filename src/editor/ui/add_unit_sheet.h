@@ -36,6 +36,10 @@ public:
     [[nodiscard]] QComboBox *sortBox() const { return _sort; }
     // Adds the listed candidate named so, as the row's plus does.
     bool addNamed(const QString &name);
+    // Docked in the companion pane: a tap on a row adds without closing.
+    void setDocked(bool docked) { _docked = docked; }
+    // As the sheet of one category: rows show "Cost: <n> pts" or the blocked reason, not the category.
+    void setCategorySheet(bool categorySheet);
     // A tile after the candidates that closes the sheet and runs the action.
     void addExtraTile(const QString &title, const QString &subtitle, std::function<void()> action);
 
@@ -47,6 +51,8 @@ private:
     AddAction _onAdd;
     BlockedReason _blockedReason;
     QSet<QString> _justAdded;
+    bool _docked = false;
+    bool _categorySheet = false;
     QLineEdit *_search = nullptr;
     QComboBox *_sort = nullptr;
     QLabel *_count = nullptr;

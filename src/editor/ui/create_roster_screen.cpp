@@ -41,11 +41,16 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
     , _controller(controller)
 {
     setObjectName(QStringLiteral("createRosterScreen"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppColors::rosterEditorBackground());
+    setPalette(palette);
     auto *outer = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     auto *back = new QToolButton(this);
     back->setText(QStringLiteral("←"));
     back->setAutoRaise(true);
+    back->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(AppColors::primaryText().name()));
     connect(back, &QToolButton::clicked, this, [] { NavigationService::back(); });
     auto *title = new QLabel(QStringLiteral("Create Roster"), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(AppColors::primaryText().name()));
@@ -83,7 +88,11 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
                                           "font-size: 16px; font-weight: bold; border-radius: 6px; }"));
     form->addWidget(_create);
     form->addStretch(1);
-    outer->addWidget(formHost, 1, Qt::AlignHCenter);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(0);
+    centre->addWidget(formHost, 1);
+    centre->addStretch(0);
+    outer->addLayout(centre, 1);
 
     connect(_gameSystem, &QComboBox::activated, this, [this](int index) {
         detach(applyGameSystem(_gameSystem->itemData(index).toString()));

@@ -5,7 +5,6 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -26,29 +25,60 @@ QDialogButtonBox *okCancel(QDialog *dialog)
 
 } // namespace
 
-AttachDialog::AttachDialog(const Selection &unit, const SelectionList &candidates, QWidget *parent)
+AttachDialog::AttachDialog(const ArmyList &list, const SelectionList &candidates,
+                           QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Attach to Unit"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Attach to:"), this));
     _list = new QListWidget(this);
-    _list->addItem(QStringLiteral("None"));
-    _ids << QString();
     for (const auto &candidate : candidates) {
-        _list->addItem(candidate->name);
+        QString text = candidate->name;
+        const QStringList lines = attachedLines(list, candidate->id);
+        if (!lines.isEmpty())
+            text += u'\n' + lines.join(u'\n');
+        _list->addItem(text);
         _ids << candidate->id;
     }
-    const qsizetype current = _ids.indexOf(unit.attached.value_or(QString()));
-    _list->setCurrentRow(current < 0 ? 0 : static_cast<int>(current));
+    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        _chosen = _ids.value(_list->row(item));
+        accept();
+    });
     layout->addWidget(_list);
-    layout->addWidget(okCancel(this));
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(380, 480);
 }
 
-QString AttachDialog::chosenId() const
+QStringList AttachDialog::attachedLines(const ArmyList &list, const QString &id)
 {
-    const int row = _list->currentRow();
-    return row < 0 ? QString() : _ids.value(row);
+    RulesHost &host = rulesHost();
+    QStringList lines;
+    for (const auto &force : list.forces()) {
+        for (const auto &other : force->selections) {
+            if (other->attached != id)
+                continue;
+            bool support = false;
+            Shared<SelectionEntry> entry;
+            try {
+                entry = host.getSharedEntryForSelection(*other);
+            } catch (const std::exception &) {
+            }
+            const Shared<Association> group = entry ? LeaderAssociationService::groupAssociationOf(*entry) : nullptr;
+            if (group) {
+                support = group->name == u"Supporting";
+            } else {
+                const bool leaderProfile = other->profiles
+                    && std::any_of(other->profiles->begin(), other->profiles->end(),
+                                   [](const auto &profile) { return profile->name == u"Leader"; });
+                support = !leaderProfile && hasSupportAbilityOrKeyword(*other);
+            }
+            lines << (support ? QStringLiteral("Support: ") : QStringLiteral("Leader: ")) + other->name;
+        }
+    }
+    return lines;
 }
 
 NoteDialog::NoteDialog(const QString &title, const QString &text, QWidget *parent)
@@ -66,23 +96,6 @@ NoteDialog::NoteDialog(const QString &title, const QString &text, QWidget *paren
 QString NoteDialog::text() const
 {
     return _editor->toPlainText().left(1000);
-}
-
-TextDialog::TextDialog(const QString &title, const QString &label, const QString &text, QWidget *parent)
-    : QDialog(parent)
-{
-    setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(label, this));
-    _field = new QLineEdit(text, this);
-    _field->setMaxLength(50);
-    layout->addWidget(_field);
-    layout->addWidget(okCancel(this));
-}
-
-QString TextDialog::text() const
-{
-    return _field->text().trimmed();
 }
 
 bool hasSupportAbilityOrKeyword(const Selection &unit)

@@ -9,25 +9,28 @@
 
 class QListWidget;
 class QPlainTextEdit;
-class QLineEdit;
 
 namespace kestrine {
 
-// Lets a leader or support unit pick the unit it joins; the current bodyguard is preselected and
-// "None" detaches.
+// "Attach to Unit": one row per unit the given unit may join, with the units already attached to
+// it; choosing a row attaches and closes, "Cancel" changes nothing.
 class AttachDialog final : public QDialog
 {
     Q_OBJECT
 
 public:
-    AttachDialog(const Selection &unit, const SelectionList &candidates, QWidget *parent = nullptr);
-    // The chosen bodyguard's id; empty for "None".
-    [[nodiscard]] QString chosenId() const;
+    AttachDialog(const ArmyList &list, const SelectionList &candidates,
+                 QWidget *parent = nullptr);
+    // The chosen unit's id; empty until a row is chosen.
+    [[nodiscard]] QString chosenId() const { return _chosen; }
     [[nodiscard]] QListWidget *list() const { return _list; }
+    // The attached units' lines of a candidate: "Leader: <name>" or "Support: <name>".
+    [[nodiscard]] static QStringList attachedLines(const ArmyList &list, const QString &id);
 
 private:
     QListWidget *_list = nullptr;
     QStringList _ids;
+    QString _chosen;
 };
 
 // Edits one note text (up to 1000 characters).
@@ -42,20 +45,6 @@ public:
 
 private:
     QPlainTextEdit *_editor = nullptr;
-};
-
-// Asks for one line of text, such as a unit's new name or a counter's name.
-class TextDialog final : public QDialog
-{
-    Q_OBJECT
-
-public:
-    TextDialog(const QString &title, const QString &label, const QString &text, QWidget *parent = nullptr);
-    [[nodiscard]] QString text() const;
-    [[nodiscard]] QLineEdit *field() const { return _field; }
-
-private:
-    QLineEdit *_field = nullptr;
 };
 
 // A profile, category or rule link of the unit is named "support" (case ignored).

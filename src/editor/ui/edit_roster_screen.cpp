@@ -458,6 +458,7 @@ QWidget *EditRosterScreen::dockedAddUnits(QWidget *parent)
     auto *sheet = new AddUnitSheet(QStringLiteral("Add unit"), _categories.addUnitCandidates(*force),
                                    addActionFor(force), blockedReasonFor(), parent);
     sheet->setWindowFlags(Qt::Widget);
+    sheet->setDocked(true);
     return sheet;
 }
 
@@ -490,6 +491,7 @@ void EditRosterScreen::showSelectionEntriesModal(const Shared<CategoryEntry> &ca
     }
     auto *sheet = new AddUnitSheet(QStringLiteral("Available Selections for ") + category->name,
                                    std::move(candidates), addActionFor(force), blockedReasonFor(), this);
+    sheet->setCategorySheet(true);
     if (category->name == u"Configuration") {
         sheet->addExtraTile(QStringLiteral("Notes"), QStringLiteral("Add custom notes on playstyle, matchups, or anything else"),
                             [this] { showNoteEditDialog(*this, QString(), QString()); });

@@ -2,6 +2,7 @@
 
 #include "editor/ui/edit_roster_dialogs.h"
 #include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/unit_actions.h"
 
 #include "app/app_controller.h"
 #include "rules/cost_service.h"
@@ -10,7 +11,6 @@
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
-#include "foundation/app_snackbar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,53 +140,28 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
     auto *menu = new QMenu(_menu);
     menu->addAction(QStringLiteral("Edit"), this, &UnitRow::open);
     menu->addAction(QStringLiteral("Duplicate"), this, &UnitRow::duplicate);
-    menu->addAction(QStringLiteral("Rename"), this, [this] {
-        TextDialog dialog(QStringLiteral("Rename unit"), QStringLiteral("Name"), _unit->name, this);
-        if (dialog.exec() == QDialog::Accepted && !dialog.text().isEmpty()) {
-            _unit->rename(dialog.text());
-            _screen.rosterChanged();
-        }
-    });
-    menu->addAction(QStringLiteral("Notes"), this, [this] {
-        NoteDialog dialog(QStringLiteral("Notes: ") + _unit->name, _unit->notes.value_or(QString()), this);
-        if (dialog.exec() == QDialog::Accepted) {
-            _unit->setNotes(dialog.text());
-            _screen.rosterChanged();
-        }
-    });
-    menu->addAction(QStringLiteral("Add counter"), this, [this] {
-        TextDialog dialog(QStringLiteral("Add counter"), QStringLiteral("Counter name"), QString(), this);
-        if (dialog.exec() == QDialog::Accepted && !dialog.text().isEmpty()) {
-            _unit->setCounter(dialog.text(), 0);
-            _screen.rosterChanged();
-        }
-    });
+    menu->addAction(QStringLiteral("Rename"), this, [this] { unit_actions::showRenameDialog(_screen, _unit); });
+    menu->addAction(QStringLiteral("Notes"), this, [this] { unit_actions::showNotesDialog(_screen, _unit); });
+    menu->addAction(QStringLiteral("Counters"), this, [this] { unit_actions::showCountersDialog(_screen, _unit); });
     if (list && _unit->attached && !_unit->attached->isEmpty()) {
-        menu->addAction(QStringLiteral("Detach"), this, [this] {
-            _unit->attached.reset();
-            _screen.rosterChanged();
-        });
+        menu->addAction(QStringLiteral("Detach"), this, [this] { unit_actions::detachUnit(_screen, *_unit); });
     } else if (list && canLeadOrJoin(*_unit)) {
         menu->addAction(QStringLiteral("Attach"), this, [this] {
             const ArmyListPtr current = _screen.controller().armyList().value();
             if (!current)
                 return;
-            AttachDialog dialog(*_unit, attachCandidates(*current, *_unit, _screen.categoryOrder()), this);
-            if (dialog.exec() != QDialog::Accepted)
+            AttachDialog dialog(*current, attachCandidates(*current, *_unit, _screen.categoryOrder()), this);
+            if (dialog.exec() != QDialog::Accepted || dialog.chosenId().isEmpty())
                 return;
-            const QString id = dialog.chosenId();
-            _unit->attached = id.isEmpty() ? std::nullopt : std::optional(id);
+            _unit->attached = dialog.chosenId();
             _screen.rosterChanged();
         });
     }
     menu->addAction(QStringLiteral("Save as default config"), this, [this] {
-        QCoro::connect(_screen.controller().saveUnitDefaultConfig(*_unit), this, [] {
-            AppSnackbar::show(QStringLiteral("Default Saved"), QString(), std::nullopt, std::chrono::seconds(2));
-        });
+        QCoro::connect(unit_actions::saveUnitAsDefault(_screen, _unit), this, [] {});
     });
     menu->addAction(QStringLiteral("Reset default config"), this, [this] {
-        const QString base = _unit->entryId.section(QStringLiteral("::"), -1);
-        QCoro::connect(_screen.controller().clearUnitDefaultConfig(base), this, [] {});
+        QCoro::connect(unit_actions::resetUnitDefault(_screen, _unit), this, [] {});
     });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove"), this, &UnitRow::remove);
