@@ -1,3 +1,5 @@
+#include "editor/ui/editor_routes.h"
+#include "editor/ui/selection_editor_route.h"
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
 #include "foundation/keychain_secure_store.h"
@@ -86,6 +88,8 @@ void watchAppearance()
 void installScreenPages()
 {
     installShellPages();
+    registerEditorRoutes();
+    registerSelectionEditorRoute();
 }
 
 void showRootView(QStackedWidget *content)

@@ -1,0 +1,111 @@
+// The roster editor's own path: adding a unit through the screen, and changing one, until the
+// header shows the new points.
+#include "app/app_fixture.h"
+
+#include "editor/ui/edit_roster_screen.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace kestrine::test {
+namespace {
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "roster_editor_bench";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// The controller and services of the app tests, outside a test.
+class EditorHost final : public AppFixture
+{
+public:
+    void TestBody() override {}
+    using AppFixture::waitForSaves;
+
+    EditRosterScreen &open()
+    {
+        AppController &app = makeLoadedController();
+        Shared<ForceEntry> army;
+        for (const auto &entry : app.gameSystem().value()->forceEntries) {
+            if (entry->name == u"Army Roster")
+                army = entry;
+        }
+        const ArmyListPtr list = runTask(app.createRoster(u"Bench"_qs, kTenthMain, kSpaceMarines, army));
+        app.loadArmyList(list);
+        screen = std::make_unique<EditRosterScreen>(app, QVariant::fromValue(list));
+        screen->resize(420, 800);
+        screen->show();
+        runTask(screen->load());
+        QCoreApplication::processEvents();
+        return *screen;
+    }
+
+    std::unique_ptr<EditRosterScreen> screen;
+};
+
+void waitForPoints(EditRosterScreen &screen, const QString &before)
+{
+    while (screen.pointsText() == before)
+        QCoreApplication::processEvents();
+}
+
+void BM_AddUnitThroughEditor(benchmark::State &state)
+{
+    application();
+    EditorHost host;
+    EditRosterScreen &screen = host.open();
+    const ForcePtr force = screen.controller().armyList().value()->forces().front();
+    Shared<SelectionEntry> squad;
+    for (const auto &candidate : screen.categories().addUnitCandidates(*force)) {
+        if (candidate.entry->name == u"Intercessor Squad")
+            squad = candidate.entry;
+    }
+    for (auto _ : state) {
+        const QString before = screen.pointsText();
+        runTask(screen.addSelectionFromEntry(force, squad));
+        waitForPoints(screen, before);
+        state.PauseTiming();
+        force->selections.pop_back();
+        screen.rosterChanged();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    host.waitForSaves(screen.controller().armyList().value()->id);
+}
+BENCHMARK(BM_AddUnitThroughEditor)->Unit(benchmark::kMillisecond);
+
+void BM_ChangeUnitThroughEditor(benchmark::State &state)
+{
+    application();
+    EditorHost host;
+    EditRosterScreen &screen = host.open();
+    const ForcePtr force = screen.controller().armyList().value()->forces().front();
+    for (const auto &candidate : screen.categories().addUnitCandidates(*force)) {
+        if (candidate.entry->name == u"Intercessor Squad" || candidate.entry->name == u"Captain")
+            runTask(screen.addSelectionFromEntry(force, candidate.entry));
+    }
+    const SelectionPtr unit = force->selections.back();
+    for (auto _ : state) {
+        // A duplicate and its removal: the unit rows and the points change each time.
+        const QString before = screen.pointsText();
+        force->selections.push_back(unit->clone());
+        screen.rosterChanged();
+        waitForPoints(screen, before);
+        state.PauseTiming();
+        force->selections.pop_back();
+        screen.rosterChanged();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    host.waitForSaves(screen.controller().armyList().value()->id);
+}
+BENCHMARK(BM_ChangeUnitThroughEditor)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kestrine::test

@@ -1,0 +1,257 @@
+#include "editor/ui/create_roster_screen.h"
+
+#include "app/app_controller.h"
+#include "foundation/app_snackbar.h"
+#include "gamedata/game_profile.h"
+#include "gamedata/game_system.h"
+#include "shell/navigation_service.h"
+#include "uikit/app_colors.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrine {
+
+namespace {
+
+void detach(QCoro::Task<> task)
+{
+    QCoro::connect(std::move(task), qApp, [] {});
+}
+
+QCoro::Task<> createAndForget(QPointer<CreateRosterScreen> screen)
+{
+    if (screen)
+        co_await screen->create();
+}
+
+} // namespace
+
+CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *parent)
+    : QWidget(parent)
+    , _controller(controller)
+{
+    setObjectName(QStringLiteral("createRosterScreen"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppColors::rosterEditorBackground());
+    setPalette(palette);
+    auto *outer = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    auto *back = new QToolButton(this);
+    back->setText(QStringLiteral("←"));
+    back->setAutoRaise(true);
+    back->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(AppColors::primaryText().name()));
+    connect(back, &QToolButton::clicked, this, [] { NavigationService::back(); });
+    auto *title = new QLabel(QStringLiteral("Create Roster"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(AppColors::primaryText().name()));
+    bar->addWidget(back);
+    bar->addWidget(title, 1);
+    outer->addLayout(bar);
+
+    auto *formHost = new QWidget(this);
+    formHost->setMaximumWidth(560);
+    auto *form = new QVBoxLayout(formHost);
+    form->setContentsMargins(16, 16, 16, 16);
+    form->setSpacing(6);
+    const auto label = [formHost, form](const QString &text) {
+        auto *l = new QLabel(text, formHost);
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::primaryText().name()));
+        form->addSpacing(10);
+        form->addWidget(l);
+    };
+    label(QStringLiteral("Roster Name *"));
+    _name = new QLineEdit(formHost);
+    _name->setPlaceholderText(QStringLiteral("Enter your roster name"));
+    form->addWidget(_name);
+    label(QStringLiteral("Game System"));
+    _gameSystem = new QComboBox(formHost);
+    form->addWidget(_gameSystem);
+    label(QStringLiteral("Faction"));
+    _catalogue = new QComboBox(formHost);
+    form->addWidget(_catalogue);
+    label(QStringLiteral("Force Entry"));
+    _forceEntry = new QComboBox(formHost);
+    form->addWidget(_forceEntry);
+    form->addSpacing(32);
+    _create = new QPushButton(QStringLiteral("Create Roster"), formHost);
+    _create->setStyleSheet(QStringLiteral("QPushButton { background: #FFFAFA; color: black; padding: 16px 32px; "
+                                          "font-size: 16px; font-weight: bold; border-radius: 6px; }"));
+    form->addWidget(_create);
+    form->addStretch(1);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(0);
+    centre->addWidget(formHost, 1);
+    centre->addStretch(0);
+    outer->addLayout(centre, 1);
+
+    connect(_gameSystem, &QComboBox::activated, this, [this](int index) {
+        detach(applyGameSystem(_gameSystem->itemData(index).toString()));
+    });
+    connect(_create, &QPushButton::clicked, this, [this] { detach(createAndForget(this)); });
+
+    _systemsWorker = _controller.gameSystemIds.subscribe(this, [this](const QStringList &ids) {
+        fillGameSystems();
+        if (_gameSystem->currentIndex() < 0 && ids.size() == 1)
+            detach(applyGameSystem(ids.front()));
+    });
+    _cataloguesWorker = _controller.catalogueNames.subscribe(this, [this](const QStringList &) { fillCatalogues(); });
+    _gameSystemWorker = _controller.gameSystemValue().subscribe(this, [this](const auto &) { fillForceEntries(); });
+    fillGameSystems();
+    fillCatalogues();
+    fillForceEntries();
+}
+
+QCoro::Task<> CreateRosterScreen::start()
+{
+    co_await _controller.loadGameSystems();
+}
+
+QCoro::Task<> CreateRosterScreen::applyGameSystem(QString id)
+{
+    QPointer<CreateRosterScreen> self(this);
+    const int index = _gameSystem->findData(id);
+    if (index >= 0)
+        _gameSystem->setCurrentIndex(index);
+    _catalogue->clear();
+    _forceEntry->clear();
+    AppController &controller = _controller;
+    try {
+        co_await controller.selectGameSystem(id);
+        co_await controller.loadCatalogues(id);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->fillCatalogues();
+    self->fillForceEntries();
+}
+
+QStringList CreateRosterScreen::offeredForceEntries(const QStringList &names, const QString &gameSystemId)
+{
+    QStringList result;
+    for (const QString &name : names) {
+        if (name.contains(u"Boarding"))
+            continue;
+        if (gameSystemId.contains(u"KS") && name.contains(u"Crusade"))
+            continue;
+        result << name;
+    }
+    return result;
+}
+
+QStringList CreateRosterScreen::offeredCatalogues(const QStringList &names)
+{
+    QStringList result;
+    for (const QString &name : names) {
+        if (!name.contains(u"Library") && !name.contains(u"Unaligned") && !name.contains(u"Ynnari"))
+            result << name;
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void CreateRosterScreen::fillGameSystems()
+{
+    const QString current = _gameSystem->currentData().toString();
+    _gameSystem->clear();
+    for (const QString &id : _controller.gameSystemIds.value())
+        _gameSystem->addItem(AppController::formatGameSystemName(id), id);
+    _gameSystem->setCurrentIndex(_gameSystem->findData(current));
+}
+
+void CreateRosterScreen::fillCatalogues()
+{
+    const QString current = _catalogue->currentText();
+    const QStringList names = offeredCatalogues(_controller.catalogueNames.value());
+    _catalogue->clear();
+    _catalogue->addItems(names);
+    int index = static_cast<int>(names.indexOf(current));
+    if (index < 0 && names.size() == 1)
+        index = 0;
+    _catalogue->setCurrentIndex(index);
+}
+
+void CreateRosterScreen::fillForceEntries()
+{
+    const QString current = _forceEntry->currentText();
+    _forceEntry->clear();
+    const Shared<GameSystem> system = _controller.gameSystem().value();
+    if (!system)
+        return;
+    QStringList names;
+    for (const auto &entry : system->forceEntries)
+        names << entry->name;
+    const QString systemId = _gameSystem->currentData().toString();
+    names = offeredForceEntries(names, systemId);
+    _forceEntry->addItems(names);
+    int index = static_cast<int>(names.indexOf(current));
+    if (index < 0 && names.size() == 1)
+        index = 0;
+    if (index < 0) {
+        const auto army = std::find_if(names.begin(), names.end(), [](const QString &n) { return n.contains(u"Army Roster"); });
+        if (army != names.end())
+            index = static_cast<int>(army - names.begin());
+        else if (!GameProfiles::forSystemId(systemId).isWh40k() && !names.isEmpty())
+            index = 0;
+    }
+    _forceEntry->setCurrentIndex(index);
+}
+
+QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
+{
+    QPointer<CreateRosterScreen> self(this);
+    AppController &controller = _controller;
+    const QString name = _name->text();
+    if (const auto error = AppController::getListNameValidationError(name)) {
+        AppSnackbar::error(QStringLiteral("Invalid Name"), *error);
+        co_return ArmyListPtr();
+    }
+    const QString systemId = _gameSystem->currentData().toString();
+    const QString catalogue = _catalogue->currentText();
+    const QString forceName = _forceEntry->currentText();
+    if (name.trimmed().isEmpty() || systemId.isEmpty() || catalogue.isEmpty() || forceName.isEmpty()) {
+        AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Please fill in all fields"));
+        co_return ArmyListPtr();
+    }
+    _isCreating = true;
+    _create->setEnabled(false);
+    _create->setText(QStringLiteral("Creating..."));
+    ArmyListPtr list;
+    try {
+        co_await controller.loadGameSystem(systemId);
+        co_await controller.loadCatalogue(systemId, catalogue);
+        controller.populateSharedSelectionEntries(true);
+        Shared<ForceEntry> forceEntry;
+        if (const Shared<GameSystem> system = controller.gameSystem().value()) {
+            for (const auto &entry : system->forceEntries) {
+                if (entry->name == forceName)
+                    forceEntry = entry;
+            }
+        }
+        list = co_await controller.createRoster(name, systemId, catalogue, forceEntry);
+        controller.loadArmyList(list);
+    } catch (const std::exception &error) {
+        if (self) {
+            self->_isCreating = false;
+            self->_create->setEnabled(true);
+            self->_create->setText(QStringLiteral("Create Roster"));
+        }
+        AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Failed to create roster: ") + QString::fromUtf8(error.what()));
+        co_return ArmyListPtr();
+    }
+    NavigationService::offAndToNamed(QVariant::fromValue(list));
+    co_return list;
+}
+
+} // namespace kestrine

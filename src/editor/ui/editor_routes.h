@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kestrine {
+
+// Joins the roster editor screens to their routes; called once at start-up.
+void registerEditorRoutes();
+
+} // namespace kestrine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kestrine {
+
+// A card of the selection editor: a title row (expand arrow, wrapping title, trailing controls)
+// and a body that is built only while the card is open.
+class SelectionCard final : public QFrame
+{
+    Q_OBJECT
+public:
+    enum class Style
+    {
+        Primary,
+        Secondary
+    };
+
+    using BodyBuilder = std::function<QWidget *()>;
+
+    // Without a body builder the card has no arrow (a 24-unit blank takes its place).
+    SelectionCard(const QString &title, Style style, bool open, BodyBuilder body,
+                  std::function<void(bool open)> onToggle, QWidget *parent = nullptr);
+
+    // A control at the right of the title row, 8 units from what precedes it.
+    void addTrailing(QWidget *widget);
+    // A line under the title (the held-by or disposition subtitle).
+    void setSubtitle(const QString &text);
+    // Content below the body that is shown whether or not the card is open.
+    void addFooter(QWidget *widget);
+
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] bool isOpen() const { return _open; }
+    [[nodiscard]] QToolButton *expandButton() const { return _expand; }
+
+private:
+    bool _open = false;
+    QLabel *_title = nullptr;
+    QLabel *_subtitle = nullptr;
+    QToolButton *_expand = nullptr;
+    QHBoxLayout *_row = nullptr;
+    QVBoxLayout *_layout = nullptr;
+};
+
+// The points text on the palette's points background; none for an empty text.
+[[nodiscard]] QWidget *makePointsBadge(const QString &text, QWidget *parent = nullptr);
+
+} // namespace kestrine

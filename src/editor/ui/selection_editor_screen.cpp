@@ -1,0 +1,388 @@
+#include "editor/ui/selection_editor_screen.h"
+
+#include "editor/ui/selection_card.h"
+#include "editor/ui/selection_editor_context.h"
+#include "editor/ui/selection_info_sections.h"
+#include "editor/ui/selection_options_builder.h"
+
+#include "app/app_controller.h"
+#include "rules/cost_service.h"
+#include "rules/ui/constraint_violations_dialog.h"
+
+#include "foundation/homebrew_names.h"
+#include "foundation/logger.h"
+#include "shell/navigation_service.h"
+#include "shell/route_names.h"
+
+#include "uikit/adaptive_layout.h"
+#include "uikit/app_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrine {
+namespace {
+
+int gOpenListScreens = 0;
+
+const Logger &logger()
+{
+    static const Logger instance(QStringLiteral("EditSelectionScreen"));
+    return instance;
+}
+
+const QStringList kNoHeaderNames{QStringLiteral("Detachment"), QStringLiteral("Detachments"),
+                                 QStringLiteral("Detachment Choice"), QStringLiteral("Show/Hide Options"),
+                                 QStringLiteral("Battle Size")};
+
+QToolButton *barButton(const QString &name, const QString &text, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(tooltip);
+    button->setMinimumSize(32, 32);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+int EditSelectionScreen::openListScreenCount()
+{
+    return gOpenListScreens;
+}
+
+EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement, ArmyListPtr arguments,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , _app(app)
+    , _placement(placement)
+    , _arguments(std::move(arguments))
+    , _picks(app)
+    , _context{app, _picks, _expandedTiles, [this] { _scheduleRebuild(); }}
+    , _builder(_context, _associations, &_loadoutStates)
+{
+    setObjectName(QStringLiteral("EditSelectionScreen"));
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, AppColors::primaryBackground());
+    colors.setColor(QPalette::WindowText, AppColors::primaryText());
+    colors.setColor(QPalette::Base, AppColors::primaryBackground());
+    colors.setColor(QPalette::Text, AppColors::primaryText());
+    colors.setColor(QPalette::ButtonText, AppColors::primaryText());
+    setPalette(colors);
+    setAutoFillBackground(true);
+    ++gOpenListScreens;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (_placement == Placement::Page)
+        _buildAppBar(layout);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("selectionScroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->viewport()->setPalette(colors);
+    _scroll->viewport()->setAutoFillBackground(true);
+    layout->addWidget(_scroll, 1);
+
+    _subscriptions.push_back(_app.selectedSelectionValue().subscribe(this, [this](const auto &) { _scheduleRebuild(); }));
+    _subscriptions.push_back(_app.armyListValue().subscribe(this, [this](const auto &) { _scheduleRebuild(); }));
+    _subscriptions.push_back(_app.constraintViolations.subscribe(this, [this](const auto &) { _refreshAppBar(); }));
+    _subscriptions.push_back(_app.currentPoints.subscribe(this, [this](const auto &) { _refreshAppBar(); }));
+
+    const auto list = _app.armyList().value();
+    const auto selection = _app.selectedSelection().value();
+    if (list && !list->id.isEmpty() && selection && !selection->id.isEmpty() && _app.gameSystem().value()
+        && _app.catalogue().value()) {
+        _isLoading = false;
+        _initializeExpandedTiles();
+        rebuildNow();
+    } else {
+        rebuildNow();
+        _ensureDataLoaded();
+    }
+}
+
+EditSelectionScreen::~EditSelectionScreen()
+{
+    if (gOpenListScreens > 0)
+        --gOpenListScreens;
+}
+
+QString EditSelectionScreen::headerKey() const
+{
+    const auto selection = _app.selectedSelection().value();
+    if (!selection)
+        return {};
+    return selection->entryId + u'_' + selection->id + u'_' + selection->id;
+}
+
+QCoro::Task<> EditSelectionScreen::_ensureDataLoaded()
+{
+    QPointer<EditSelectionScreen> self(this);
+    logger().warning(QStringLiteral("EditSelectionScreen: Missing required data, attempting to load..."));
+    ArmyListPtr list = _arguments;
+    if (!list) {
+        logger().severe(QStringLiteral("EditSelectionScreen: No arguments provided"));
+        _leaveForMissingData();
+        co_return;
+    }
+    if (list->id.isEmpty()) {
+        logger().severe(QStringLiteral("EditSelectionScreen: Invalid or missing army list in arguments"));
+        _leaveForMissingData();
+        co_return;
+    }
+    AppController &app = _app;
+    try {
+        logger().info(QStringLiteral("EditSelectionScreen: Loading data for army list: ") + list->name);
+        co_await app.loadGameSystem(list->gameSystemName);
+        co_await app.loadCatalogue(list->gameSystemName, list->catalogue);
+        ArmyListPtr loaded = co_await app.loadFullArmyList(list->id);
+        if (loaded) {
+            ArmyListUpdateOptions options;
+            options.isReload = true;
+            options.reassessHidden = true;
+            app.updateArmyList(loaded, options);
+        }
+        app.populateSharedSelectionEntries(true);
+        logger().info(QStringLiteral("EditSelectionScreen: Data loading completed"));
+    } catch (const std::exception &error) {
+        logger().severe(QStringLiteral("EditSelectionScreen: Error loading data: ") + QString::fromUtf8(error.what()));
+        if (self)
+            self->_leaveForMissingData();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->_isLoading = false;
+    self->_initializeExpandedTiles();
+    self->rebuildNow();
+}
+
+void EditSelectionScreen::_leaveForMissingData()
+{
+    if (_placement == Placement::Page) {
+        (void)NavigationService::offAllNamed(routes::home);
+        return;
+    }
+    _loadFailed = true;
+    _isLoading = false;
+    rebuildNow();
+}
+
+void EditSelectionScreen::_initializeExpandedTiles()
+{
+    const auto selection = _app.selectedSelection().value();
+    if (_app.unitCardsStartExpanded().value() && selection && !selection->id.isEmpty())
+        _expandedTiles.insert(headerKey());
+}
+
+void EditSelectionScreen::_scheduleRebuild()
+{
+    if (_rebuildQueued)
+        return;
+    _rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (_rebuildQueued)
+            rebuildNow();
+    });
+}
+
+void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 8, 6);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    _listName = new QLabel(bar);
+    _listName->setObjectName(QStringLiteral("listName"));
+    _listName->setAlignment(Qt::AlignCenter);
+    _listName->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::primaryText().name()));
+    _points = new QLabel(bar);
+    _points->setObjectName(QStringLiteral("totalPoints"));
+    _points->setAlignment(Qt::AlignCenter);
+    _points->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppColors::primaryText().name()));
+    titles->addWidget(_listName);
+    titles->addWidget(_points);
+    row->addLayout(titles, 1);
+
+    _referenceButton = barButton(QStringLiteral("referenceButton"), QStringLiteral("Datasheet"), QString(), bar);
+    connect(_referenceButton, &QToolButton::clicked, this, [] { (void)NavigationService::toNamed(routes::referenceUnit); });
+    _diceButton = barButton(QStringLiteral("mathhammerButton"), QStringLiteral("Mathhammer"), QStringLiteral("Mathhammer"), bar);
+    connect(_diceButton, &QToolButton::clicked, this, [] { (void)NavigationService::toNamed(routes::mathhammer); });
+    _constraintButton = barButton(QStringLiteral("constraintButton"), QString(), QString(), bar);
+    connect(_constraintButton, &QToolButton::clicked, this, [this] { _showConstraintViolations(); });
+    row->addWidget(_referenceButton);
+    row->addWidget(_diceButton);
+    row->addWidget(_constraintButton);
+    layout->addWidget(bar);
+}
+
+bool EditSelectionScreen::_hasUnitType() const
+{
+    const auto selection = _app.selectedSelection().value();
+    return selection && (selection->type == u"unit" || selection->type == u"model");
+}
+
+void EditSelectionScreen::_refreshAppBar()
+{
+    if (!_listName)
+        return;
+    const auto list = _app.armyList().value();
+    if (list) {
+        _listName->setText(homebrewListDisplayName(list->name, list->catalogue));
+        _points->setText(CostService::instance().getTotalCostText(*list, true));
+    }
+    _referenceButton->setVisible(_hasUnitType());
+    _diceButton->setVisible(_hasUnitType());
+    const bool violations = _app.hasConstraintViolations();
+    _constraintButton->setText(violations ? QStringLiteral("⚠") : QStringLiteral("✔"));
+    _constraintButton->setProperty("hasViolations", violations);
+    _constraintButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18pt; border: none; }")
+                                         .arg(violations ? QStringLiteral("#e53935") : QStringLiteral("#43a047")));
+}
+
+void EditSelectionScreen::_showConstraintViolations()
+{
+    showConstraintViolationsDialog(_app.getViolationMessages(), this);
+}
+
+void EditSelectionScreen::_refreshAssociationSlots()
+{
+    const auto selection = _app.selectedSelection().value();
+    if (!selection || selection->id.isEmpty()) {
+        _associationSlots.clear();
+        return;
+    }
+    _associationSlots = _associations.slotsForUnit(*selection);
+    if (!_associationSlots.empty())
+        _associations.reconcileUnit(*selection, _associationSlots);
+}
+
+void EditSelectionScreen::rebuildNow()
+{
+    _rebuildQueued = false;
+    _refreshAppBar();
+    QWidget *content = nullptr;
+    if (_isLoading) {
+        auto *label = new QLabel(QStringLiteral("Loading…"));
+        label->setAlignment(Qt::AlignCenter);
+        content = label;
+    } else if (_loadFailed) {
+        auto *label = new QLabel(QStringLiteral("This unit could not be opened."));
+        label->setObjectName(QStringLiteral("loadFailed"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::primaryText().name()));
+        content = label;
+    } else {
+        _refreshAssociationSlots();
+        content = new ReadableWidth(_body(), 960);
+    }
+    const int scrollPosition = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
+    if (QWidget *old = _scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    _scroll->setWidget(content);
+    QTimer::singleShot(0, _scroll, [scroll = QPointer<QScrollArea>(_scroll), scrollPosition] {
+        if (scroll)
+            scroll->verticalScrollBar()->setValue(scrollPosition);
+    });
+}
+
+QWidget *EditSelectionScreen::_body()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("selectionBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    const auto selection = _app.selectedSelection().value();
+    if (!selection)
+        return body;
+    const Shared<SelectionEntry> entry = _app.getSharedEntryForSelection(*selection);
+    if (!entry || !kNoHeaderNames.contains(entry->name))
+        column->addWidget(_headerCard(selection, entry ? _builder.resolved(entry) : entry));
+    if (entry) {
+        _builder.setAssociationSlots(_associationSlots);
+        column->addWidget(_builder.buildSelectionsEntries(entry, selection));
+    }
+    column->addStretch(1);
+    return body;
+}
+
+QWidget *EditSelectionScreen::_headerCard(const std::shared_ptr<Selection> &selection,
+                                          const Shared<SelectionEntry> &entry)
+{
+    const QString key = headerKey();
+    auto body = [this, selection, entry]() -> QWidget * {
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(8, 4, 8, 4);
+        if (entry) {
+            if (entry->profiles && !entry->profiles->empty()) {
+                if (QWidget *profiles = SelectionInfoSections::buildProfile(entry->profiles, *entry, *selection, *selection))
+                    layout->addWidget(profiles);
+            }
+            if (QWidget *rules = SelectionInfoSections::buildRules(entry->rules, entry->name.contains(u"Detachment")))
+                layout->addWidget(rules);
+            if (QWidget *keywords = SelectionInfoSections::buildCategoryLinks(entry->categoryLinks, entry->type,
+                                                                              _app.sharedRules))
+                layout->addWidget(keywords);
+        }
+        if (QWidget *notes = _buildNotes(*selection))
+            layout->addWidget(notes);
+        return content;
+    };
+    auto *card = new SelectionCard(selection->name, SelectionCard::Style::Secondary, _expandedTiles.contains(key), body,
+                                   [this, key](bool open) {
+                                       if (open)
+                                           _expandedTiles.insert(key);
+                                       else
+                                           _expandedTiles.remove(key);
+                                       _scheduleRebuild();
+                                   });
+    card->setObjectName(QStringLiteral("headerCard"));
+    const auto list = _app.armyList().value();
+    if (list) {
+        if (QWidget *badge = makePointsBadge(CostService::instance().getSelectionCostText(*selection, *list, true)))
+            card->addTrailing(badge);
+    }
+    return card;
+}
+
+QWidget *EditSelectionScreen::_buildNotes(const Selection &selection)
+{
+    if (!selection.notes || selection.notes->isEmpty())
+        return nullptr;
+    const QString key = QStringLiteral("notes_") + selection.id;
+    const QString text = *selection.notes;
+    auto *card = new SelectionCard(QStringLiteral("Notes"), SelectionCard::Style::Secondary, _expandedTiles.contains(key),
+                                   [text]() -> QWidget * {
+                                       auto *label = new QLabel(text);
+                                       label->setWordWrap(true);
+                                       label->setAlignment(Qt::AlignLeft);
+                                       return label;
+                                   },
+                                   [this, key](bool open) {
+                                       if (open)
+                                           _expandedTiles.insert(key);
+                                       else
+                                           _expandedTiles.remove(key);
+                                       _scheduleRebuild();
+                                   });
+    card->setObjectName(QStringLiteral("notesCard"));
+    return card;
+}
+
+} // namespace kestrine

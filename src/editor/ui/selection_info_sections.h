@@ -1,0 +1,33 @@
+#pragma once
+
+#include "gamedata/selection.h"
+#include "gamedata/selection_entry.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace kestrine {
+
+// The informational sections of a selection in the editor: profiles, rules and keywords. Each
+// gives null when it has nothing to show.
+class SelectionInfoSections final
+{
+public:
+    SelectionInfoSections() = delete;
+
+    // The visible profiles, display modifiers applied to copies, sorted and grouped; the profile
+    // named like the entry first and untitled.
+    [[nodiscard]] static QWidget *buildProfile(const OptionalList<Profile> &profiles, const SelectionEntry &entry,
+                                               const Selection &selection, const Selection &unit);
+    // Rule chips, or every rule's name and text in full.
+    [[nodiscard]] static QWidget *buildRules(const OptionalList<Rule> &rules, bool fullText);
+    // The "Keywords" section of the category links shown as keywords for the entry type.
+    [[nodiscard]] static QWidget *buildCategoryLinks(const OptionalList<CategoryLink> &links, const QString &entryType,
+                                                     const SharedList<Rule> &sharedRules);
+    // The profiles in display order (without hidden ones and duplicate ids).
+    [[nodiscard]] static std::vector<std::shared_ptr<Profile>> orderedProfiles(const OptionalList<Profile> &profiles,
+                                                                               const QString &entryName);
+};
+
+} // namespace kestrine

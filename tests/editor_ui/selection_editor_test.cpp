@@ -1,0 +1,414 @@
+#include "app/app_fixture.h"
+
+#include "editor/ui/loadout_table.h"
+#include "editor/ui/selection_card.h"
+#include "editor/ui/selection_editor_screen.h"
+
+#include "rules/cost_service.h"
+#include "rules/force_building.h"
+
+#include "support/screenshot.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+namespace kestrine::test {
+namespace {
+
+Shared<SelectionEntry> linkedEntry(AppController &app, const QString &name)
+{
+    for (const auto &entry : app.selectionEntriesFromLinks) {
+        if (entry->name == name)
+            return entry;
+    }
+    ADD_FAILURE() << "no entry " << name.toStdString();
+    return nullptr;
+}
+
+Shared<ForceEntry> forceEntry(AppController &app, const QString &name)
+{
+    for (const auto &entry : app.gameSystem().value()->forceEntries) {
+        if (entry->name == name)
+            return entry;
+    }
+    ADD_FAILURE() << "no force entry " << name.toStdString();
+    return nullptr;
+}
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The visible widgets of a kind whose property has the value.
+template <typename W> std::vector<W *> visibleWith(QWidget &root, const char *objectName, const char *property, const QString &value)
+{
+    std::vector<W *> result;
+    for (W *widget : root.findChildren<W *>(QString::fromLatin1(objectName))) {
+        if (widget->isVisibleTo(&root) && widget->property(property).toString() == value)
+            result.push_back(widget);
+    }
+    return result;
+}
+
+SelectionCard *tile(QWidget &root, const QString &name)
+{
+    const auto found = visibleWith<SelectionCard>(root, "optionTile", "optionName", name);
+    return found.empty() ? nullptr : found.front();
+}
+
+SelectionCard *group(QWidget &root, const QString &name)
+{
+    const auto found = visibleWith<SelectionCard>(root, "groupCard", "groupName", name);
+    return found.empty() ? nullptr : found.front();
+}
+
+// A control of the card's own title row (not of a nested card).
+template <typename W> W *ownControl(SelectionCard *card, const QString &name)
+{
+    for (W *widget : card->findChildren<W *>(name)) {
+        QWidget *owner = widget->parentWidget();
+        while (owner && !qobject_cast<SelectionCard *>(owner))
+            owner = owner->parentWidget();
+        if (owner == card)
+            return widget;
+    }
+    return nullptr;
+}
+
+void press(SelectionCard *card, const QString &button)
+{
+    ASSERT_NE(card, nullptr);
+    QToolButton *control = ownControl<QToolButton>(card, button);
+    ASSERT_NE(control, nullptr) << button.toStdString();
+    control->click();
+    settle();
+}
+
+void open(SelectionCard *card)
+{
+    ASSERT_NE(card, nullptr);
+    if (!card->isOpen()) {
+        card->expandButton()->click();
+        settle();
+    }
+}
+
+qint64 modelCount(const Selection &unit)
+{
+    qint64 total = 0;
+    for (const auto &child : unit.selections.value_or(SelectionList{})) {
+        if (child->type == u"model")
+            total += child->number;
+    }
+    return total;
+}
+
+SelectionPtr childNamed(const Selection &parent, const QString &name)
+{
+    for (const auto &child : parent.selections.value_or(SelectionList{})) {
+        if (child->name == name)
+            return child;
+    }
+    return nullptr;
+}
+
+class SelectionEditorTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppController &app = makeLoadedController();
+        runTask(app.loadArmyLists());
+        list = runTask(app.createRoster(u"Strike Force"_qs, u"wh40k-10e"_qs, kSpaceMarines,
+                                        forceEntry(app, u"Army Roster"_qs)));
+        app.loadArmyList(list);
+        force = list->forces().front();
+        runTask(addSelectionFromEntry(force, linkedEntry(app, u"Intercessor Squad"_qs)));
+        ArmyListUpdateOptions recalculate;
+        recalculate.recalculate = true;
+        app.updateArmyList(list, recalculate);
+        for (const auto &selection : force->selections)
+            if (selection->name == u"Intercessor Squad")
+                squad = selection;
+        ASSERT_NE(squad, nullptr);
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        if (list)
+            waitForSaves(list->id);
+    }
+
+    EditSelectionScreen &openScreen(const SelectionPtr &selection)
+    {
+        AppController &app = *controller;
+        app.selectedSelection().setValue(selection);
+        SelectionUpdateOptions options;
+        options.isReload = true;
+        options.persist = false;
+        app.updateSelectedSelection(*selection, options);
+        screen = std::make_unique<EditSelectionScreen>(app, EditSelectionScreen::Placement::Page);
+        screen->resize(720, 1400);
+        screen->show();
+        settle();
+        return *screen;
+    }
+
+    ArmyListPtr list;
+    ForcePtr force;
+    SelectionPtr squad;
+    std::unique_ptr<EditSelectionScreen> screen;
+};
+
+TEST_F(SelectionEditorTest, HeaderShowsPointsProfilesRulesAndKeywords)
+{
+    EditSelectionScreen &view = openScreen(squad);
+    ASSERT_FALSE(view.isLoading());
+    auto *header = view.findChild<SelectionCard *>(u"headerCard"_qs);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->title(), u"Intercessor Squad");
+    auto *badge = header->findChild<QLabel *>(u"pointsBadge"_qs);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), CostService::instance().getSelectionCostText(*squad, *list, true));
+    open(header);
+    header = view.findChild<SelectionCard *>(u"headerCard"_qs);
+    EXPECT_NE(header->findChild<QWidget *>(u"profiles"_qs), nullptr);
+    EXPECT_NE(header->findChild<QWidget *>(u"rules"_qs), nullptr);
+    QWidget *keywords = header->findChild<QWidget *>(u"keywords"_qs);
+    ASSERT_NE(keywords, nullptr);
+    QStringList shown;
+    for (QObject *chip : keywords->findChildren<QObject *>()) {
+        if (chip->property("keyword").isValid())
+            shown << chip->property("keyword").toString();
+    }
+    EXPECT_TRUE(shown.contains(u"Infantry"_qs)) << shown.join(u", "_qs).toStdString();
+    EXPECT_NE(view.findChild<QLabel *>(u"totalPoints"_qs)->text(), QString());
+    saveScreenshot(view, u"selection_editor_header"_qs);
+}
+
+TEST_F(SelectionEditorTest, SteppersGrowTheSquadAndSwapWargearWithPointsFollowing)
+{
+    EditSelectionScreen &view = openScreen(squad);
+    AppController &app = *controller;
+    const qint64 pointsAtFive = app.currentPoints.value();
+    EXPECT_EQ(modelCount(*squad), 5);
+    SelectionCard *models = group(view, u"Intercessors"_qs);
+    ASSERT_NE(models, nullptr);
+    open(models);
+    for (int i = 0; i < 5; ++i)
+        press(tile(view, u"Intercessor"_qs), u"increment"_qs);
+    const SelectionPtr unit = app.selectedSelection().value();
+    EXPECT_EQ(modelCount(*unit), 10);
+    EXPECT_GT(app.currentPoints.value(), pointsAtFive);
+    EXPECT_EQ(app.currentPoints.value(), CostService::instance().calculateTotalPoints(*list));
+    EXPECT_EQ(group(view, u"Intercessors"_qs)->findChild<QLabel *>(u"groupCount"_qs)->text(), u"10");
+    EXPECT_EQ(tile(view, u"Intercessor"_qs)->property("count").toLongLong(), 9);
+    // Each model's wargear grew with the stack.
+    const SelectionPtr stack = childNamed(*unit, u"Intercessor"_qs);
+    ASSERT_NE(stack, nullptr);
+    for (const QString &weapon : {u"Bolt Rifle"_qs, u"Bolt pistol"_qs, u"Close combat weapon"_qs}) {
+        ASSERT_NE(childNamed(*stack, weapon), nullptr) << weapon.toStdString();
+        EXPECT_EQ(childNamed(*stack, weapon)->number, 9) << weapon.toStdString();
+    }
+
+    // One bolt rifle trades for a grenade launcher: one model less, one launcher model more.
+    press(tile(view, u"Intercessor"_qs), u"decrement"_qs);
+    press(tile(view, u"Intercessor w/ Grenade Launcher"_qs), u"increment"_qs);
+    EXPECT_EQ(modelCount(*app.selectedSelection().value()), 10);
+    EXPECT_EQ(tile(view, u"Intercessor w/ Grenade Launcher"_qs)->property("count").toLongLong(), 1);
+    EXPECT_EQ(app.currentPoints.value(), CostService::instance().calculateTotalPoints(*list));
+
+    // The sergeant's first weapon is a single choice: ticking another replaces the bolt rifle.
+    open(tile(view, u"Intercessor Sergeant"_qs));
+    // A standalone option with a "max" of 1 is a checkbox; inside a group only the group decides.
+    EXPECT_NE(ownControl<QCheckBox>(tile(view, u"Bolt pistol"_qs), u"choice"_qs), nullptr);
+    EXPECT_NE(ownControl<QToolButton>(tile(view, u"Intercessor Sergeant"_qs), u"increment"_qs), nullptr);
+    SelectionCard *weapons = group(view, u"Weapon 1"_qs);
+    ASSERT_NE(weapons, nullptr);
+    open(weapons);
+    SelectionCard *flamer = tile(view, u"Hand flamer"_qs);
+    ASSERT_NE(flamer, nullptr);
+    QCheckBox *choice = ownControl<QCheckBox>(flamer, u"choice"_qs);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_FALSE(choice->isChecked());
+    choice->click();
+    settle();
+    const SelectionPtr sergeant = childNamed(*app.selectedSelection().value(), u"Intercessor Sergeant"_qs);
+    ASSERT_NE(sergeant, nullptr);
+    EXPECT_NE(childNamed(*sergeant, u"Hand flamer"_qs), nullptr);
+    EXPECT_EQ(childNamed(*sergeant, u"Bolt Rifle"_qs), nullptr);
+    EXPECT_TRUE(ownControl<QCheckBox>(tile(view, u"Hand flamer"_qs), u"choice"_qs)->isChecked());
+    EXPECT_FALSE(ownControl<QCheckBox>(tile(view, u"Bolt Rifle"_qs), u"choice"_qs)->isChecked());
+
+    // Shrinking the stack takes wargear with it; the violations button follows the controller.
+    press(tile(view, u"Intercessor"_qs), u"decrement"_qs);
+    EXPECT_EQ(modelCount(*app.selectedSelection().value()), 9);
+    EXPECT_EQ(view.constraintButton()->property("hasViolations").toBool(), app.hasConstraintViolations());
+    saveScreenshot(view, u"selection_editor_ten_models"_qs);
+}
+
+// Five models of which three carry a rifle and two a plasma gun: one pool that does not divide.
+SelectionPtr splitStack()
+{
+    auto stack = std::make_shared<Selection>(u"stack"_qs, u"Hellblaster"_qs, u"unit::model"_qs, 5);
+    stack->type = u"model"_qs;
+    auto rifle = std::make_shared<Selection>(u"rifle"_qs, u"Bolt Rifle"_qs, u"unit::model::rifle"_qs, 3);
+    auto plasma = std::make_shared<Selection>(u"plasma"_qs, u"Plasma gun"_qs, u"unit::model::plasma"_qs, 2);
+    rifle->entryGroupId = u"weapons"_qs;
+    plasma->entryGroupId = u"weapons"_qs;
+    stack->selections = SelectionList{rifle, plasma};
+    return stack;
+}
+
+TEST(ModelLoadoutTableTest, SwapsWithinOnePoolAndResets)
+{
+    const SelectionPtr stack = splitStack();
+    ASSERT_TRUE(ModelLoadoutArrangement::hasChoices(*stack));
+    int changes = 0;
+    ModelLoadoutTable table(stack, [](const LoadoutSlot &) { return u"Weapons"_qs; }, [&] { ++changes; });
+    EXPECT_EQ(table.statusText(), u"Automatic");
+    EXPECT_EQ(table.cell(u"x"_qs, 0), nullptr);
+    table.toggleExpanded();
+    const LoadoutSlot pool = ModelLoadoutArrangement::slots(*stack).front();
+    int plasmaModel = -1;
+    int rifleModel = -1;
+    for (int model = 0; model < 5; ++model) {
+        if (pool.cellLabel(model) == u"Plasma gun" && plasmaModel < 0)
+            plasmaModel = model;
+        if (pool.cellLabel(model) == u"Bolt Rifle" && rifleModel < 0)
+            rifleModel = model;
+    }
+    ASSERT_GE(plasmaModel, 0);
+    ASSERT_GE(rifleModel, 0);
+
+    // Tapping a cell twice selects and clears it without an edit.
+    table.tapCell(pool.key, plasmaModel);
+    EXPECT_TRUE(table.cell(pool.key, plasmaModel)->property("selected").toBool());
+    table.tapCell(pool.key, plasmaModel);
+    EXPECT_FALSE(table.cell(pool.key, plasmaModel)->property("selected").toBool());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(table.action(u"Reset to automatic"_qs), nullptr);
+
+    // Two cells of the column swap the two models' loadouts.
+    table.tapCell(pool.key, plasmaModel);
+    table.tapCell(pool.key, rifleModel);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(ModelLoadoutArrangement::isArranged(*stack));
+    const LoadoutSlot swapped = ModelLoadoutArrangement::slots(*stack).front();
+    EXPECT_EQ(swapped.cellLabel(rifleModel), u"Plasma gun");
+    EXPECT_EQ(swapped.cellLabel(plasmaModel), u"Bolt Rifle");
+    EXPECT_EQ(table.statusText(), u"Arranged");
+    EXPECT_FALSE(table.cell(pool.key, rifleModel)->property("selected").toBool());
+    table.resize(420, 360);
+    saveScreenshot(table, u"selection_editor_loadout"_qs);
+
+    ASSERT_NE(table.action(u"Reset to automatic"_qs), nullptr);
+    table.action(u"Reset to automatic"_qs)->click();
+    EXPECT_FALSE(ModelLoadoutArrangement::isArranged(*stack));
+    EXPECT_EQ(table.statusText(), u"Automatic");
+    EXPECT_EQ(table.action(u"Reset to automatic"_qs), nullptr);
+    EXPECT_EQ(changes, 2);
+    settle();
+}
+
+TEST(ModelLoadoutTableTest, EvenStackOffersNoTable)
+{
+    const SelectionPtr stack = splitStack();
+    (*stack->selections)[0]->number = 5;
+    stack->selections->pop_back();
+    EXPECT_FALSE(ModelLoadoutArrangement::hasChoices(*stack));
+}
+
+TEST_F(SelectionEditorTest, DetachmentChoiceReplacesItsPick)
+{
+    SelectionPtr detachment;
+    for (const auto &selection : force->selections)
+        if (selection->name == u"Detachment")
+            detachment = selection;
+    if (!detachment) {
+        runTask(addSelectionFromEntry(force, linkedEntry(*controller, u"Detachment"_qs)));
+        for (const auto &selection : force->selections)
+            if (selection->name == u"Detachment")
+                detachment = selection;
+    }
+    ASSERT_NE(detachment, nullptr);
+    EditSelectionScreen &view = openScreen(detachment);
+    EXPECT_EQ(view.findChild<SelectionCard *>(u"headerCard"_qs), nullptr);
+    SelectionCard *choices = group(view, u"Detachment"_qs);
+    ASSERT_NE(choices, nullptr);
+    open(choices);
+
+    auto check = [&](const QString &name) {
+        SelectionCard *option = tile(view, name);
+        ASSERT_NE(option, nullptr) << name.toStdString();
+        QCheckBox *box = ownControl<QCheckBox>(option, u"choice"_qs);
+        ASSERT_NE(box, nullptr);
+        box->click();
+        settle();
+    };
+    // The default detachment is ticked; ticking another replaces it.
+    const SelectionPtr unit = controller->selectedSelection().value();
+    ASSERT_NE(childNamed(*unit, u"Gladius Task Force"_qs), nullptr);
+    EXPECT_TRUE(ownControl<QCheckBox>(tile(view, u"Gladius Task Force"_qs), u"choice"_qs)->isChecked());
+    check(u"Ironstorm Spearhead"_qs);
+    EXPECT_EQ(childNamed(*unit, u"Gladius Task Force"_qs), nullptr);
+    EXPECT_NE(childNamed(*unit, u"Ironstorm Spearhead"_qs), nullptr);
+    EXPECT_EQ(group(view, u"Detachment"_qs)->findChild<QLabel *>(u"groupCount"_qs)->text(), u"1");
+    saveScreenshot(view, u"selection_editor_detachment"_qs);
+
+    ownControl<QCheckBox>(tile(view, u"Ironstorm Spearhead"_qs), u"choice"_qs)->click();
+    settle();
+    EXPECT_EQ(childNamed(*unit, u"Ironstorm Spearhead"_qs), nullptr);
+    EXPECT_EQ(view.constraintButton()->property("hasViolations").toBool(), controller->hasConstraintViolations());
+}
+
+TEST_F(SelectionEditorTest, CardsFollowTheStartExpandedPreferencesAndKeepTheirOpenState)
+{
+    runTask(PreferenceStore::to().set(Prefs::unitCardsStartExpanded, false));
+    runTask(PreferenceStore::to().set(Prefs::selectionGroupsStartExpanded, false));
+    EditSelectionScreen &view = openScreen(squad);
+    auto *header = view.findChild<SelectionCard *>(u"headerCard"_qs);
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->isOpen());
+    EXPECT_EQ(header->findChild<QWidget *>(u"profiles"_qs), nullptr);
+    SelectionCard *models = group(view, u"Intercessors"_qs);
+    ASSERT_NE(models, nullptr);
+    EXPECT_FALSE(models->isOpen());
+    EXPECT_EQ(tile(view, u"Intercessor"_qs), nullptr);
+    // The collapsed card still counts its picks.
+    EXPECT_EQ(models->findChild<QLabel *>(u"groupCount"_qs)->text(), u"5");
+
+    open(models);
+    press(tile(view, u"Intercessor"_qs), u"increment"_qs);
+    EXPECT_TRUE(group(view, u"Intercessors"_qs)->isOpen());
+    EXPECT_EQ(group(view, u"Intercessors"_qs)->findChild<QLabel *>(u"groupCount"_qs)->text(), u"6");
+}
+
+TEST_F(SelectionEditorTest, ClosingLowersTheOpenScreenCountAndPaneShowsFailureWithoutData)
+{
+    const int before = EditSelectionScreen::openListScreenCount();
+    controller->selectedSelection().setValue(nullptr);
+    {
+        EditSelectionScreen pane(*controller, EditSelectionScreen::Placement::Pane);
+        EXPECT_EQ(EditSelectionScreen::openListScreenCount(), before + 1);
+        settle();
+        EXPECT_TRUE(pane.loadFailed());
+        ASSERT_NE(pane.findChild<QLabel *>(u"loadFailed"_qs), nullptr);
+        EXPECT_EQ(pane.findChild<QLabel *>(u"loadFailed"_qs)->text(), u"This unit could not be opened.");
+    }
+    EXPECT_EQ(EditSelectionScreen::openListScreenCount(), before);
+}
+
+} // namespace
+} // namespace kestrine::test
