@@ -144,4 +144,9 @@ void RulesHost::resetSelectionToCatalogState(Selection &selection)
     rules().resetSelectionToCatalogState(selection);
 }
 
+void RulesHost::handleModifiers(Selection &selection)
+{
+    rules().handleModifiers(selection);
+}
+
 } // namespace kestrine

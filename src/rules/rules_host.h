@@ -142,6 +142,9 @@ public:
     collectUnitConstraintModifiers(const Selection &unit, const std::optional<QString> &ownerEntryId);
     void repopulateSizeDefaults(Selection &selection, bool sizeSelectionChanged);
     void resetSelectionToCatalogState(Selection &selection);
+    // Modifier application on this one selection alone (no applied sets, no parent, no rebuild),
+    // for a selection built only to be shown or priced.
+    void handleModifiers(Selection &selection);
 
 protected:
     // Makes this host the current one of the calling thread; the last step of a host's

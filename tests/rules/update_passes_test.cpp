@@ -201,5 +201,19 @@ TEST(UpdatePassesTest, HeadlessHostOperations)
     EXPECT_EQ(host.selectedSelection().value()->number, 0);
 }
 
+TEST(UpdatePassesTest, HandleModifiersPricesADisplaySelectionAloneAndLeavesTheListAlone)
+{
+    PassesFixture f;
+    f.host.resetSelectionToCatalogState(*f.squad);
+    auto shown = f.squad->clone();
+    test::addChild(*shown, test::makeSelection(u"big"_qs, u"::squad::opt-big"_qs, 1, u"upgrade"_qs, u"grp-opts"_qs));
+
+    f.host.handleModifiers(*shown);
+
+    EXPECT_EQ(PassesFixture::cost(*shown, u"pts-id"), u"120");
+    EXPECT_EQ(PassesFixture::cost(*f.squad, u"pts-id"), u"100");
+    EXPECT_TRUE(f.host.updatedSelections.empty());
+}
+
 } // namespace
 } // namespace kestrine
