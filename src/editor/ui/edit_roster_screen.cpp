@@ -38,6 +38,7 @@ namespace {
 
 int gOpenListScreens = 0;
 constexpr int kReadableWidth = 760;
+constexpr std::chrono::seconds kLoadTimeout{15};
 
 QString css(const QColor &color)
 {
@@ -200,6 +201,13 @@ ArmyListPtr EditRosterScreen::validateAndGetArmyList(AppController &controller, 
 QCoro::Task<> EditRosterScreen::load()
 {
     QPointer<EditRosterScreen> self(this);
+    _loadTimeout.start(kLoadTimeout, this, [this] {
+        if (!_isLoading)
+            return;
+        qWarning().noquote() << QStringLiteral("Loading sequence timed out after 15 seconds");
+        _isLoading = false;
+        rebuildBody();
+    });
     AppController &controller = _controller;
     const ArmyListPtr list = _list;
     try {
@@ -250,6 +258,7 @@ QCoro::Task<> EditRosterScreen::load()
     }
     if (!self)
         co_return;
+    self->_loadTimeout.stop();
     self->_isLoading = false;
     self->rebuildBody();
 }

@@ -3,6 +3,7 @@
 #include "editor/roster_categories.h"
 #include "editor/ui/add_unit_sheet.h"
 
+#include "foundation/clock.h"
 #include "foundation/rx.h"
 #include "uikit/pane_entry.h"
 #include "gamedata/army_list.h"
@@ -97,6 +98,7 @@ private:
     SplitPane *_pane = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     QWidget *_body = nullptr;
+    ClockTimer _loadTimeout;
     RxSubscription _listWorker;
     RxSubscription _violationsWorker;
     RxSubscription _pointsWorker;
