@@ -28,7 +28,7 @@ protected:
         runTask(create.applyGameSystem(kTenthMain));
         EXPECT_EQ(create.forceEntryBox()->currentText(), u"Army Roster");
         create.nameField()->setText(name);
-        create.catalogueBox()->setCurrentText(kSpaceMarines);
+        create.selectCatalogue(kSpaceMarines);
         const ArmyListPtr list = runTask(create.create());
         settle();
         return list;
