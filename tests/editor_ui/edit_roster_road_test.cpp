@@ -27,6 +27,8 @@ protected:
         runTask(create.start());
         runTask(create.applyGameSystem(kTenthMain));
         EXPECT_EQ(create.forceEntryBox()->currentText(), u"Army Roster");
+        EXPECT_EQ(create.folderBox()->itemText(0), u"None");
+        create.folderBox()->setCurrentIndex(create.folderBox()->findText(u"Tournament"_qs));
         create.nameField()->setText(name);
         create.selectCatalogue(kSpaceMarines);
         const ArmyListPtr list = runTask(create.create());
@@ -60,8 +62,14 @@ protected:
 TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
 {
     AppController &app = makeController();
+    runTask(app.loadFolders());
+    runTask(app.addFolder(u"Tournament"_qs));
     const ArmyListPtr created = createThroughScreen(app, u"Strike Force Test"_qs);
     ASSERT_TRUE(created);
+    bool filed = false;
+    for (const Folder &folder : app.folderRepo().currentFolders())
+        filed = filed || (folder.name == u"Tournament" && folder.listIds().contains(created->id));
+    EXPECT_TRUE(filed);
     ASSERT_EQ(created->forces().size(), 1u);
     const QString id = created->id;
 

@@ -115,6 +115,9 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
     label(QStringLiteral("Force Entry"));
     _forceEntry = new QComboBox(formHost);
     form->addWidget(_forceEntry);
+    label(QStringLiteral("Folder (Optional)"));
+    _folder = new QComboBox(formHost);
+    form->addWidget(_folder);
     form->addSpacing(32);
     _create = new QPushButton(QStringLiteral("Create Roster"), formHost);
     _create->setStyleSheet(QStringLiteral("QPushButton { background: #FFFAFA; color: black; padding: 16px 32px; "
@@ -148,9 +151,23 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
         const QStringList favorites = store->get(Prefs::createRosterFavoriteCatalogues);
         _favorites = QSet<QString>(favorites.begin(), favorites.end());
     }
+    _foldersWorker = _controller.folders().subscribe(this, [this](const auto &) { fillFolders(); });
     fillGameSystems();
     fillCatalogues();
     fillForceEntries();
+    fillFolders();
+}
+
+void CreateRosterScreen::fillFolders()
+{
+    const QString current = _folder->currentData().toString();
+    _folder->clear();
+    _folder->addItem(QStringLiteral("None"), QString());
+    for (const Folder &folder : _controller.folderRepo().currentFolders()) {
+        if (folder.id != QStringView(Folder::kAllFolderId))
+            _folder->addItem(folder.name, folder.id);
+    }
+    _folder->setCurrentIndex(std::max(0, _folder->findData(current)));
 }
 
 bool CreateRosterScreen::isFavorite(const QString &catalogue) const
@@ -327,6 +344,16 @@ QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
         }
         list = co_await controller.createRoster(name, systemId, catalogue, forceEntry);
         controller.loadArmyList(list);
+        const QString folderId = _folder->currentData().toString();
+        if (!folderId.isEmpty()) {
+            std::optional<Folder> folder;
+            for (const Folder &candidate : controller.folderRepo().currentFolders()) {
+                if (candidate.id == folderId)
+                    folder = candidate;
+            }
+            if (folder)
+                co_await controller.moveArmyListToFolder(ArmyListMetadata::fromArmyList(*list), *folder);
+        }
         detach(storeLastPicks(Json{{"gameSystem", systemId.toStdString()}, {"forceEntry", forceName.toStdString()}}));
     } catch (const std::exception &error) {
         if (self) {

@@ -44,6 +44,7 @@ public:
     [[nodiscard]] QComboBox *gameSystemBox() const { return _gameSystem; }
     [[nodiscard]] QComboBox *catalogueBox() const { return _catalogue; }
     [[nodiscard]] QComboBox *forceEntryBox() const { return _forceEntry; }
+    [[nodiscard]] QComboBox *folderBox() const { return _folder; }
     [[nodiscard]] QPushButton *createButton() const { return _create; }
 
     // The force entries offered for a game system: none named "Boarding", and no "Crusade" ones
@@ -57,12 +58,14 @@ private:
     void fillCatalogues();
     void fillForceEntries();
     void refreshFavoriteButton();
+    void fillFolders();
 
     AppController &_controller;
     QLineEdit *_name = nullptr;
     QComboBox *_gameSystem = nullptr;
     QComboBox *_catalogue = nullptr;
     QComboBox *_forceEntry = nullptr;
+    QComboBox *_folder = nullptr;
     QPushButton *_create = nullptr;
     QToolButton *_favorite = nullptr;
     QSet<QString> _favorites;
@@ -70,6 +73,7 @@ private:
     RxSubscription _systemsWorker;
     RxSubscription _cataloguesWorker;
     RxSubscription _gameSystemWorker;
+    RxSubscription _foldersWorker;
 };
 
 } // namespace kestrine
