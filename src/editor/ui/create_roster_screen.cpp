@@ -316,16 +316,17 @@ QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
     QPointer<CreateRosterScreen> self(this);
     AppController &controller = _controller;
     const QString name = _name->text();
+    ArmyListPtr none;
     if (const auto error = AppController::getListNameValidationError(name)) {
         AppSnackbar::error(QStringLiteral("Invalid Name"), *error);
-        co_return ArmyListPtr();
+        co_return none;
     }
     const QString systemId = _gameSystem->currentData().toString();
     const QString catalogue = _catalogue->currentData().toString();
     const QString forceName = _forceEntry->currentText();
     if (name.trimmed().isEmpty() || systemId.isEmpty() || catalogue.isEmpty() || forceName.isEmpty()) {
         AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Please fill in all fields"));
-        co_return ArmyListPtr();
+        co_return none;
     }
     _isCreating = true;
     _create->setEnabled(false);
@@ -362,7 +363,7 @@ QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
             self->_create->setText(QStringLiteral("Create Roster"));
         }
         AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Failed to create roster: ") + QString::fromUtf8(error.what()));
-        co_return ArmyListPtr();
+        co_return none;
     }
     NavigationService::offAndToNamed(QVariant::fromValue(list));
     co_return list;

@@ -198,9 +198,8 @@ ArmyListPtr EditRosterScreen::validateAndGetArmyList(AppController &controller, 
     return std::make_shared<ArmyList>(std::move(fields));
 }
 
-QCoro::Task<> EditRosterScreen::load()
+void EditRosterScreen::startLoadTimeout()
 {
-    QPointer<EditRosterScreen> self(this);
     _loadTimeout.start(kLoadTimeout, this, [this] {
         if (!_isLoading)
             return;
@@ -208,6 +207,12 @@ QCoro::Task<> EditRosterScreen::load()
         _isLoading = false;
         rebuildBody();
     });
+}
+
+QCoro::Task<> EditRosterScreen::load()
+{
+    QPointer<EditRosterScreen> self(this);
+    startLoadTimeout();
     AppController &controller = _controller;
     const ArmyListPtr list = _list;
     try {
@@ -265,19 +270,15 @@ QCoro::Task<> EditRosterScreen::load()
 
 QCoro::Task<> EditRosterScreen::addSelectionFromEntry(ForcePtr force, Shared<SelectionEntry> entry)
 {
-    QPointer<EditRosterScreen> self(this);
     AppController &controller = _controller;
-    co_await kestrine::addSelectionFromEntry(force, entry, [&controller] {
+    return kestrine::addSelectionFromEntry(std::move(force), std::move(entry), [&controller] {
         controller.updateArmyList(controller.armyList().value());
     });
-    if (self)
-        self->rebuildBody();
 }
 
 void EditRosterScreen::rosterChanged()
 {
     _controller.updateArmyList(_controller.armyList().value());
-    rebuildBody();
 }
 
 QStringList EditRosterScreen::categoryOrder()

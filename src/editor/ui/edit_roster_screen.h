@@ -76,6 +76,7 @@ private:
     QWidget *buildForceCategories(const ForcePtr &force);
     AddUnitSheet::AddAction addActionFor(const ForcePtr &force);
     void placeAddButton();
+    void startLoadTimeout();
     void showGameSystemNotFound(const QString &gameSystemName);
     // The selection editor in the "unit" tab of the companion pane.
     PaneEntryPtr unitPaneEntry(const QVariant &arguments);
