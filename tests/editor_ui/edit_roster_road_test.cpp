@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolButton>
 
 namespace kestrine::test {
 namespace {
@@ -151,6 +152,24 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
     EXPECT_TRUE(lines.contains(u"• Adept of the Codex"_qs)) << lines.join(u'|').toStdString();
     EXPECT_TRUE(UnitRow::optionLines(app, *squad, *app.armyList().value()).contains(u"• Attached: Captain"_qs));
     saveScreenshot(*screen, u"edit_roster_narrow"_qs);
+    // A collapsed category hides its rows until it is opened again.
+    const auto unitRows = [&screen] { return screen->findChildren<UnitRow *>().size(); };
+    const qsizetype allRows = unitRows();
+    QToolButton *configuration = nullptr;
+    for (QToolButton *title : screen->findChildren<QToolButton *>(u"categoryTitle"_qs)) {
+        if (title->text().endsWith(u"Configuration"))
+            configuration = title;
+    }
+    ASSERT_NE(configuration, nullptr);
+    configuration->click();
+    settle();
+    EXPECT_EQ(unitRows(), allRows - 3);
+    for (QToolButton *title : screen->findChildren<QToolButton *>(u"categoryTitle"_qs)) {
+        if (title->text().endsWith(u"Configuration"))
+            title->click();
+    }
+    settle();
+    EXPECT_EQ(unitRows(), allRows);
     screen->resize(1200, 800);
     settle();
     saveScreenshot(*screen, u"edit_roster_wide"_qs);

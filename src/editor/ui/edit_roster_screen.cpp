@@ -372,8 +372,19 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
         cardLayout->setContentsMargins(10, 6, 6, 8);
         cardLayout->setSpacing(4);
         auto *header = new QHBoxLayout;
-        auto *name = new QLabel(category->name, card);
-        name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(css(AppColors::headingText())));
+        const QString key = force->id + u'|' + category->id;
+        const bool collapsed = _collapsed.contains(key);
+        auto *name = new QToolButton(card);
+        name->setObjectName(QStringLiteral("categoryTitle"));
+        name->setText((collapsed ? QStringLiteral("▸ ") : QStringLiteral("▾ ")) + category->name);
+        name->setAutoRaise(true);
+        name->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 16px; font-weight: bold; border: none; }")
+                                .arg(css(AppColors::headingText())));
+        connect(name, &QToolButton::clicked, this, [this, key] {
+            if (!_collapsed.remove(key))
+                _collapsed.insert(key);
+            rebuildBody();
+        });
         header->addWidget(name);
         header->addStretch(1);
         const QString cost = list ? CostService::instance().getCategoryCostText(*category, *force, *list) : QString();
@@ -398,7 +409,7 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
             return QString::compare(a->name, b->name, Qt::CaseSensitive) < 0;
         });
         for (const auto &unit : units) {
-            if (!unit->categories)
+            if (collapsed || !unit->categories)
                 continue;
             const bool under = std::any_of(unit->categories->begin(), unit->categories->end(), [&](const Category &c) {
                 return c.primary && c.entryId == category->id;
@@ -406,7 +417,7 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
             if (under)
                 cardLayout->addWidget(new UnitRow(*this, force, unit, card));
         }
-        if (category->name == u"Configuration")
+        if (!collapsed && category->name == u"Configuration")
             appendListNotesRows(*this, cardLayout, card);
         layout->addWidget(card);
     }

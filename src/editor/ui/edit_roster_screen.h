@@ -8,6 +8,7 @@
 #include "uikit/pane_entry.h"
 #include "gamedata/army_list.h"
 
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -100,6 +101,8 @@ private:
     QVBoxLayout *_bodyLayout = nullptr;
     QWidget *_body = nullptr;
     ClockTimer _loadTimeout;
+    // Collapsed category cards, "<force id>|<category id>", kept while the screen lives.
+    QSet<QString> _collapsed;
     RxSubscription _listWorker;
     RxSubscription _violationsWorker;
     RxSubscription _pointsWorker;
