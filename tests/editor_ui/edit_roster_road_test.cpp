@@ -185,6 +185,26 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
         sheet->close();
     }
 
+    // Duplicating a squad appends a copy and adds its points; removing it takes them away again.
+    const qint64 beforeCopy = app.currentPoints.value();
+    const auto rowOf = [&screen](const QString &name) -> UnitRow * {
+        for (UnitRow *row : screen->findChildren<UnitRow *>()) {
+            if (row->unit()->name == name)
+                return row;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(rowOf(u"Terminator Squad"_qs), nullptr);
+    rowOf(u"Terminator Squad"_qs)->duplicate();
+    settle();
+    EXPECT_EQ(app.currentPoints.value(), beforeCopy + 170);
+    EXPECT_EQ(app.armyList().value()->forces().front()->selections.back()->name, u"Terminator Squad");
+    EXPECT_EQ(screen->findChildren<UnitRow *>().size(), rows.size() + 1);
+    rowOf(u"Terminator Squad"_qs)->remove();
+    settle();
+    EXPECT_EQ(app.currentPoints.value(), beforeCopy);
+    expectHeaderCurrent(*screen, app);
+
     const qint64 points = app.currentPoints.value();
     waitForSaves(id);
     screen.reset();

@@ -462,6 +462,12 @@ PaneEntryPtr EditRosterScreen::unitPaneEntry(const QVariant &arguments)
         std::move(options));
 }
 
+void EditRosterScreen::closeUnitPaneFor(const SelectionPtr &unit)
+{
+    if (_controller.selectedSelection().value() == unit)
+        _split->closeAll(QStringLiteral("unit"));
+}
+
 void EditRosterScreen::placeAddButton()
 {
     const bool loaded = _controller.catalogue().value() && !_isLoading;

@@ -65,6 +65,8 @@ public:
     void showAddUnitSheet(const ForcePtr &force);
     // The available selections of one category of the force.
     void showSelectionEntriesModal(const Shared<CategoryEntry> &category, const ForcePtr &force);
+    // Closes the unit pane when it shows this unit.
+    void closeUnitPaneFor(const SelectionPtr &unit);
     // Refreshes the views and saves after a change of the roster's own notes or counters.
     void listChangedWithoutRules();
 
