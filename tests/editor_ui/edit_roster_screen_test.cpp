@@ -249,6 +249,7 @@ TEST_F(EditRosterScreenTest, FavouriteCataloguesComeFirstAndOutliveTheScreen)
     again.toggleFavorite(kSpaceMarines);
     EXPECT_NE(again.catalogueBox()->itemData(0).toString(), kSpaceMarines);
     EXPECT_EQ(again.favoriteButton()->toolTip(), u"Add to favorites");
+    settle();
 }
 
 TEST(CreateRosterOffers, ForceEntriesAndCataloguesFollowTheirRules)
