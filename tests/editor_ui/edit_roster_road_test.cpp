@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolButton>
 
 namespace kestrine::test {
 namespace {
@@ -27,8 +28,10 @@ protected:
         runTask(create.start());
         runTask(create.applyGameSystem(kTenthMain));
         EXPECT_EQ(create.forceEntryBox()->currentText(), u"Army Roster");
+        EXPECT_EQ(create.folderBox()->itemText(0), u"None");
+        create.folderBox()->setCurrentIndex(create.folderBox()->findText(u"Tournament"_qs));
         create.nameField()->setText(name);
-        create.catalogueBox()->setCurrentText(kSpaceMarines);
+        create.selectCatalogue(kSpaceMarines);
         const ArmyListPtr list = runTask(create.create());
         settle();
         return list;
@@ -60,8 +63,14 @@ protected:
 TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
 {
     AppController &app = makeController();
+    runTask(app.loadFolders());
+    runTask(app.addFolder(u"Tournament"_qs));
     const ArmyListPtr created = createThroughScreen(app, u"Strike Force Test"_qs);
     ASSERT_TRUE(created);
+    bool filed = false;
+    for (const Folder &folder : app.folderRepo().currentFolders())
+        filed = filed || (folder.name == u"Tournament" && folder.listIds().contains(created->id));
+    EXPECT_TRUE(filed);
     ASSERT_EQ(created->forces().size(), 1u);
     const QString id = created->id;
 
@@ -143,6 +152,24 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
     EXPECT_TRUE(lines.contains(u"• Adept of the Codex"_qs)) << lines.join(u'|').toStdString();
     EXPECT_TRUE(UnitRow::optionLines(app, *squad, *app.armyList().value()).contains(u"• Attached: Captain"_qs));
     saveScreenshot(*screen, u"edit_roster_narrow"_qs);
+    // A collapsed category hides its rows until it is opened again.
+    const auto unitRows = [&screen] { return screen->findChildren<UnitRow *>().size(); };
+    const qsizetype allRows = unitRows();
+    QToolButton *configuration = nullptr;
+    for (QToolButton *title : screen->findChildren<QToolButton *>(u"categoryTitle"_qs)) {
+        if (title->text().endsWith(u"Configuration"))
+            configuration = title;
+    }
+    ASSERT_NE(configuration, nullptr);
+    configuration->click();
+    settle();
+    EXPECT_EQ(unitRows(), allRows - 3);
+    for (QToolButton *title : screen->findChildren<QToolButton *>(u"categoryTitle"_qs)) {
+        if (title->text().endsWith(u"Configuration"))
+            title->click();
+    }
+    settle();
+    EXPECT_EQ(unitRows(), allRows);
     screen->resize(1200, 800);
     settle();
     saveScreenshot(*screen, u"edit_roster_wide"_qs);
@@ -157,6 +184,26 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
         saveScreenshot(*sheet, u"add_unit_sheet"_qs);
         sheet->close();
     }
+
+    // Duplicating a squad appends a copy and adds its points; removing it takes them away again.
+    const qint64 beforeCopy = app.currentPoints.value();
+    const auto rowOf = [&screen](const QString &name) -> UnitRow * {
+        for (UnitRow *row : screen->findChildren<UnitRow *>()) {
+            if (row->unit()->name == name)
+                return row;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(rowOf(u"Terminator Squad"_qs), nullptr);
+    rowOf(u"Terminator Squad"_qs)->duplicate();
+    settle();
+    EXPECT_EQ(app.currentPoints.value(), beforeCopy + 170);
+    EXPECT_EQ(app.armyList().value()->forces().front()->selections.back()->name, u"Terminator Squad");
+    EXPECT_EQ(screen->findChildren<UnitRow *>().size(), rows.size() + 1);
+    rowOf(u"Terminator Squad"_qs)->remove();
+    settle();
+    EXPECT_EQ(app.currentPoints.value(), beforeCopy);
+    expectHeaderCurrent(*screen, app);
 
     const qint64 points = app.currentPoints.value();
     waitForSaves(id);

@@ -219,11 +219,37 @@ TEST_F(EditRosterScreenTest, CreateRefusesBadNamesAndMissingPicks)
         EXPECT_EQ(presenter.bars.front().message, c.message);
     }
     EXPECT_TRUE(create.createButton()->isEnabled());
-    create.catalogueBox()->setCurrentText(kSpaceMarines);
+    create.selectCatalogue(kSpaceMarines);
     create.resize(420, 640);
     saveScreenshot(create, u"create_roster_narrow"_qs);
     create.resize(1100, 640);
     saveScreenshot(create, u"create_roster_wide"_qs);
+}
+
+TEST_F(EditRosterScreenTest, FavouriteCataloguesComeFirstAndOutliveTheScreen)
+{
+    AppController &app = makeController();
+    {
+        CreateRosterScreen create(app);
+        runTask(create.start());
+        runTask(create.applyGameSystem(kTenthMain));
+        create.catalogueBox()->setCurrentIndex(-1);
+        EXPECT_FALSE(create.favoriteButton()->isEnabled());
+        create.toggleFavorite(kSpaceMarines);
+        settle();
+    }
+    CreateRosterScreen again(app);
+    runTask(again.start());
+    runTask(again.applyGameSystem(kTenthMain));
+    ASSERT_GT(again.catalogueBox()->count(), 1);
+    EXPECT_EQ(again.catalogueBox()->itemData(0).toString(), kSpaceMarines);
+    EXPECT_EQ(again.catalogueBox()->itemText(0), u"★  "_qs + kSpaceMarines);
+    again.selectCatalogue(kSpaceMarines);
+    EXPECT_EQ(again.favoriteButton()->toolTip(), u"Remove from favorites");
+    again.toggleFavorite(kSpaceMarines);
+    EXPECT_NE(again.catalogueBox()->itemData(0).toString(), kSpaceMarines);
+    EXPECT_EQ(again.favoriteButton()->toolTip(), u"Add to favorites");
+    settle();
 }
 
 TEST(CreateRosterOffers, ForceEntriesAndCataloguesFollowTheirRules)

@@ -2,9 +2,12 @@
 
 #include "app/app_controller.h"
 #include "foundation/app_snackbar.h"
+#include "foundation/preference_store.h"
+#include "foundation/prefs.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/game_system.h"
 #include "shell/navigation_service.h"
+#include "foundation/services.h"
 #include "uikit/app_colors.h"
 
 #include <QComboBox>
@@ -26,6 +29,29 @@ namespace {
 void detach(QCoro::Task<> task)
 {
     QCoro::connect(std::move(task), qApp, [] {});
+}
+
+QCoro::Task<> storeLastPicks(Json picks)
+{
+    if (PreferenceStore *store = Services::tryFind<PreferenceStore>())
+        co_await store->set(Prefs::createRosterLastPicks, std::move(picks));
+}
+
+QCoro::Task<> storeFavorites(QStringList names)
+{
+    if (PreferenceStore *store = Services::tryFind<PreferenceStore>())
+        co_await store->set(Prefs::createRosterFavoriteCatalogues, std::move(names));
+}
+
+QString lastPick(const char *key)
+{
+    PreferenceStore *store = Services::tryFind<PreferenceStore>();
+    if (!store)
+        return {};
+    const Json picks = store->get(Prefs::createRosterLastPicks);
+    if (!picks.is_object() || !picks.contains(key) || !picks[key].is_string())
+        return {};
+    return QString::fromStdString(picks[key].get<std::string>());
 }
 
 QCoro::Task<> createAndForget(QPointer<CreateRosterScreen> screen)
@@ -77,11 +103,21 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
     _gameSystem = new QComboBox(formHost);
     form->addWidget(_gameSystem);
     label(QStringLiteral("Faction"));
+    auto *catalogueRow = new QHBoxLayout;
     _catalogue = new QComboBox(formHost);
-    form->addWidget(_catalogue);
+    _favorite = new QToolButton(formHost);
+    _favorite->setAutoRaise(true);
+    catalogueRow->addWidget(_catalogue, 1);
+    catalogueRow->addWidget(_favorite);
+    form->addLayout(catalogueRow);
+    connect(_catalogue, &QComboBox::currentIndexChanged, this, &CreateRosterScreen::refreshFavoriteButton);
+    connect(_favorite, &QToolButton::clicked, this, [this] { toggleFavorite(_catalogue->currentData().toString()); });
     label(QStringLiteral("Force Entry"));
     _forceEntry = new QComboBox(formHost);
     form->addWidget(_forceEntry);
+    label(QStringLiteral("Folder (Optional)"));
+    _folder = new QComboBox(formHost);
+    form->addWidget(_folder);
     form->addSpacing(32);
     _create = new QPushButton(QStringLiteral("Create Roster"), formHost);
     _create->setStyleSheet(QStringLiteral("QPushButton { background: #FFFAFA; color: black; padding: 16px 32px; "
@@ -101,14 +137,65 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
 
     _systemsWorker = _controller.gameSystemIds.subscribe(this, [this](const QStringList &ids) {
         fillGameSystems();
-        if (_gameSystem->currentIndex() < 0 && ids.size() == 1)
+        if (_gameSystem->currentIndex() >= 0)
+            return;
+        const QString remembered = lastPick("gameSystem");
+        if (ids.size() == 1)
             detach(applyGameSystem(ids.front()));
+        else if (ids.contains(remembered))
+            detach(applyGameSystem(remembered));
     });
     _cataloguesWorker = _controller.catalogueNames.subscribe(this, [this](const QStringList &) { fillCatalogues(); });
     _gameSystemWorker = _controller.gameSystemValue().subscribe(this, [this](const auto &) { fillForceEntries(); });
+    if (PreferenceStore *store = Services::tryFind<PreferenceStore>()) {
+        const QStringList favorites = store->get(Prefs::createRosterFavoriteCatalogues);
+        _favorites = QSet<QString>(favorites.begin(), favorites.end());
+    }
+    _foldersWorker = _controller.folders().subscribe(this, [this](const auto &) { fillFolders(); });
     fillGameSystems();
     fillCatalogues();
     fillForceEntries();
+    fillFolders();
+}
+
+void CreateRosterScreen::fillFolders()
+{
+    const QString current = _folder->currentData().toString();
+    _folder->clear();
+    _folder->addItem(QStringLiteral("None"), QString());
+    for (const Folder &folder : _controller.folderRepo().currentFolders()) {
+        if (folder.id != QStringView(Folder::kAllFolderId))
+            _folder->addItem(folder.name, folder.id);
+    }
+    _folder->setCurrentIndex(std::max(0, _folder->findData(current)));
+}
+
+bool CreateRosterScreen::isFavorite(const QString &catalogue) const
+{
+    return _favorites.contains(catalogue);
+}
+
+void CreateRosterScreen::toggleFavorite(const QString &catalogue)
+{
+    if (catalogue.isEmpty())
+        return;
+    if (!_favorites.remove(catalogue))
+        _favorites.insert(catalogue);
+    QStringList names(_favorites.begin(), _favorites.end());
+    names.sort();
+    detach(storeFavorites(names));
+    fillCatalogues();
+}
+
+void CreateRosterScreen::refreshFavoriteButton()
+{
+    const QString current = _catalogue->currentData().toString();
+    const bool favorite = isFavorite(current);
+    _favorite->setEnabled(!current.isEmpty());
+    _favorite->setText(favorite ? QStringLiteral("★") : QStringLiteral("☆"));
+    _favorite->setToolTip(favorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites"));
+    _favorite->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }")
+                                 .arg((favorite ? AppColors::accentColor() : AppColors::mutedText()).name()));
 }
 
 QCoro::Task<> CreateRosterScreen::start()
@@ -172,14 +259,28 @@ void CreateRosterScreen::fillGameSystems()
 
 void CreateRosterScreen::fillCatalogues()
 {
-    const QString current = _catalogue->currentText();
-    const QStringList names = offeredCatalogues(_controller.catalogueNames.value());
+    const QString current = _catalogue->currentData().toString();
+    QStringList names = offeredCatalogues(_controller.catalogueNames.value());
+    std::stable_partition(names.begin(), names.end(), [this](const QString &name) { return isFavorite(name); });
+    _catalogue->blockSignals(true);
     _catalogue->clear();
-    _catalogue->addItems(names);
+    for (const QString &name : names)
+        _catalogue->addItem(isFavorite(name) ? QStringLiteral("★  ") + name : name, name);
     int index = static_cast<int>(names.indexOf(current));
-    if (index < 0 && names.size() == 1)
-        index = 0;
+    if (index < 0) {
+        const QStringList all = _controller.catalogueNames.value();
+        const auto plain = [](const QString &n) { return !n.contains(u"Library") && !n.contains(u"Unaligned"); };
+        if (std::count_if(all.begin(), all.end(), plain) == 1)
+            index = static_cast<int>(names.indexOf(*std::find_if(all.begin(), all.end(), plain)));
+    }
     _catalogue->setCurrentIndex(index);
+    _catalogue->blockSignals(false);
+    refreshFavoriteButton();
+}
+
+void CreateRosterScreen::selectCatalogue(const QString &name)
+{
+    _catalogue->setCurrentIndex(_catalogue->findData(name));
 }
 
 void CreateRosterScreen::fillForceEntries()
@@ -198,6 +299,8 @@ void CreateRosterScreen::fillForceEntries()
     int index = static_cast<int>(names.indexOf(current));
     if (index < 0 && names.size() == 1)
         index = 0;
+    if (index < 0)
+        index = static_cast<int>(names.indexOf(lastPick("forceEntry")));
     if (index < 0) {
         const auto army = std::find_if(names.begin(), names.end(), [](const QString &n) { return n.contains(u"Army Roster"); });
         if (army != names.end())
@@ -213,16 +316,17 @@ QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
     QPointer<CreateRosterScreen> self(this);
     AppController &controller = _controller;
     const QString name = _name->text();
+    ArmyListPtr none;
     if (const auto error = AppController::getListNameValidationError(name)) {
         AppSnackbar::error(QStringLiteral("Invalid Name"), *error);
-        co_return ArmyListPtr();
+        co_return none;
     }
     const QString systemId = _gameSystem->currentData().toString();
-    const QString catalogue = _catalogue->currentText();
+    const QString catalogue = _catalogue->currentData().toString();
     const QString forceName = _forceEntry->currentText();
     if (name.trimmed().isEmpty() || systemId.isEmpty() || catalogue.isEmpty() || forceName.isEmpty()) {
         AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Please fill in all fields"));
-        co_return ArmyListPtr();
+        co_return none;
     }
     _isCreating = true;
     _create->setEnabled(false);
@@ -241,6 +345,17 @@ QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
         }
         list = co_await controller.createRoster(name, systemId, catalogue, forceEntry);
         controller.loadArmyList(list);
+        const QString folderId = _folder->currentData().toString();
+        if (!folderId.isEmpty()) {
+            std::optional<Folder> folder;
+            for (const Folder &candidate : controller.folderRepo().currentFolders()) {
+                if (candidate.id == folderId)
+                    folder = candidate;
+            }
+            if (folder)
+                co_await controller.moveArmyListToFolder(ArmyListMetadata::fromArmyList(*list), *folder);
+        }
+        detach(storeLastPicks(Json{{"gameSystem", systemId.toStdString()}, {"forceEntry", forceName.toStdString()}}));
     } catch (const std::exception &error) {
         if (self) {
             self->_isCreating = false;
@@ -248,7 +363,7 @@ QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
             self->_create->setText(QStringLiteral("Create Roster"));
         }
         AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Failed to create roster: ") + QString::fromUtf8(error.what()));
-        co_return ArmyListPtr();
+        co_return none;
     }
     NavigationService::offAndToNamed(QVariant::fromValue(list));
     co_return list;

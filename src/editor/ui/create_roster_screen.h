@@ -3,6 +3,7 @@
 #include "foundation/rx.h"
 #include "gamedata/army_list.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +11,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace kestrine {
 
@@ -32,10 +34,17 @@ public:
     // Validates, creates and opens the roster; the new roster, or null after a message bar.
     QCoro::Task<ArmyListPtr> create();
 
+    // Favourite catalogues come first in the catalogue list and keep a star.
+    [[nodiscard]] bool isFavorite(const QString &catalogue) const;
+    void toggleFavorite(const QString &catalogue);
+    void selectCatalogue(const QString &name);
+
     [[nodiscard]] QLineEdit *nameField() const { return _name; }
+    [[nodiscard]] QToolButton *favoriteButton() const { return _favorite; }
     [[nodiscard]] QComboBox *gameSystemBox() const { return _gameSystem; }
     [[nodiscard]] QComboBox *catalogueBox() const { return _catalogue; }
     [[nodiscard]] QComboBox *forceEntryBox() const { return _forceEntry; }
+    [[nodiscard]] QComboBox *folderBox() const { return _folder; }
     [[nodiscard]] QPushButton *createButton() const { return _create; }
 
     // The force entries offered for a game system: none named "Boarding", and no "Crusade" ones
@@ -48,17 +57,23 @@ private:
     void fillGameSystems();
     void fillCatalogues();
     void fillForceEntries();
+    void refreshFavoriteButton();
+    void fillFolders();
 
     AppController &_controller;
     QLineEdit *_name = nullptr;
     QComboBox *_gameSystem = nullptr;
     QComboBox *_catalogue = nullptr;
     QComboBox *_forceEntry = nullptr;
+    QComboBox *_folder = nullptr;
     QPushButton *_create = nullptr;
+    QToolButton *_favorite = nullptr;
+    QSet<QString> _favorites;
     bool _isCreating = false;
     RxSubscription _systemsWorker;
     RxSubscription _cataloguesWorker;
     RxSubscription _gameSystemWorker;
+    RxSubscription _foldersWorker;
 };
 
 } // namespace kestrine

@@ -38,6 +38,7 @@ namespace {
 
 int gOpenListScreens = 0;
 constexpr int kReadableWidth = 760;
+constexpr std::chrono::seconds kLoadTimeout{15};
 
 QString css(const QColor &color)
 {
@@ -197,9 +198,21 @@ ArmyListPtr EditRosterScreen::validateAndGetArmyList(AppController &controller, 
     return std::make_shared<ArmyList>(std::move(fields));
 }
 
+void EditRosterScreen::startLoadTimeout()
+{
+    _loadTimeout.start(kLoadTimeout, this, [this] {
+        if (!_isLoading)
+            return;
+        qWarning().noquote() << QStringLiteral("Loading sequence timed out after 15 seconds");
+        _isLoading = false;
+        rebuildBody();
+    });
+}
+
 QCoro::Task<> EditRosterScreen::load()
 {
     QPointer<EditRosterScreen> self(this);
+    startLoadTimeout();
     AppController &controller = _controller;
     const ArmyListPtr list = _list;
     try {
@@ -250,25 +263,22 @@ QCoro::Task<> EditRosterScreen::load()
     }
     if (!self)
         co_return;
+    self->_loadTimeout.stop();
     self->_isLoading = false;
     self->rebuildBody();
 }
 
 QCoro::Task<> EditRosterScreen::addSelectionFromEntry(ForcePtr force, Shared<SelectionEntry> entry)
 {
-    QPointer<EditRosterScreen> self(this);
     AppController &controller = _controller;
-    co_await kestrine::addSelectionFromEntry(force, entry, [&controller] {
+    return kestrine::addSelectionFromEntry(std::move(force), std::move(entry), [&controller] {
         controller.updateArmyList(controller.armyList().value());
     });
-    if (self)
-        self->rebuildBody();
 }
 
 void EditRosterScreen::rosterChanged()
 {
     _controller.updateArmyList(_controller.armyList().value());
-    rebuildBody();
 }
 
 QStringList EditRosterScreen::categoryOrder()
@@ -362,8 +372,19 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
         cardLayout->setContentsMargins(10, 6, 6, 8);
         cardLayout->setSpacing(4);
         auto *header = new QHBoxLayout;
-        auto *name = new QLabel(category->name, card);
-        name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(css(AppColors::headingText())));
+        const QString key = force->id + u'|' + category->id;
+        const bool collapsed = _collapsed.contains(key);
+        auto *name = new QToolButton(card);
+        name->setObjectName(QStringLiteral("categoryTitle"));
+        name->setText((collapsed ? QStringLiteral("▸ ") : QStringLiteral("▾ ")) + category->name);
+        name->setAutoRaise(true);
+        name->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 16px; font-weight: bold; border: none; }")
+                                .arg(css(AppColors::headingText())));
+        connect(name, &QToolButton::clicked, this, [this, key] {
+            if (!_collapsed.remove(key))
+                _collapsed.insert(key);
+            rebuildBody();
+        });
         header->addWidget(name);
         header->addStretch(1);
         const QString cost = list ? CostService::instance().getCategoryCostText(*category, *force, *list) : QString();
@@ -388,7 +409,7 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
             return QString::compare(a->name, b->name, Qt::CaseSensitive) < 0;
         });
         for (const auto &unit : units) {
-            if (!unit->categories)
+            if (collapsed || !unit->categories)
                 continue;
             const bool under = std::any_of(unit->categories->begin(), unit->categories->end(), [&](const Category &c) {
                 return c.primary && c.entryId == category->id;
@@ -396,7 +417,7 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
             if (under)
                 cardLayout->addWidget(new UnitRow(*this, force, unit, card));
         }
-        if (category->name == u"Configuration")
+        if (!collapsed && category->name == u"Configuration")
             appendListNotesRows(*this, cardLayout, card);
         layout->addWidget(card);
     }
@@ -439,6 +460,12 @@ PaneEntryPtr EditRosterScreen::unitPaneEntry(const QVariant &arguments)
             return page;
         },
         std::move(options));
+}
+
+void EditRosterScreen::closeUnitPaneFor(const SelectionPtr &unit)
+{
+    if (_controller.selectedSelection().value() == unit)
+        _split->closeAll(QStringLiteral("unit"));
 }
 
 void EditRosterScreen::placeAddButton()

@@ -3,10 +3,12 @@
 #include "editor/roster_categories.h"
 #include "editor/ui/add_unit_sheet.h"
 
+#include "foundation/clock.h"
 #include "foundation/rx.h"
 #include "uikit/pane_entry.h"
 #include "gamedata/army_list.h"
 
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -63,6 +65,8 @@ public:
     void showAddUnitSheet(const ForcePtr &force);
     // The available selections of one category of the force.
     void showSelectionEntriesModal(const Shared<CategoryEntry> &category, const ForcePtr &force);
+    // Closes the unit pane when it shows this unit.
+    void closeUnitPaneFor(const SelectionPtr &unit);
     // Refreshes the views and saves after a change of the roster's own notes or counters.
     void listChangedWithoutRules();
 
@@ -75,6 +79,7 @@ private:
     QWidget *buildForceCategories(const ForcePtr &force);
     AddUnitSheet::AddAction addActionFor(const ForcePtr &force);
     void placeAddButton();
+    void startLoadTimeout();
     void showGameSystemNotFound(const QString &gameSystemName);
     // The selection editor in the "unit" tab of the companion pane.
     PaneEntryPtr unitPaneEntry(const QVariant &arguments);
@@ -97,6 +102,9 @@ private:
     SplitPane *_pane = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     QWidget *_body = nullptr;
+    ClockTimer _loadTimeout;
+    // Collapsed category cards, "<force id>|<category id>", kept while the screen lives.
+    QSet<QString> _collapsed;
     RxSubscription _listWorker;
     RxSubscription _violationsWorker;
     RxSubscription _pointsWorker;

@@ -188,17 +188,7 @@ void UnitRow::duplicate()
 
 void UnitRow::remove()
 {
-    const ArmyListPtr list = _screen.controller().armyList().value();
-    if (list) {
-        for (const auto &force : list->forces()) {
-            for (const auto &other : force->selections) {
-                if (other->attached == _unit->id)
-                    other->attached.reset();
-            }
-        }
-    }
-    if (_screen.controller().selectedSelection().value() == _unit)
-        _screen.controller().selectedSelection().setValue(nullptr);
+    _screen.closeUnitPaneFor(_unit);
     _force->removeSelection(_unit);
     _screen.rosterChanged();
 }
