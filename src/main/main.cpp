@@ -1,5 +1,4 @@
 #include "editor/ui/editor_routes.h"
-#include "editor/ui/selection_editor_route.h"
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
 #include "foundation/keychain_secure_store.h"
@@ -89,7 +88,6 @@ void installScreenPages()
 {
     installShellPages();
     registerEditorRoutes();
-    registerSelectionEditorRoute();
 }
 
 void showRootView(QStackedWidget *content)

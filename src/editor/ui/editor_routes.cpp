@@ -2,6 +2,7 @@
 
 #include "editor/ui/create_roster_screen.h"
 #include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/selection_editor_route.h"
 
 #include "app/app_controller.h"
 #include "foundation/services.h"
@@ -12,6 +13,7 @@ namespace kestrine {
 
 void registerEditorRoutes()
 {
+    registerSelectionEditorRoute();
     RoutePages::provide(routes::editRoster, [](const RouteRequest &request) -> QWidget * {
         auto controller = Services::tryFind<AppController>();
         if (!controller)

@@ -2,7 +2,8 @@
 
 namespace kestrine {
 
-// Joins the roster editor screens to their routes; called once at start-up.
+// Joins the roster editor screens and the selection editor to their routes; called once at
+// start-up.
 void registerEditorRoutes();
 
 } // namespace kestrine
