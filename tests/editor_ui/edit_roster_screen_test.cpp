@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -105,6 +106,21 @@ TEST_F(EditRosterScreenTest, ListNotesAndCountersShowInConfigurationAndAreSaved)
     ASSERT_TRUE(saved->notes && saved->counters);
     EXPECT_EQ(saved->notes->value(u"Plan"_qs), u"Hold the centre\nthen push");
     EXPECT_EQ(saved->counters->value(u"CP"_qs), -1);
+
+    // The row menus act on the edited list and the rows follow.
+    const auto trigger = [](QWidget *row, const QString &text) {
+        for (QAction *action : row->findChild<QMenu *>()->actions()) {
+            if (action->text() == text)
+                action->trigger();
+        }
+    };
+    trigger(screen.findChildren<QWidget *>(u"listNoteRow"_qs).front(), u"Duplicate"_qs);
+    settle();
+    EXPECT_EQ(app->armyList().value()->notes->size(), 2);
+    EXPECT_EQ(screen.findChildren<QWidget *>(u"listNoteRow"_qs).size(), 2);
+    trigger(screen.findChildren<QWidget *>(u"listCounterRow"_qs).front(), u"Duplicate"_qs);
+    settle();
+    EXPECT_EQ(app->armyList().value()->counters->size(), 2);
 }
 
 TEST_F(EditRosterScreenTest, BattlelineShowsWithoutUnitsAndConstraintButtonFollowsViolations)

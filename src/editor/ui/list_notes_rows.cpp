@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace kestrine {
 
 namespace {
@@ -43,6 +45,36 @@ QToolButton *menuButton(QWidget *parent)
     return button;
 }
 
+// The "Edit", "Duplicate" and "Remove" menu of a named note or counter row.
+struct RowActions
+{
+    QString removeTitle;
+    QString name;
+    std::function<void()> edit;
+    void (ArmyList::*duplicate)(const QString &);
+    void (ArmyList::*remove)(const QString &);
+};
+
+QToolButton *rowMenu(EditRosterScreen &screen, QWidget *row, const RowActions &actions)
+{
+    auto *more = menuButton(row);
+    auto *menu = new QMenu(more);
+    const auto change = [&screen](void (ArmyList::*operation)(const QString &), const QString &name) {
+        if (const ArmyListPtr list = screen.controller().armyList().value()) {
+            ((*list).*operation)(name);
+            screen.listChangedWithoutRules();
+        }
+    };
+    menu->addAction(QStringLiteral("Edit"), row, actions.edit);
+    menu->addAction(QStringLiteral("Duplicate"), row, [change, actions] { change(actions.duplicate, actions.name); });
+    menu->addAction(QStringLiteral("Remove"), row, [change, actions, row] {
+        if (confirmRemove(row, actions.removeTitle, actions.name))
+            change(actions.remove, actions.name);
+    });
+    more->setMenu(menu);
+    return more;
+}
+
 QWidget *noteRow(EditRosterScreen &screen, const QString &name, const QString &text, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -60,25 +92,9 @@ QWidget *noteRow(EditRosterScreen &screen, const QString &name, const QString &t
         texts->addWidget(body);
     }
     layout->addLayout(texts, 1);
-    auto *more = menuButton(row);
-    auto *menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Edit"), row, [&screen, name, text] { showNoteEditDialog(screen, name, text); });
-    menu->addAction(QStringLiteral("Duplicate"), row, [&screen, name] {
-        if (const ArmyListPtr list = screen.controller().armyList().value()) {
-            list->duplicateNamedNote(name);
-            screen.listChangedWithoutRules();
-        }
-    });
-    menu->addAction(QStringLiteral("Remove"), row, [&screen, name, row] {
-        if (!confirmRemove(row, QStringLiteral("Remove Note"), name))
-            return;
-        if (const ArmyListPtr list = screen.controller().armyList().value()) {
-            list->removeNamedNote(name);
-            screen.listChangedWithoutRules();
-        }
-    });
-    more->setMenu(menu);
-    layout->addWidget(more);
+    layout->addWidget(rowMenu(screen, row, {QStringLiteral("Remove Note"), name,
+                                            [&screen, name, text] { showNoteEditDialog(screen, name, text); },
+                                            &ArmyList::duplicateNamedNote, &ArmyList::removeNamedNote}));
     return row;
 }
 
@@ -113,25 +129,9 @@ QWidget *counterRow(EditRosterScreen &screen, const QString &name, qint64 value,
     layout->addWidget(minus);
     layout->addWidget(shown);
     layout->addWidget(plus);
-    auto *more = menuButton(row);
-    auto *menu = new QMenu(more);
-    menu->addAction(QStringLiteral("Edit"), row, [&screen, name, value] { showCounterEditDialog(screen, name, value); });
-    menu->addAction(QStringLiteral("Duplicate"), row, [&screen, name] {
-        if (const ArmyListPtr list = screen.controller().armyList().value()) {
-            list->duplicateCounter(name);
-            screen.listChangedWithoutRules();
-        }
-    });
-    menu->addAction(QStringLiteral("Remove"), row, [&screen, name, row] {
-        if (!confirmRemove(row, QStringLiteral("Remove Counter"), name))
-            return;
-        if (const ArmyListPtr list = screen.controller().armyList().value()) {
-            list->removeCounter(name);
-            screen.listChangedWithoutRules();
-        }
-    });
-    more->setMenu(menu);
-    layout->addWidget(more);
+    layout->addWidget(rowMenu(screen, row, {QStringLiteral("Remove Counter"), name,
+                                            [&screen, name, value] { showCounterEditDialog(screen, name, value); },
+                                            &ArmyList::duplicateCounter, &ArmyList::removeCounter}));
     return row;
 }
 
