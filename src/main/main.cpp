@@ -1,3 +1,4 @@
+#include "app/ui/home_routes.h"
 #include "data_updates/data_update_services.h"
 #include "data_updates/direct_source_updater.h"
 #include "data_updates/github_service.h"
@@ -111,6 +112,7 @@ void watchAppearance()
 void showRootView(QStackedWidget *content)
 {
     installShellPages();
+    registerHomeRoutes();
     auto *root = new RootView;
     content->addWidget(root);
     if (!FirstFrame::isHeld()) {
