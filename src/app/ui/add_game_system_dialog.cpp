@@ -54,8 +54,9 @@ void launch(QObject *context, QCoro::Task<T> task)
 
 GitHubRepositoryLink GitHubRepositoryLink::parse(const QString &text, const QString &webHost)
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() && !trimmed.isEmpty())
         throw FormatError(QStringLiteral("Invalid URL format"));
     if (url.host() != webHost)
         throw FormatError(QStringLiteral("Not a GitHub URL. Please enter a valid GitHub repository URL"));

@@ -100,6 +100,8 @@ QToolButton *iconButton(const QString &text, const QString &tooltip, const QStri
     return button;
 }
 
+constexpr int kReadableWidth = 1080;
+
 } // namespace
 
 HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
@@ -107,6 +109,7 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
     , _controller(controller)
 {
     setObjectName(QStringLiteral("homeScreen"));
+    setStyleSheet(QStringLiteral("QLabel, QToolButton { color: %1; } QToolButton::menu-indicator { image: none; width: 0; }").arg(AppColors::primaryText().name()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -161,7 +164,7 @@ QWidget *HomeScreen::buildTitleBar()
     auto *layout = new QHBoxLayout(bar);
     auto *settings = iconButton(QStringLiteral("\u2699"), tr("Settings"), QStringLiteral("settingsButton"));
     connect(settings, &QToolButton::clicked, this, [] { NavigationService::openSettings(); });
-    auto *hobby = iconButton(QStringLiteral("\U0001F58C"), tr("Hobby progress"), QStringLiteral("hobbyButton"));
+    auto *hobby = iconButton(QStringLiteral("\u270E"), tr("Hobby progress"), QStringLiteral("hobbyButton"));
     connect(hobby, &QToolButton::clicked, this, [] { NavigationService::toNamed(routes::hobbyProgress); });
     auto *title = new QLabel(QStringLiteral("KESTRINE"));
     title->setObjectName(QStringLiteral("homeTitle"));
@@ -261,6 +264,7 @@ void HomeScreen::rebuild()
     }
     _scroll->setWidget(content);
     _content = content;
+    applyReadableWidth();
     _scroll->verticalScrollBar()->setValue(scrollPosition);
     _addButton->raise();
 }
@@ -308,6 +312,7 @@ QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWid
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(_expanded.contains(key) ? Qt::DownArrow : Qt::RightArrow);
     toggle->setAutoRaise(true);
+    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont font = toggle->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.15);
@@ -315,8 +320,10 @@ QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWid
     toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(AppColors::primaryText().name()));
     connect(toggle, &QToolButton::clicked, this, [this, key] { setSectionExpanded(key, !_expanded.contains(key)); });
     header->addWidget(toggle, 1);
-    if (headerExtras)
+    if (headerExtras) {
+        headerExtras->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         header->addWidget(headerExtras);
+    }
     layout->addLayout(header);
     body->setVisible(_expanded.contains(key));
     layout->addWidget(body);
@@ -861,9 +868,18 @@ QCoro::Task<> HomeScreen::checkInstalledOnce()
         QTimer::singleShot(500, this, [this] { showAddGameSystemDialog(); });
 }
 
+void HomeScreen::applyReadableWidth()
+{
+    if (!_content)
+        return;
+    const int inset = std::max(0, (_scroll->viewport()->width() - kReadableWidth) / 2);
+    _content->layout()->setContentsMargins(12 + inset, 12, 12 + inset, 12);
+}
+
 void HomeScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    applyReadableWidth();
     _addButton->move(width() - _addButton->width() - 20, height() - _addButton->height() - 20);
     _addButton->raise();
 }

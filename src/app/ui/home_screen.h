@@ -90,6 +90,8 @@ private:
                                 const std::vector<Folder> *userFolders);
     ListTile *buildTile(const ArmyListMetadata &row, const Folder &folder, bool reorderable);
     void rebuildResults();
+    // Centres the sections at a readable width on wide windows.
+    void applyReadableWidth();
     void showTileMenu(const ArmyListMetadata &row, const Folder &folder, const QPoint &globalPos);
     void showDuplicateDialog(const ArmyListMetadata &row, const Folder &folder);
     void showRenameListDialog(const ArmyListMetadata &row);

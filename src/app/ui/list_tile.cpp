@@ -59,11 +59,12 @@ ListTile::ListTile(const ArmyListMetadata &row, const QString &factionLine, bool
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);
     name->setFont(bold);
+    name->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(AppColors::primaryText().name()));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *points = new QLabel(HomeTileText::pointsText(row));
     points->setObjectName(QStringLiteral("tilePoints"));
     points->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; }")
-                              .arg(AppColors::pointsBackground().name(), AppColors::primaryText().name()));
+                              .arg(AppColors::pointsBackground().name(), AppColors::darkText().name()));
     titleRow->addWidget(name, 1);
     titleRow->addWidget(points);
     text->addLayout(titleRow);
@@ -85,6 +86,7 @@ ListTile::ListTile(const ArmyListMetadata &row, const QString &factionLine, bool
     _menuButton->setAutoRaise(true);
     _menuButton->setToolTip(tr("More"));
     _menuButton->setObjectName(QStringLiteral("tileMenuButton"));
+    _menuButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; }").arg(AppColors::primaryText().name()));
     connect(_menuButton, &QToolButton::clicked, this,
             [this] { Q_EMIT menuRequested(_menuButton->mapToGlobal(QPoint(0, _menuButton->height()))); });
     outer->addWidget(_menuButton);
