@@ -77,6 +77,9 @@ protected:
     }
 
     static void settle() { QTest::qWait(50); }
+
+    // Lets the reloads the dialogs started finish before the controller goes.
+    void TearDown() override { QTest::qWait(300); }
 };
 
 TEST_F(HomeScreenTest, ListsSavedRostersWithFactionPointsAndFrozenBadge)
@@ -216,6 +219,8 @@ TEST_F(HomeScreenTest, DuplicatesRenamesAndDeletesThroughTheirDialogs)
     duplicate->acceptButton()->click();
     QTest::qWaitFor([&] { return app.armyListMetadata().value().size() == 4; }, 5000);
     ASSERT_EQ(app.armyListMetadata().value().size(), 4u);
+    QTest::qWait(300);
+    QTest::qWaitFor([&] { return !app.isLoadingArmyLists; }, 5000);
 
     screen.handleMenuSelection(u"rename"_s, source, all);
     auto *rename = waitForChild<TextPromptDialog>(screen, u"renameListDialog"_s);

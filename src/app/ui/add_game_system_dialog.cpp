@@ -5,6 +5,8 @@
 #include "data_updates/listing_source.h"
 #include "uikit/app_colors.h"
 
+#include "foundation/background_task.h"
+
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
@@ -44,10 +46,9 @@ QString trimmedLink(const QString &text)
     return link;
 }
 
-template <typename T>
-void launch(QObject *context, QCoro::Task<T> task)
+void launch(QObject *, QCoro::Task<> task)
 {
-    QCoro::connect(std::move(task), context, [](auto &&...) {});
+    startInBackground(std::move(task), QStringLiteral("AddGameSystemDialog"));
 }
 
 } // namespace
@@ -116,7 +117,7 @@ AddGameSystemDialog::AddGameSystemDialog(AppController &controller, const QStrin
     _fieldError->setObjectName(QStringLiteral("fieldError"));
     _fieldError->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(AppColors::errorText().name()));
     _fieldError->hide();
-    _systems->setArrowType(Qt::DownArrow);
+    _systems->setText(QStringLiteral("\u25BE"));
     _systems->setToolTip(QStringLiteral("Select predefined system"));
     _systems->setObjectName(QStringLiteral("systemsButton"));
     _systems->setPopupMode(QToolButton::InstantPopup);

@@ -15,7 +15,11 @@
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
 
+#include "foundation/background_task.h"
+
 #include "foundation/app_snackbar.h"
+#include "foundation/errors.h"
+#include "foundation/logging_service.h"
 #include "foundation/services.h"
 
 #include <QHBoxLayout>
@@ -50,10 +54,9 @@ constexpr SortChoice kSortChoices[] = {
     {"points", "Sort by Points"},
 };
 
-template <typename T>
-void launch(QObject *context, QCoro::Task<T> task)
+void launch(QObject *, QCoro::Task<> task)
 {
-    QCoro::connect(std::move(task), context, [](auto &&...) {});
+    startInBackground(std::move(task), QStringLiteral("HomeScreen"));
 }
 
 bool listed(const ArmyListMetadata &row)
@@ -101,6 +104,25 @@ QToolButton *iconButton(const QString &text, const QString &tooltip, const QStri
 }
 
 constexpr int kReadableWidth = 1080;
+
+// The failure's text, or none when the copy was made.
+QCoro::Task<std::optional<QString>> duplicateReportingFailure(AppController &controller, QString listId, QString name,
+                                                             QString folderId)
+{
+    std::optional<QString> failure;
+    try {
+        co_await controller.duplicateArmyList(listId, name, folderId);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+        LoggingService::error(QStringLiteral("Error duplicating list: ") + *failure);
+    }
+    co_return failure;
+}
+
+QCoro::Task<> setFrozen(QString listId, bool frozen)
+{
+    co_await ListFreezeService::setFrozen(listId, frozen);
+}
 
 } // namespace
 
@@ -580,7 +602,7 @@ void HomeScreen::handleMenuSelection(const QString &value, const ArmyListMetadat
                                          ListFreezeService::dialogText(frozen, row.displayName()),
                                          ListFreezeService::actionWord(frozen), this);
         const QString id = row.id;
-        connect(dialog, &QDialog::accepted, this, [this, id, frozen] { launch(this, ListFreezeService::setFrozen(id, !frozen)); });
+        connect(dialog, &QDialog::accepted, this, [this, id, frozen] { launch(this, setFrozen(id, !frozen)); });
         dialog->open();
     }
 }
@@ -613,22 +635,22 @@ void HomeScreen::showDuplicateDialog(const ArmyListMetadata &row, const Folder &
 
 QCoro::Task<> HomeScreen::duplicate(ArmyListMetadata row, QString name, QString folderId, QPointer<QWidget> dialog)
 {
-    auto *prompt = qobject_cast<TextPromptDialog *>(dialog.data());
+    QPointer<HomeScreen> self(this);
+    QPointer<TextPromptDialog> prompt(qobject_cast<TextPromptDialog *>(dialog.data()));
     if (prompt)
         prompt->setBusy(true, QStringLiteral("Duplicating list..."), QStringLiteral("Duplicating..."));
-    std::optional<QString> failure;
-    try {
-        co_await _controller.duplicateArmyList(row.id, name, folderId);
-        if (dialog)
-            dialog->close();
-        co_await _controller.loadArmyLists();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (failure)
-        AppSnackbar::show(QStringLiteral("Error"), QStringLiteral("Failed to duplicate list: ") + *failure);
-    if (dialog && prompt)
+    AppController &controller = _controller;
+    const std::optional<QString> failure = co_await duplicateReportingFailure(controller, row.id, name, folderId);
+    if (prompt)
         prompt->setBusy(false);
+    if (failure) {
+        AppSnackbar::show(QStringLiteral("Error"), QStringLiteral("Failed to duplicate list: ") + *failure);
+        co_return;
+    }
+    if (prompt)
+        prompt->close();
+    if (self)
+        self->reloadListsLater();
 }
 
 void HomeScreen::showRenameListDialog(const ArmyListMetadata &row)
@@ -647,10 +669,13 @@ void HomeScreen::showRenameListDialog(const ArmyListMetadata &row)
 
 QCoro::Task<> HomeScreen::rename(QString listId, QString name, QPointer<QWidget> dialog)
 {
-    co_await _controller.renameArmyList(listId, name);
+    QPointer<HomeScreen> self(this);
+    AppController &controller = _controller;
+    co_await controller.renameArmyList(listId, name);
     if (dialog)
         dialog->close();
-    co_await _controller.loadArmyLists();
+    if (self)
+        self->reloadListsLater();
 }
 
 void HomeScreen::showDeleteDialog(const ArmyListMetadata &row)
@@ -690,11 +715,14 @@ void HomeScreen::showMoveFolderDialog(const ArmyListMetadata &row)
 
 QCoro::Task<> HomeScreen::moveToFolder(ArmyListMetadata row, Folder folder, QPointer<QWidget> dialog)
 {
-    co_await _controller.moveArmyListToFolder(row, folder);
+    QPointer<HomeScreen> self(this);
+    AppController &controller = _controller;
+    co_await controller.moveArmyListToFolder(row, folder);
     if (dialog)
         dialog->close();
-    co_await _controller.loadFolders();
-    co_await _controller.loadArmyLists();
+    co_await controller.loadFolders();
+    if (self)
+        self->reloadListsLater();
 }
 
 void HomeScreen::handleFolderMenuSelection(const QString &value, const Folder &folder)
@@ -721,11 +749,14 @@ void HomeScreen::showRenameFolderDialog(const Folder &folder)
 
 QCoro::Task<> HomeScreen::renameFolder(QString folderId, QString name, QPointer<QWidget> dialog)
 {
-    co_await _controller.renameFolder(folderId, name);
+    QPointer<HomeScreen> self(this);
+    AppController &controller = _controller;
+    co_await controller.renameFolder(folderId, name);
     if (dialog)
         dialog->close();
-    co_await _controller.loadFolders();
-    co_await _controller.loadArmyLists();
+    co_await controller.loadFolders();
+    if (self)
+        self->reloadListsLater();
 }
 
 void HomeScreen::showDeleteFolderDialog(const Folder &folder)
@@ -822,28 +853,42 @@ void HomeScreen::reorderInFolder(const QString &folderId, const QString &listId,
 
 QCoro::Task<bool> HomeScreen::checkGameSystemForList(ArmyListMetadata row)
 {
+    QPointer<HomeScreen> self(this);
     const QStringList installed = co_await GameSystemService::getDownloadedGameSystems();
     if (installed.contains(row.gameSystemName))
         co_return true;
+    if (!self)
+        co_return false;
+    offerDownload(row.gameSystemName);
+    co_return false;
+}
+
+void HomeScreen::offerDownload(const QString &systemName)
+{
     auto *dialog = new ConfirmDialog(
         QStringLiteral("Game System Required"),
         QStringLiteral("The game system \"%1\" is required to open this list. Would you like to download it now?")
-            .arg(row.gameSystemName),
+            .arg(systemName),
         QStringLiteral("Download"), this);
     dialog->setObjectName(QStringLiteral("gameSystemRequiredDialog"));
-    const QString name = row.gameSystemName;
-    connect(dialog, &QDialog::accepted, this, [this, name] { showAddGameSystemDialog(AddGameSystemDialog::bsdataLinkFor(name)); });
+    connect(dialog, &QDialog::accepted, this,
+            [this, systemName] { showAddGameSystemDialog(AddGameSystemDialog::bsdataLinkFor(systemName)); });
     dialog->open();
-    co_return false;
+}
+
+void HomeScreen::reloadListsLater()
+{
+    QTimer::singleShot(0, this, [this] { launch(this, _controller.loadArmyLists()); });
 }
 
 QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)
 {
+    QPointer<HomeScreen> self(this);
     const bool allowed = co_await checkGameSystemForList(row);
-    if (!allowed)
+    if (!allowed || !self)
         co_return;
     ArmyListPtr list = co_await _controller.loadFullArmyList(row.id);
-    if (!list)
+    if (!list || !self)
         co_return;
     if (edit) {
         _controller.armyList().setValue(list);
@@ -863,8 +908,9 @@ void HomeScreen::showAddGameSystemDialog(const QString &link)
 
 QCoro::Task<> HomeScreen::checkInstalledOnce()
 {
+    QPointer<HomeScreen> self(this);
     const QStringList installed = co_await GameSystemService::getDownloadedGameSystems();
-    if (installed.isEmpty())
+    if (self && installed.isEmpty())
         QTimer::singleShot(500, this, [this] { showAddGameSystemDialog(); });
 }
 

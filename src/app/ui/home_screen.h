@@ -108,6 +108,9 @@ private:
     QCoro::Task<> addFolder(QString name, QPointer<QWidget> dialog);
     QCoro::Task<> moveToFolder(ArmyListMetadata row, Folder folder, QPointer<QWidget> dialog);
     QCoro::Task<> checkInstalledOnce();
+    // The "Game System Required" question with its download offer.
+    void offerDownload(const QString &systemName);
+    void reloadListsLater();
 
     AppController &_controller;
     QString _gameFilter;

@@ -5,6 +5,8 @@
 #include "gamedata/edition.h"
 #include "uikit/app_colors.h"
 
+#include "foundation/background_task.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,10 +34,9 @@ constexpr SortLabel kSortLabels[] = {
     {"force", "Force Entry"},          {"gameSystem", "Game System"}, {"points", "Points"},
 };
 
-template <typename T>
-void launch(QObject *context, QCoro::Task<T> task)
+void launch(QObject *, QCoro::Task<> task)
 {
-    QCoro::connect(std::move(task), context, [](auto &&...) {});
+    startInBackground(std::move(task), QStringLiteral("ListSelectionSheet"));
 }
 
 // A row of the sheet; a click taps it in single-pick mode.
