@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -283,6 +284,37 @@ TEST(HomeMenuTest, EntriesDependOnTheFolderAndTheFrozenState)
               (QStringList{u"view"_s, u"hobby_summary"_s, u"duplicate"_s, u"rename"_s, u"edit"_s}));
     row.frozenAt = u"2026-01-01"_s;
     EXPECT_TRUE(HomeScreen::tileMenuEntries(row, all, false).contains(TileMenuEntry{u"Unfreeze"_s, u"freeze"_s}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HomeScreenTest, UpdateButtonAsksFirstAndShowsTheSweepResult)
+{
+    AppController::Dependencies dependencies;
+    int sweeps = 0;
+    dependencies.updateCheck = [&sweeps](ProgressCallback progress, SweepContext) -> QCoro::Task<UpdateSweepResult> {
+        ++sweeps;
+        if (progress)
+            progress(u"Updating wh40k-10e: Downloaded 1 of 2 files (50%)"_s);
+        UpdateSweepResult result;
+        result.alreadyUpToDate = {u"wh40k-10e_main"_s};
+        co_return result;
+    };
+    AppController &app = makeController(std::move(dependencies));
+    HomeScreen screen(app);
+    screen.show();
+    screen.findChild<QToolButton *>(u"updateButton"_s)->click();
+    auto *ask = waitForChild<ConfirmDialog>(screen, u"checkForUpdatesDialog"_s);
+    ASSERT_NE(ask, nullptr);
+    ask->actionButton()->click();
+    QMessageBox *status = nullptr;
+    QTest::qWaitFor([&] { return (status = screen.findChild<QMessageBox *>(u"updateStatusDialog"_s)) != nullptr; }, 5000);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(sweeps, 1);
+    EXPECT_TRUE(status->text().contains(u"Already Up To Date"_s));
+    EXPECT_FALSE(status->text().contains(u"Updated<"_s));
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -201,7 +203,10 @@ QWidget *HomeScreen::buildTitleBar()
     layout->addWidget(settings);
     layout->addWidget(hobby);
     layout->addWidget(title, 1);
+    auto *update = iconButton(QStringLiteral("\u21bb"), tr("Check for updates"), QStringLiteral("updateButton"));
+    connect(update, &QToolButton::clicked, this, &HomeScreen::showUpdateStatusPopup);
     layout->addWidget(download);
+    layout->addWidget(update);
     return bar;
 }
 
@@ -912,6 +917,103 @@ QCoro::Task<> HomeScreen::checkInstalledOnce()
     const QStringList installed = co_await GameSystemService::getDownloadedGameSystems();
     if (self && installed.isEmpty())
         QTimer::singleShot(500, this, [this] { showAddGameSystemDialog(); });
+}
+
+void HomeScreen::showUpdateStatusPopup()
+{
+    auto *dialog = new ConfirmDialog(QStringLiteral("Check for Updates"),
+                                     QStringLiteral("This process may take a few minutes (depending on connection speed "
+                                                    "and number of updates). Would you like to continue?"),
+                                     QStringLiteral("Continue"), this);
+    dialog->setObjectName(QStringLiteral("checkForUpdatesDialog"));
+    connect(dialog, &QDialog::accepted, this, [this] {
+        QTimer::singleShot(0, this, [this] { launch(this, startUpdateProcess()); });
+    });
+    dialog->open();
+}
+
+QCoro::Task<> HomeScreen::startUpdateProcess()
+{
+    QPointer<HomeScreen> self(this);
+    AppController &controller = _controller;
+    QPointer<QDialog> progress = showUpdateProgress();
+    std::optional<UpdateSweepResult> result;
+    std::optional<QString> failure;
+    try {
+        result = co_await controller.checkAllGameSystemsForUpdates(_updateProgress);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+        LoggingService::error(QStringLiteral("Error during update process: ") + *failure);
+    }
+    if (progress)
+        progress->close();
+    if (!self)
+        co_return;
+    if (failure) {
+        AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Failed to check for updates: ") + *failure);
+    } else if (result->updated.isEmpty() && result->alreadyUpToDate.isEmpty() && result->removedBranches.isEmpty()) {
+        AppSnackbar::error(QStringLiteral("No Updates"),
+                           QStringLiteral("No updates could be checked or an error may have occurred. Please check your "
+                                          "internet connection."));
+    } else {
+        showUpdateStatus(*result);
+    }
+}
+
+QDialog *HomeScreen::showUpdateProgress()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("updateProgressDialog"));
+    dialog->setWindowTitle(QStringLiteral("Updating Game Systems"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *title = new QLabel(QStringLiteral("Updating Game Systems"));
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    auto *spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    auto *status = new QLabel(QStringLiteral("Updating game systems..."));
+    status->setWordWrap(true);
+    auto *keepOpen = new QLabel(QStringLiteral("Please keep the app open during update"));
+    layout->addWidget(title);
+    layout->addWidget(spinner);
+    layout->addWidget(status);
+    layout->addWidget(keepOpen);
+    QPointer<QLabel> statusLabel(status);
+    QPointer<QLabel> keepOpenLabel(keepOpen);
+    _updateProgress = [statusLabel, keepOpenLabel](const QString &message) {
+        if (statusLabel)
+            statusLabel->setText(message.isEmpty() ? QStringLiteral("Updating game systems...") : message);
+        if (keepOpenLabel)
+            keepOpenLabel->setVisible(message.isEmpty() || message.contains(QStringLiteral("Updating")));
+    };
+    dialog->open();
+    return dialog;
+}
+
+void HomeScreen::showUpdateStatus(const UpdateSweepResult &result)
+{
+    QStringList sections;
+    const QList<QPair<QString, QStringList>> parts{{QStringLiteral("Updated"), result.updated},
+                                                   {QStringLiteral("Already Up To Date"), result.alreadyUpToDate},
+                                                   {QStringLiteral("Removed Branches"), result.removedBranches}};
+    for (const auto &[heading, names] : parts) {
+        if (names.isEmpty())
+            continue;
+        QStringList rows;
+        for (const QString &name : names)
+            rows << name.toHtmlEscaped();
+        sections << QStringLiteral("<b>%1</b><br>%2").arg(heading, rows.join(QStringLiteral("<br>")));
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Update Status"), sections.join(QStringLiteral("<br><br>")),
+                                QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("updateStatusDialog"));
+    box->setTextFormat(Qt::RichText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void HomeScreen::applyReadableWidth()

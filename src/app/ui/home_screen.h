@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_updates/github_service.h"
 #include "gamedata/army_list_metadata.h"
 #include "gamedata/folder.h"
 
@@ -14,6 +15,7 @@
 
 #include <vector>
 
+class QDialog;
 class QLineEdit;
 class QScrollArea;
 class QToolButton;
@@ -65,6 +67,9 @@ public:
     void showAddFolderDialog();
     void showCreateOptions();
     void showAddGameSystemDialog(const QString &link = {});
+    // "Check for Updates", then the update sweep behind a progress dialog and its result.
+    void showUpdateStatusPopup();
+    QCoro::Task<> startUpdateProcess();
     QCoro::Task<> moveFolder(Folder folder, bool up);
     // Drops a tile of a user folder at a new position counted before it was taken out.
     void reorderInFolder(const QString &folderId, const QString &listId, int oldIndex, int newIndex);
@@ -111,6 +116,8 @@ private:
     // The "Game System Required" question with its download offer.
     void offerDownload(const QString &systemName);
     void reloadListsLater();
+    QDialog *showUpdateProgress();
+    void showUpdateStatus(const UpdateSweepResult &result);
 
     AppController &_controller;
     QString _gameFilter;
@@ -122,6 +129,7 @@ private:
     QPointer<QWidget> _content;
     std::vector<RxSubscription> _subscriptions;
     bool _rebuildQueued = false;
+    std::function<void(const QString &)> _updateProgress;
 };
 
 } // namespace kestrine
