@@ -52,6 +52,7 @@ TEST_F(ListSelectionSheetTest, PicksOneListAndSortsWithoutTouchingThePreferences
     sheet->searchField()->setText(u" zulu "_s);
     EXPECT_EQ(sheet->shownMessage(), u"No lists match"_s);
     sheet->searchField()->clear();
+    QTest::qWait(50);
     saveScreenshot(*sheet, u"list_selection_single"_s);
     QPointer<ListSelectionSheet> watch(sheet);
     sheet->tap(u"b"_s);
@@ -83,6 +84,7 @@ TEST_F(ListSelectionSheetTest, TicksSeveralAndRunsTheActionUntilItAnswersTrue)
     sheet->setTicked(u"a"_s, true);
     EXPECT_EQ(sheet->confirmButton()->text(), u"Confirm (1)"_s);
     sheet->setTicked(u"c"_s, true);
+    QTest::qWait(50);
     saveScreenshot(*sheet, u"list_selection_multi"_s);
     runTask(sheet->runMultiSelectAction());
     ASSERT_EQ(calls.size(), 1u);

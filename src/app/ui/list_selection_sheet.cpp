@@ -79,7 +79,8 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     setWindowTitle(_options.title);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(AppColors::modalBackground().name()));
+    setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
+                      .arg(AppColors::modalBackground().name(), AppColors::primaryText().name()));
     if (parent)
         resize(std::min(parent->width(), 640), static_cast<int>(parent->height() * 0.9));
 
@@ -90,6 +91,7 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     font.setPointSizeF(font.pointSizeF() * 1.3);
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
+    title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(AppColors::primaryText().name()));
     auto *close = new QToolButton;
     close->setText(QStringLiteral("\u2715"));
     close->setAutoRaise(true);
@@ -136,6 +138,7 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     _listLayout->setContentsMargins(0, 0, 0, 0);
     _listLayout->setSpacing(4);
     scroll->setWidget(_listHost);
@@ -221,7 +224,8 @@ void ListSelectionSheet::rebuildList()
             auto *tile = new SheetRow;
             tile->setObjectName(QStringLiteral("sheet_") + row.id);
             tile->setProperty("listId", row.id);
-            tile->setStyleSheet(QStringLiteral("SheetRow { background: %1; border-radius: 6px; }").arg(AppColors::listItemBackground().name()));
+            tile->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                                  .arg(AppColors::cardBackground().name(), AppColors::listItemBorder().name()));
             auto *tileLayout = new QHBoxLayout(tile);
             if (_options.multiSelect) {
                 auto *check = new QCheckBox;
