@@ -1,3 +1,4 @@
+#include "app/ui/home_routes.h"
 #include "editor/ui/editor_routes.h"
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
@@ -87,6 +88,7 @@ void watchAppearance()
 void installScreenPages()
 {
     installShellPages();
+    registerHomeRoutes();
     registerEditorRoutes();
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrine {
+
+// A small modal dialog with one text field, "Cancel" and an accept button that emits the text;
+// the opener closes it when the text was taken.
+class TextPromptDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    TextPromptDialog(const QString &title, const QString &hint, const QString &text,
+                     const QString &acceptLabel, QWidget *parent);
+
+    [[nodiscard]] QLineEdit *field() const { return _field; }
+    [[nodiscard]] QPushButton *acceptButton() const { return _accept; }
+    // Shows or hides the busy line under the field.
+    void setBusy(bool busy, const QString &busyText = {}, const QString &busyLabel = {});
+    [[nodiscard]] bool isBusy() const { return _busy; }
+
+Q_SIGNALS:
+    void submitted(const QString &text);
+
+private:
+    QLineEdit *_field;
+    QLabel *_busyLine;
+    QPushButton *_accept;
+    QString _acceptLabel;
+    bool _busy = false;
+};
+
+// A question with "Cancel" and one action button.
+class ConfirmDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    ConfirmDialog(const QString &title, const QString &text, const QString &actionLabel, QWidget *parent);
+    [[nodiscard]] QPushButton *actionButton() const { return _action; }
+
+private:
+    QPushButton *_action;
+};
+
+} // namespace kestrine
