@@ -93,7 +93,9 @@ TEST_F(MainRoadTest, ListIsBuiltSavedReloadedDuplicatedRenamedFiledAndDeleted)
     EXPECT_EQ(copyRow.points, points);
     EXPECT_TRUE(folderNamed(restarted, u"Tournament"_qs)->listIds().contains(copyRow.id));
 
+    runTask(restarted.loadArmyLists());
     runTask(restarted.renameArmyList(copyRow.id, u"Renamed Copy"_qs));
+    runTask(restarted.loadArmyLists());
     EXPECT_EQ(runTask(restarted.loadFullArmyList(copyRow.id))->name, u"Renamed Copy");
     EXPECT_EQ(row(copyRow.id)->name, u"Renamed Copy");
 
