@@ -1,5 +1,6 @@
 #include "editor/ui/list_notes_rows.h"
 
+#include "editor/ui/counter_dialog.h"
 #include "editor/ui/edit_roster_screen.h"
 
 #include "app/app_controller.h"
@@ -187,43 +188,13 @@ void showNoteEditDialog(EditRosterScreen &screen, const QString &name, const QSt
 
 void showCounterEditDialog(EditRosterScreen &screen, const QString &name, qint64 value)
 {
-    QDialog dialog(&screen);
-    dialog.setWindowTitle(QStringLiteral("Counter"));
-    auto *form = new QFormLayout(&dialog);
-    auto *nameField = new QLineEdit(name, &dialog);
-    nameField->setMaxLength(50);
-    auto *valueField = new QLineEdit(QString::number(value), &dialog);
-    valueField->setPlaceholderText(QStringLiteral("0"));
-    form->addRow(QStringLiteral("Counter Name"), nameField);
-    form->addRow(QStringLiteral("Value"), valueField);
-    auto *error = new QLabel(&dialog);
-    error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::errorText().name()));
-    form->addRow(error);
-    auto *buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (nameField->text().trimmed().isEmpty())
-            error->setText(QStringLiteral("Counter name cannot be empty"));
-        else
-            dialog.accept();
-    });
-    nameField->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    const std::optional<CounterEdit> edit = askCounter(&screen, QStringLiteral("Counter"), name, value);
     const ArmyListPtr list = screen.controller().armyList().value();
-    if (!list)
+    if (!edit || !list)
         return;
-    const QString newName = nameField->text().trimmed();
-    bool ok = false;
-    qint64 newValue = valueField->text().trimmed().toLongLong(&ok);
-    if (!ok)
-        newValue = 0;
-    if (newName != name && !name.isEmpty())
+    if (edit->name != name && !name.isEmpty())
         list->removeCounter(name);
-    list->setCounter(newName, newValue);
+    list->setCounter(edit->name, edit->value);
     screen.listChangedWithoutRules();
 }
 

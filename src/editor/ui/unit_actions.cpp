@@ -1,5 +1,6 @@
 #include "editor/ui/unit_actions.h"
 
+#include "editor/ui/counter_dialog.h"
 #include "editor/ui/edit_roster_dialogs.h"
 #include "editor/ui/edit_roster_screen.h"
 
@@ -141,37 +142,13 @@ void showNotesDialog(EditRosterScreen &screen, const SelectionPtr &unit)
 
 void showUnitCounterEditDialog(EditRosterScreen &screen, const QString &name, qint64 value, const SelectionPtr &unit)
 {
-    QDialog dialog(&screen);
-    dialog.setWindowTitle(name.isEmpty() ? QStringLiteral("Add Counter") : QStringLiteral("Edit Counter"));
-    auto *form = new QFormLayout(&dialog);
-    auto *nameField = new QLineEdit(name, &dialog);
-    nameField->setMaxLength(50);
-    auto *valueField = new QLineEdit(QString::number(value), &dialog);
-    form->addRow(QStringLiteral("Counter Name"), nameField);
-    form->addRow(QStringLiteral("Value"), valueField);
-    auto *error = new QLabel(&dialog);
-    form->addRow(error);
-    auto *buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (nameField->text().trimmed().isEmpty())
-            error->setText(QStringLiteral("Counter name cannot be empty"));
-        else
-            dialog.accept();
-    });
-    if (dialog.exec() != QDialog::Accepted)
+    const QString title = name.isEmpty() ? QStringLiteral("Add Counter") : QStringLiteral("Edit Counter");
+    const std::optional<CounterEdit> edit = askCounter(&screen, title, name, value);
+    if (!edit)
         return;
-    const QString newName = nameField->text().trimmed();
-    bool ok = false;
-    qint64 newValue = valueField->text().trimmed().toLongLong(&ok);
-    if (!ok)
-        newValue = 0;
-    if (!name.isEmpty() && newName != name)
+    if (!name.isEmpty() && edit->name != name)
         unit->removeCounter(name);
-    unit->setCounter(newName, newValue);
+    unit->setCounter(edit->name, edit->value);
     saveWithoutRules(screen);
 }
 
