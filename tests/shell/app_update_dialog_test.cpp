@@ -5,6 +5,7 @@
 #include "support/fake_http_server.h"
 #include "support/screenshot.h"
 #include "support/task_runner.h"
+#include "uikit/app_theme.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -106,6 +107,7 @@ protected:
 
 TEST_F(AppUpdateDialogTest, ANewerReleaseOpensThePromptWithBothVersionsAfterCheckingAgain)
 {
+    applyAppTheme();
     AppUpdateDialog *dialog = promptAfterCheck("1.5.0\n");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(server.requestCount("/latest-version.txt"), 2);

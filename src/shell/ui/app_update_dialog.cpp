@@ -2,6 +2,7 @@
 
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
+#include "shell/ui/shell_style.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
 
@@ -30,6 +31,8 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result,
     setObjectName(QStringLiteral("appUpdateDialog"));
     setWindowTitle(QStringLiteral("Update Available"));
     setModal(true);
+    setStyleSheet(QStringLiteral("QDialog#appUpdateDialog { background-color: %1; }")
+                      .arg(cssColor(AppColors::modalBackground())));
     auto *title = new QLabel(QStringLiteral("Update Available"), this);
     title->setStyleSheet(TextStyleHelpers::textStyle(AppColors::primaryText(),
                                                      {.fontSize = 18, .fontWeight = QFont::DemiBold}));
