@@ -154,10 +154,11 @@ void registerLocalCoreServices()
 {
     addUnlessRegistered<GameTrackingController, LocalGameTracking>();
     addUnlessRegistered<LiveGameApiService, Inert<LiveGameApiService>>();
-    if (!Services::has<LiveGameService>()) {
-        auto liveGames = std::make_shared<LocalLiveGames>();
-        Services::add<LiveGameService>(liveGames);
-        Services::add<LiveGameLink>(liveGames);
+    addUnlessRegistered<LiveGameService, LocalLiveGames>();
+    if (!Services::has<LiveGameLink>()) {
+        // The shell's view of the live game service; the registration above owns the instance.
+        LiveGameLink *link = &Services::find<LiveGameService>();
+        Services::add<LiveGameLink>(std::shared_ptr<LiveGameLink>(std::shared_ptr<void>(), link));
     }
     startInBackground(reloadTrackedGame(&Services::find<GameTrackingController>(),
                                         &Services::find<LiveGameService>()),

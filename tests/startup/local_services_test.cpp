@@ -109,6 +109,8 @@ TEST_F(LocalServicesTest, CoreStandInsResolveEveryLookupAndKeepRegisteredOnes)
     ASSERT_TRUE(Services::has<HomebrewFileIntakeService>());
     EXPECT_FALSE(Services::find<HomebrewFileIntakeService>().isBusy());
     EXPECT_EQ(Services::tryFind<LayoutImageService>(), images.get());
+    EXPECT_EQ(Services::tryFind<LiveGameLink>(), static_cast<LiveGameLink *>(Services::tryFind<LiveGameService>()))
+        << "a registered live game service is the shell's link too";
     EXPECT_EQ(calls, (QStringList{u"load"_s, u"restore"_s})) << "a failed reload still restores";
     EXPECT_EQ(Services::find<DeepLinkService>().consumePendingImportText(), std::nullopt);
 
