@@ -1,0 +1,184 @@
+#include "editor/ui/swipe_row.h"
+
+#include "uikit/app_colors.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrine {
+
+namespace {
+
+constexpr int kIconSize = 20;
+constexpr int kMaxThreshold = 140;
+
+void drawDeleteIcon(QPainter &painter, const QRectF &box)
+{
+    const qreal w = box.width();
+    const QRectF can(box.left() + w * 0.22, box.top() + w * 0.3, w * 0.56, w * 0.62);
+    painter.drawRoundedRect(can, 2, 2);
+    painter.drawLine(QPointF(box.left() + w * 0.1, box.top() + w * 0.2), QPointF(box.right() - w * 0.1, box.top() + w * 0.2));
+    painter.drawLine(QPointF(box.left() + w * 0.38, box.top() + w * 0.08), QPointF(box.right() - w * 0.38, box.top() + w * 0.08));
+    for (qreal x : {0.4, 0.6})
+        painter.drawLine(QPointF(box.left() + w * x, can.top() + w * 0.12), QPointF(box.left() + w * x, can.bottom() - w * 0.12));
+}
+
+void drawCopyIcon(QPainter &painter, const QRectF &box)
+{
+    const qreal w = box.width();
+    painter.drawRoundedRect(QRectF(box.left() + w * 0.1, box.top() + w * 0.1, w * 0.55, w * 0.55), 2, 2);
+    painter.drawRoundedRect(QRectF(box.left() + w * 0.35, box.top() + w * 0.35, w * 0.55, w * 0.55), 2, 2);
+}
+
+} // namespace
+
+SwipeRow::SwipeRow(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _surface = new QFrame(this);
+    _surface->setObjectName(QStringLiteral("swipeSurface"));
+    layout->addWidget(_surface);
+}
+
+bool SwipeRow::canSwipe(Direction direction) const
+{
+    return direction == Direction::toStart ? bool(_remove) : bool(_copy) && _copyAllowed;
+}
+
+int SwipeRow::threshold() const
+{
+    return std::clamp(width() * 2 / 5, 24, kMaxThreshold);
+}
+
+bool SwipeRow::swipe(Direction direction)
+{
+    if (!canSwipe(direction))
+        return false;
+    QPointer<SwipeRow> self(this);
+    if (direction == Direction::toStart) {
+        // The row stays pushed aside while the confirmation is open.
+        setOffset(-width());
+        _remove();
+    } else {
+        _copy();
+    }
+    if (self)
+        setOffset(0);
+    return true;
+}
+
+void SwipeRow::setOffset(int offset)
+{
+    _offset = offset;
+    _surface->move(offset, _surface->y());
+    update();
+}
+
+void SwipeRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _pressed = true;
+    _dragging = false;
+    _pressPos = event->position().toPoint();
+    event->accept();
+}
+
+void SwipeRow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!_pressed) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint delta = event->position().toPoint() - _pressPos;
+    if (!_dragging) {
+        if (std::abs(delta.x()) < QApplication::startDragDistance() || std::abs(delta.x()) < std::abs(delta.y()))
+            return;
+        _dragging = true;
+    }
+    int offset = delta.x();
+    if (offset < 0 && !canSwipe(Direction::toStart))
+        offset = 0;
+    if (offset > 0 && !canSwipe(Direction::toEnd))
+        offset = 0;
+    setOffset(std::clamp(offset, -width(), width()));
+    event->accept();
+}
+
+void SwipeRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!_pressed || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    _pressed = false;
+    event->accept();
+    if (!_dragging) {
+        if (_tap && rect().contains(event->position().toPoint()))
+            _tap();
+        return;
+    }
+    _dragging = false;
+    const int travelled = _offset;
+    setOffset(0);
+    if (travelled <= -threshold())
+        swipe(Direction::toStart);
+    else if (travelled >= threshold())
+        swipe(Direction::toEnd);
+}
+
+void SwipeRow::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && event->modifiers() == Qt::NoModifier && _remove) {
+        swipe(Direction::toStart);
+        return;
+    }
+    if (key == Qt::Key_D && event->modifiers() == Qt::ControlModifier && _copy) {
+        _copy();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && _tap) {
+        _tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SwipeRow::paintEvent(QPaintEvent *)
+{
+    if (_offset == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool removing = _offset < 0;
+    const QColor color = removing ? AppColors::opponentTurnStratagem() : AppColors::yourTurnStratagem();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(rect(), 6, 6);
+    QPen pen(Qt::white, 2);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const int y = (height() - kIconSize) / 2;
+    const QRectF box(removing ? width() - 16 - kIconSize : 16, y, kIconSize, kIconSize);
+    if (removing)
+        drawDeleteIcon(painter, box);
+    else
+        drawCopyIcon(painter, box);
+}
+
+} // namespace kestrine
