@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -79,6 +80,18 @@ void styleEditorDialog(QDialog &dialog)
     palette.setColor(QPalette::PlaceholderText, AppColors::secondaryText());
     dialog.setPalette(palette);
     dialog.setAutoFillBackground(true);
+}
+
+void styleEditorMenu(QMenu &menu)
+{
+    QColor hover = AppColors::primaryText();
+    hover.setAlphaF(0.12);
+    menu.setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
+                                      " QMenu::item { padding: 5px 22px 5px 16px; }"
+                                      " QMenu::item:selected { background: %4; }"
+                                      " QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
+                           .arg(css(AppColors::dropdownBackground()), css(AppColors::primaryText()),
+                                css(AppColors::cardBorder()), css(hover)));
 }
 
 void showEntryError(const QString &message)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 
 namespace kestrine {
@@ -68,6 +69,8 @@ void showAttachDialog(EditRosterScreen &screen, const SelectionPtr &unit);
 
 // Gives an editor dialog the dark dialog background and its text colours.
 void styleEditorDialog(QDialog &dialog);
+// Gives a row or counter menu the theme's dropdown colours.
+void styleEditorMenu(QMenu &menu);
 // The short error bar of a refused dialog entry ("Counter name cannot be empty").
 void showEntryError(const QString &message);
 

@@ -146,8 +146,13 @@ void askAndRemove(EditRosterScreen &screen, QWidget *parent, const RowActions &a
 // Sets up the shared parts of a note or counter row: tap, menu, swipes and keys.
 void wireRow(EditRosterScreen &screen, SwipeRow *row, QHBoxLayout *layout, const RowActions &actions)
 {
+    // Borderless, but a focused row shows an outline; the surface covers the strip behind it.
+    row->surface()->setStyleSheet(QStringLiteral("#swipeSurface { background: %1; border: 1px solid transparent; border-radius: 6px; }"
+                                                 " #swipeSurface[rowFocus=\"true\"] { border-color: %2; }")
+                                      .arg(css(AppColors::cardBackground()), css(AppColors::primaryText())));
     auto *more = menuButton(row->surface());
     auto *menu = new QMenu(more);
+    styleEditorMenu(*menu);
     EditRosterScreen *target = &screen;
     menu->addAction(QStringLiteral("Edit"), row, actions.edit)->setData(QStringLiteral("edit"));
     menu->addAction(QStringLiteral("Duplicate"), row, [target, actions] {

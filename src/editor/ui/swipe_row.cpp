@@ -1,6 +1,7 @@
 #include "editor/ui/swipe_row.h"
 
 #include "uikit/app_colors.h"
+#include "uikit/arrow_nav_list.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -9,9 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kestrine {
 
@@ -156,6 +159,31 @@ void SwipeRow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void SwipeRow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        if (dynamic_cast<ArrowNavItem *>(above))
+            return;
+    }
+    markFocus(true);
+}
+
+void SwipeRow::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    markFocus(false);
+}
+
+void SwipeRow::markFocus(bool focused)
+{
+    if (_surface->property("rowFocus").toBool() == focused)
+        return;
+    _surface->setProperty("rowFocus", focused);
+    _surface->style()->unpolish(_surface);
+    _surface->style()->polish(_surface);
 }
 
 void SwipeRow::paintEvent(QPaintEvent *)

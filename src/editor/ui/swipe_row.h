@@ -12,7 +12,9 @@ namespace kestrine {
 // towards the start (leftwards) it removes, towards the end it copies. While it moves the
 // uncovered strip shows the action's colour and icon; released past the threshold the action
 // runs, otherwise the row springs back. A click without a drag is a tap. The keyboard offers the
-// same: Delete or Backspace removes, Ctrl+D copies, Enter or Space taps.
+// same: Delete or Backspace removes, Ctrl+D copies, Enter or Space taps. While it holds the focus
+// (outside a keyboard-navigable list, which draws its own outline) the surface carries the
+// property rowFocus=true for its style sheet.
 class SwipeRow : public QWidget
 {
     Q_OBJECT
@@ -47,9 +49,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void setOffset(int offset);
+    void markFocus(bool focused);
 
     QFrame *_surface = nullptr;
     std::function<void()> _tap;

@@ -168,6 +168,7 @@ private:
         more->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; } QToolButton::menu-indicator { image: none; }")
                                 .arg(css(AppColors::primaryText())));
         auto *menu = new QMenu(more);
+        styleEditorMenu(*menu);
         menu->addAction(QStringLiteral("Edit"), this, [this, name] {
             editCounter(name, _unit->counters ? _unit->counters->value(name) : 0);
         })->setData(QStringLiteral("edit"));

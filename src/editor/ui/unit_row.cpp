@@ -249,8 +249,10 @@ UnitRow::UnitRow(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QW
     setObjectName(QStringLiteral("unitRow"));
     QFrame *card = surface();
     card->setObjectName(QStringLiteral("unitRowCard"));
-    card->setStyleSheet(QStringLiteral("#unitRowCard { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                            .arg(css(AppColors::secondaryCardBackground()), css(AppColors::secondaryCardBorder())));
+    card->setStyleSheet(QStringLiteral("#unitRowCard { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                                       " #unitRowCard[rowFocus=\"true\"] { border: 1px solid %3; }")
+                            .arg(css(AppColors::secondaryCardBackground()), css(AppColors::secondaryCardBorder()),
+                                 css(AppColors::primaryText())));
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(10, 6, 4, 6);
     auto *texts = new QVBoxLayout;
@@ -317,6 +319,7 @@ QString UnitRow::pointsText() const
 QMenu *UnitRow::buildMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    styleEditorMenu(*menu);
     const ArmyListPtr list = _screen.controller().armyList().value();
     const auto add = [menu](const QString &key, const QString &label, auto slot) {
         QAction *action = menu->addAction(label);
