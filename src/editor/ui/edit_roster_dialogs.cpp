@@ -74,7 +74,7 @@ void styleEditorDialog(QDialog &dialog)
     palette.setColor(QPalette::Window, AppColors::darkBackground());
     palette.setColor(QPalette::WindowText, AppColors::primaryText());
     palette.setColor(QPalette::Text, AppColors::primaryText());
-    palette.setColor(QPalette::Base, AppColors::inputBackground());
+    palette.setColor(QPalette::Base, AppColors::secondaryCardBackground());
     palette.setColor(QPalette::Button, AppColors::secondaryCardBackground());
     palette.setColor(QPalette::ButtonText, AppColors::primaryText());
     palette.setColor(QPalette::PlaceholderText, AppColors::secondaryText());
@@ -209,7 +209,7 @@ NoteDialog::NoteDialog(const QString &title, const QString &text, QWidget *paren
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     _field->editor()->setFocus();
-    resize(440, 320);
+    resize(440, sizeHint().height());
 }
 
 QString NoteDialog::text() const
