@@ -8,8 +8,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QRegularExpressionValidator>
 
 namespace kestrine {
 

@@ -77,7 +77,7 @@ void styleEditorDialog(QDialog &dialog)
     palette.setColor(QPalette::Base, AppColors::secondaryCardBackground());
     palette.setColor(QPalette::Button, AppColors::secondaryCardBackground());
     palette.setColor(QPalette::ButtonText, AppColors::primaryText());
-    palette.setColor(QPalette::PlaceholderText, AppColors::secondaryText());
+    palette.setColor(QPalette::PlaceholderText, AppColors::mutedText());
     dialog.setPalette(palette);
     dialog.setAutoFillBackground(true);
 }

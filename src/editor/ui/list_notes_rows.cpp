@@ -9,7 +9,6 @@
 #include "app/app_controller.h"
 #include "uikit/app_colors.h"
 
-#include <QContextMenuEvent>
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>

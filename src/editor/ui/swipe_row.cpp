@@ -68,13 +68,16 @@ bool SwipeRow::swipe(Direction direction)
 {
     if (!canSwipe(direction))
         return false;
+    // The action may rebuild the list and so delete this row: run a copy and check afterwards.
     QPointer<SwipeRow> self(this);
     if (direction == Direction::toStart) {
         // The row stays pushed aside while the confirmation is open.
         setOffset(-width());
-        _remove();
+        const auto remove = _remove;
+        remove();
     } else {
-        _copy();
+        const auto copy = _copy;
+        copy();
     }
     if (self)
         setOffset(0);
@@ -130,8 +133,10 @@ void SwipeRow::mouseReleaseEvent(QMouseEvent *event)
     _pressed = false;
     event->accept();
     if (!_dragging) {
-        if (_tap && rect().contains(event->position().toPoint()))
-            _tap();
+        if (_tap && rect().contains(event->position().toPoint())) {
+            const auto tap = _tap;
+            tap();
+        }
         return;
     }
     _dragging = false;
@@ -151,11 +156,13 @@ void SwipeRow::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_D && event->modifiers() == Qt::ControlModifier && _copy) {
-        _copy();
+        const auto copy = _copy;
+        copy();
         return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && _tap) {
-        _tap();
+        const auto tap = _tap;
+        tap();
         return;
     }
     QWidget::keyPressEvent(event);
