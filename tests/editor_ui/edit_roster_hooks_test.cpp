@@ -380,5 +380,18 @@ TEST_F(EditRosterHooksTest, TheDockedBrowserOffersAForcePickerWithSeveralForces)
     waitForSaves(list->id);
 }
 
+TEST_F(EditRosterHooksTest, GuardedBackSavesTheRoster)
+{
+    AppController &app = makeLoadedController();
+    const ArmyListPtr list = savedRoster(app, u"Before"_qs);
+    auto screen = openScreen(app, list);
+    app.armyList().value()->name = u"After"_qs;
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+    QCoreApplication::sendEvent(screen.get(), &back);
+    EXPECT_TRUE(back.isAccepted());
+    waitForSaves(list->id);
+    EXPECT_EQ(runTask(app.loadFullArmyList(list->id))->name, u"After");
+}
+
 } // namespace
 } // namespace kestrine::test

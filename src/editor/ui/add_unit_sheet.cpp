@@ -212,7 +212,7 @@ void AddUnitSheet::setHobbyTotals(HobbyTotals totals, QList<HobbyStage> stages)
     _spareOnly->setToolTip(QStringLiteral("Only show units you still own a spare of at this hobby stage or better"));
     connect(_spareOnly, &QCheckBox::toggled, this, &AddUnitSheet::rebuild);
     row->addWidget(_spareOnly);
-    row->addWidget(secondaryLabel(QStringLiteral("🖌"), _hobbyRow));
+    row->addWidget(secondaryLabel(QStringLiteral("✎"), _hobbyRow));
     row->addWidget(secondaryLabel(QStringLiteral("Spare models"), _hobbyRow));
     _spareStage = new QComboBox(_hobbyRow);
     _spareStage->setObjectName(QStringLiteral("spareStage"));
@@ -347,7 +347,7 @@ QWidget *AddUnitSheet::buildTile(const AddUnitCandidate &candidate)
     if (_onOpenReference) {
         auto *book = new QToolButton(row);
         book->setObjectName(QStringLiteral("referenceButton"));
-        book->setText(QStringLiteral("📖"));
+        book->setText(QStringLiteral("ℹ"));
         book->setAutoRaise(true);
         book->setToolTip(QStringLiteral("Datasheet"));
         const AddUnitCandidate chosen = candidate;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,6 +89,41 @@ private:
     SelectionPtr _unit;
 };
 
+// Paints the pane divider's resting line halfway from the card border to the muted text, which
+// the border colour alone does not give in dark themes; dragging keeps the divider's own look.
+class DividerInk final : public QObject
+{
+public:
+    explicit DividerInk(SplitPaneDivider *divider)
+        : QObject(divider)
+        , _divider(divider)
+    {
+        divider->installEventFilter(this);
+    }
+
+    static QColor color()
+    {
+        const QColor border = AppColors::cardBorder();
+        const QColor muted = AppColors::mutedText();
+        return QColor((border.red() + muted.red()) / 2, (border.green() + muted.green()) / 2,
+                      (border.blue() + muted.blue()) / 2);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || _divider->isDragging())
+            return QObject::eventFilter(watched, event);
+        QPainter painter(_divider);
+        const int line = _divider->lineWidth();
+        painter.fillRect(QRect((_divider->width() - line) / 2, 0, line, _divider->height()), color());
+        return true;
+    }
+
+private:
+    SplitPaneDivider *_divider;
+};
+
 } // namespace
 
 EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &arguments, QWidget *parent)
@@ -149,10 +185,10 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
 
     auto *view = new QToolButton(bar);
     view->setObjectName(QStringLiteral("viewRosterButton"));
-    view->setText(QStringLiteral("👁"));
+    view->setText(QStringLiteral("View"));
     view->setToolTip(QStringLiteral("View roster"));
     view->setAutoRaise(true);
-    view->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; }").arg(css(AppColors::primaryText())));
+    view->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(css(AppColors::primaryText())));
     connect(view, &QToolButton::clicked, this, [this] {
         NavigationService::toNamed(routes::viewRoster, QVariant::fromValue(_controller.armyList().value()));
     });
@@ -176,6 +212,8 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     settings.minPaneWidth = 320;
     _pane = new SplitPane(_split, _scroll, settings, this);
     layout->addWidget(_pane, 1);
+    if (SplitPaneDivider *divider = _pane->divider())
+        new DividerInk(divider);
     connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::placeAddButton);
 
     _add = new QToolButton(this);

@@ -369,7 +369,7 @@ void EditRosterScreen::openAddUnitBrowser()
     picker->setPalette(palette);
     auto *layout = new QVBoxLayout(picker);
     for (const auto &force : forces) {
-        auto *row = new QPushButton(QStringLiteral("🛡  ") + force->name, picker);
+        auto *row = new QPushButton(QStringLiteral("⚔  ") + force->name, picker);
         row->setObjectName(QStringLiteral("forceChoice"));
         row->setFlat(true);
         row->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; padding: 10px; font-size: 15px; }")

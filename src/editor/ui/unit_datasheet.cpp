@@ -42,8 +42,13 @@ void addPickProfiles(AppController &controller, const Selection &node, const Sel
     for (const auto &child : node.selections.value_or(SelectionList{})) {
         if (const Shared<SelectionEntry> entry = controller.getSharedEntryForSelection(*child)) {
             if (const OptionalList<Profile> profiles = unseenProfiles(*entry, seen)) {
-                if (QWidget *section = SelectionInfoSections::buildProfile(profiles, *entry, *child, unit))
+                if (QWidget *section = SelectionInfoSections::buildProfile(profiles, *entry, *child, unit)) {
+                    auto *name = new QLabel(child->name, layout->parentWidget());
+                    name->setObjectName(QStringLiteral("datasheetPick"));
+                    name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(css(AppColors::primaryText())));
+                    layout->addWidget(name);
                     layout->addWidget(section);
+                }
             }
             for (const auto &rule : entry->rules.value_or(SharedList<Rule>{})) {
                 if (!ruleNames.contains(rule->name)) {
