@@ -143,7 +143,7 @@ TEST_F(AddUnitSheetTest, SpareModelsFilterCountsLaterStagesAndFallsBackToTheName
 
 TEST_F(AddUnitSheetTest, ReferenceButtonsOpenTheirCandidateAndTheCheckMarkClearsAfterASecond)
 {
-    test::ManualClock manual;
+    test::ManualClock manual(clock().now());
     ScopedClockOverride override(manual);
     QStringList opened;
     sheet.setReferenceAction([&opened](const AddUnitCandidate &c) { opened << c.entry->name; });

@@ -228,7 +228,7 @@ TEST_F(EditRosterHooksTest, ClosingTheSelectionEditorReloadsOnlyADownload)
 
 TEST_F(EditRosterHooksTest, ACompletedSyncFlashesForOneSecond)
 {
-    ManualClock manual;
+    ManualClock manual(clock().now());
     ScopedClockOverride override(manual);
     AppController &app = makeController();
     const auto sync = registerSync();
