@@ -364,15 +364,15 @@ void EditRosterScreen::rebuildBody()
         if (forces.size() == 1) {
             layout->addWidget(buildForceCategories(forces.front(), body));
         } else {
-            auto *heading = new QLabel(QStringLiteral("Forces"), body);
-            heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(css(AppColors::primaryText())));
-            layout->addWidget(heading);
-            for (const auto &force : forces) {
-                auto *name = new QLabel(force->name, body);
+            const bool forcesOpen = !_collapsed.contains(QStringLiteral("forces"));
+            layout->addWidget(collapsibleHeading(QStringLiteral("Forces"), QStringLiteral("forces"), 18, body));
+            for (const auto &force : forcesOpen ? forces : ForceList{}) {
+                const QString key = QStringLiteral("force:") + force->id;
+                QWidget *name = collapsibleHeading(force->name, key, 16, body);
                 name->setObjectName(QStringLiteral("forceName"));
-                name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(css(AppColors::headingText())));
                 layout->addWidget(name);
-                layout->addWidget(buildForceCategories(force, body));
+                if (!_collapsed.contains(key))
+                    layout->addWidget(buildForceCategories(force, body));
             }
         }
         layout->addSpacing(88);
@@ -386,6 +386,23 @@ void EditRosterScreen::rebuildBody()
     _scroll->verticalScrollBar()->setValue(scroll);
     refreshDock();
     placeAddButton();
+}
+
+QWidget *EditRosterScreen::collapsibleHeading(const QString &text, const QString &key, int size, QWidget *parent)
+{
+    const bool collapsed = _collapsed.contains(key);
+    auto *heading = new QToolButton(parent);
+    heading->setText((collapsed ? QStringLiteral("▸ ") : QStringLiteral("▾ ")) + text);
+    heading->setAutoRaise(true);
+    heading->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: %2px; font-weight: bold; border: none; }")
+                               .arg(css(AppColors::headingText()))
+                               .arg(size));
+    connect(heading, &QToolButton::clicked, this, [this, key] {
+        if (!_collapsed.remove(key))
+            _collapsed.insert(key);
+        rebuildBody();
+    });
+    return heading;
 }
 
 QWidget *EditRosterScreen::navRow(const ForcePtr &force, const SelectionPtr &unit, QWidget *parent)

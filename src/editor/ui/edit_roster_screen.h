@@ -73,8 +73,6 @@ public:
     [[nodiscard]] DatasheetFollow &datasheet() const { return *_datasheet; }
     // Unit rows show their hobby chip only while this is on.
     [[nodiscard]] bool showHobby() const { return _showHobby; }
-    // Entries whose add button in a category sheet was pressed less than a second ago.
-    [[nodiscard]] QHash<QString, bool> &addingEntries() { return _addingEntries; }
     [[nodiscard]] const Rx<bool> &justSynced() const { return _justSynced; }
     // Raised at every change notification of the edited roster.
     [[nodiscard]] int listVersion() const { return _listVersion; }
@@ -120,6 +118,8 @@ private:
     void rebuildBody();
     void refreshHeader();
     QWidget *buildForceCategories(const ForcePtr &force, QWidget *parent);
+    // A heading that opens and closes what follows it; the closed keys live in _collapsed.
+    QWidget *collapsibleHeading(const QString &text, const QString &key, int size, QWidget *parent);
     QWidget *navRow(const ForcePtr &force, const SelectionPtr &unit, QWidget *parent);
     AddUnitSheet::AddAction addActionFor(const ForcePtr &force);
     void placeAddButton();
@@ -152,7 +152,6 @@ private:
     bool _showHobby = false;
     bool _hobbyWatched = false;
     int _listVersion = 0;
-    QHash<QString, bool> _addingEntries;
     Rx<bool> _justSynced{false};
     QString _dockForceId;
     QString _dockCandidatesKey;
@@ -175,7 +174,8 @@ private:
     QWidget *_body = nullptr;
     ClockTimer _loadTimeout;
     ClockTimer _syncFlash;
-    // Collapsed category cards, "<force id>|<category id>", kept while the screen lives.
+    // Closed headings while the screen lives: category cards "<force id>|<category id>", the
+    // "forces" section and "force:<id>" tiles.
     QSet<QString> _collapsed;
     RxSubscription _listWorker;
     RxSubscription _violationsWorker;
