@@ -286,8 +286,10 @@ void AddUnitSheet::rebuild()
     _count->setText(QString::number(_listed.size()));
 
     while (QLayoutItem *item = _rows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     if (_listed.empty()) {
@@ -350,6 +352,7 @@ QWidget *AddUnitSheet::buildTile(const AddUnitCandidate &candidate)
         book->setText(QStringLiteral("ℹ"));
         book->setAutoRaise(true);
         book->setToolTip(QStringLiteral("Datasheet"));
+        book->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; }").arg(colorCss(AppColors::primaryText())));
         const AddUnitCandidate chosen = candidate;
         connect(book, &QToolButton::clicked, this, [this, chosen] { _onOpenReference(chosen); });
         rowLayout->addWidget(book);

@@ -295,8 +295,10 @@ void EditRosterScreen::refreshDock()
     const ArmyListPtr list = _controller.armyList().value();
     const auto clear = [layout] {
         while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *widget = item->widget())
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
                 widget->deleteLater();
+            }
             delete item;
         }
     };
