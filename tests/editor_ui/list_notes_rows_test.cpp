@@ -102,6 +102,10 @@ TEST_F(ListNotesRowsTest, NotesAreEditedDuplicatedAndRemovedFromTheirRows)
     EXPECT_EQ(question->title, u"Remove Note");
     EXPECT_EQ(question->text, u"Are you sure you want to remove \"Backup\"?");
     EXPECT_EQ(noteNames().size(), 3);
+    answerNextQuestion(u"Remove"_qs);
+    press(row(u"listNoteRow"_qs, u"Backup"_qs), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(noteNames(), (QStringList{u"Plan"_qs, u"Plan Copy 1"_qs}));
     for (const QString &note : noteNames()) {
         answerNextQuestion(u"Remove"_qs);
         trigger(row(u"listNoteRow"_qs, note), u"remove"_qs);

@@ -8,12 +8,12 @@ namespace {
 const QColor kBuilt(u"#1e88e5"_qs);
 const QColor kPainted(u"#43a047"_qs);
 
-std::vector<HobbyStage> stages()
+QList<HobbyStage> stages()
 {
-    return {{u"unbuilt"_qs, u"Purchased"_qs, QColor()},
-            {u"built"_qs, u"Built"_qs, kBuilt},
-            {u"primed"_qs, u"Primed"_qs, QColor(u"#9e9e9e"_qs)},
-            {u"painted"_qs, u"Painted"_qs, kPainted}};
+    return {{u"unbuilt"_qs, u"Purchased"_qs, QString()},
+            {u"built"_qs, u"Built"_qs, kBuilt.name()},
+            {u"primed"_qs, u"Primed"_qs, u"#9e9e9e"_qs},
+            {u"painted"_qs, u"Painted"_qs, kPainted.name()}};
 }
 
 TEST(UnitHobbyChip, HalvesShowTheMostAndLeastAdvancedStagesReached)

@@ -18,19 +18,23 @@
 namespace kestrine::test {
 namespace {
 
-class FakeHobby final : public UnitHobbyTracking
+class FakeHobby final : public HobbyCollectionService, public HobbyStatusPicker
 {
 public:
-    std::vector<HobbyStage> activeStages() override
+    void backfillHobbyPointsFromList(const ArmyList &) override {}
+    std::optional<QStringList> knownUnitIds(const ArmyList &) override { return std::nullopt; }
+    void updateStaleUnits(const QString &, const QString &, const QStringList &) override {}
+    HobbyUnitTotals unallocatedStageTotals(const ArmyList &) override { return {}; }
+    Rx<int> &changeCount() override { return changes; }
+    QList<HobbyStage> activeStages() override
     {
-        return {{u"unbuilt"_qs, u"Purchased"_qs, QColor(u"#444444"_qs)},
-                {u"built"_qs, u"Built"_qs, QColor(u"#1e88e5"_qs)},
-                {u"painted"_qs, u"Painted"_qs, QColor(u"#43a047"_qs)}};
+        return {{u"unbuilt"_qs, u"Purchased"_qs, u"#444444"_qs},
+                {u"built"_qs, u"Built"_qs, u"#1e88e5"_qs},
+                {u"painted"_qs, u"Painted"_qs, u"#43a047"_qs}};
     }
     HobbyStageCounts allocationFor(const Selection &, const ArmyList &) override { return allocation; }
     std::vector<HobbyModelGroup> modelGroupsFor(const Selection &) override { return {{u"g1"_qs, u"Intercessors"_qs, 5}}; }
     QString entryNote(const QString &) override { return u"Magnetised"_qs; }
-    QCoro::Task<> saveUnitNote(QString, QString, QString, QString, QString) override { co_return; }
     QCoro::Task<> applyInstanceEdit(HobbyInstanceEdit edit) override
     {
         edits.push_back(std::move(edit));
@@ -43,6 +47,7 @@ public:
         co_return result;
     }
 
+    Rx<int> changes{0};
     HobbyStageCounts allocation;
     std::optional<HobbyStageCounts> pickerResult;
     std::vector<HobbyPickerRequest> requests;
@@ -138,7 +143,7 @@ TEST_F(UnitRowTest, SwipesAndKeysAskBeforeRemovingAndCopyOnlyWhileAllowed)
     EXPECT_EQ(count(), before + 2);
 
     answerNextQuestion(u"Remove"_qs);
-    press(rowOf(copy), Qt::Key_Delete);
+    EXPECT_TRUE(rowOf(copy)->swipe(SwipeRow::Direction::toStart));
     settle();
     ASSERT_TRUE(question.has_value());
     EXPECT_EQ(question->title, u"Remove Unit");
@@ -218,7 +223,8 @@ TEST_F(UnitRowTest, HobbyChipAndStatusGoThroughTheHobbyService)
     auto hobby = std::make_shared<FakeHobby>();
     hobby->allocation = {{u"g1::built"_qs, 2}, {u"g1::painted"_qs, 3}};
     hobby->pickerResult = HobbyStageCounts{{u"g1::painted"_qs, 5}};
-    Services::add<UnitHobbyTracking>(hobby);
+    Services::add<HobbyCollectionService>(hobby);
+    Services::add<HobbyStatusPicker>(hobby);
     screen->rosterChanged();
     settle();
     QWidget *chip = rowOf(squad)->hobbyChip();
@@ -244,7 +250,8 @@ TEST_F(UnitRowTest, HobbyChipAndStatusGoThroughTheHobbyService)
     hobby->pickerResult.reset();
     runTask(unit_actions::handleHobbyStatus(*screen, squad));
     EXPECT_EQ(hobby->edits.size(), 1u);
-    Services::remove<UnitHobbyTracking>();
+    Services::remove<HobbyStatusPicker>();
+    Services::remove<HobbyCollectionService>();
 }
 
 TEST_F(UnitRowTest, MathhammerOpensTheCalculatorRouteOnce)

@@ -51,6 +51,7 @@ SwipeRow::SwipeRow(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     _surface = new QFrame(this);
     _surface->setObjectName(QStringLiteral("swipeSurface"));
+    _surface->installEventFilter(this);
     layout->addWidget(_surface);
 }
 
@@ -91,28 +92,42 @@ void SwipeRow::setOffset(int offset)
     update();
 }
 
-void SwipeRow::mousePressEvent(QMouseEvent *event)
+bool SwipeRow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
+    if (watched == _surface) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return press(static_cast<const QMouseEvent &>(*event));
+        case QEvent::MouseMove:
+            return move(static_cast<const QMouseEvent &>(*event));
+        case QEvent::MouseButtonRelease:
+            return release(static_cast<const QMouseEvent &>(*event));
+        default:
+            break;
+        }
     }
-    _pressed = true;
-    _dragging = false;
-    _pressPos = event->position().toPoint();
-    event->accept();
+    return QWidget::eventFilter(watched, event);
 }
 
-void SwipeRow::mouseMoveEvent(QMouseEvent *event)
+bool SwipeRow::press(const QMouseEvent &event)
 {
-    if (!_pressed) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    const QPoint delta = event->position().toPoint() - _pressPos;
+    if (event.button() != Qt::LeftButton)
+        return false;
+    _pressed = true;
+    _dragging = false;
+    _pressPos = event.globalPosition().toPoint();
+    setFocus(Qt::MouseFocusReason);
+    return true;
+}
+
+bool SwipeRow::move(const QMouseEvent &event)
+{
+    if (!_pressed)
+        return false;
+    const QPoint delta = event.globalPosition().toPoint() - _pressPos;
     if (!_dragging) {
         if (std::abs(delta.x()) < QApplication::startDragDistance() || std::abs(delta.x()) < std::abs(delta.y()))
-            return;
+            return true;
         _dragging = true;
     }
     int offset = delta.x();
@@ -121,23 +136,20 @@ void SwipeRow::mouseMoveEvent(QMouseEvent *event)
     if (offset > 0 && !canSwipe(Direction::toEnd))
         offset = 0;
     setOffset(std::clamp(offset, -width(), width()));
-    event->accept();
+    return true;
 }
 
-void SwipeRow::mouseReleaseEvent(QMouseEvent *event)
+bool SwipeRow::release(const QMouseEvent &event)
 {
-    if (!_pressed || event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
+    if (!_pressed || event.button() != Qt::LeftButton)
+        return false;
     _pressed = false;
-    event->accept();
     if (!_dragging) {
-        if (_tap && rect().contains(event->position().toPoint())) {
+        if (_tap && rect().contains(mapFromGlobal(event.globalPosition().toPoint()))) {
             const auto tap = _tap;
             tap();
         }
-        return;
+        return true;
     }
     _dragging = false;
     const int travelled = _offset;
@@ -146,6 +158,7 @@ void SwipeRow::mouseReleaseEvent(QMouseEvent *event)
         swipe(Direction::toStart);
     else if (travelled >= threshold())
         swipe(Direction::toEnd);
+    return true;
 }
 
 void SwipeRow::keyPressEvent(QKeyEvent *event)

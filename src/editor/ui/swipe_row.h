@@ -44,9 +44,8 @@ public:
     bool swipe(Direction direction);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    // The surface takes the row's mouse presses, so filters on the row see no taps or drags.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -55,6 +54,9 @@ protected:
 private:
     void setOffset(int offset);
     void markFocus(bool focused);
+    bool press(const QMouseEvent &event);
+    bool move(const QMouseEvent &event);
+    bool release(const QMouseEvent &event);
 
     QFrame *_surface = nullptr;
     std::function<void()> _tap;

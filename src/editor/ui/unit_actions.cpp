@@ -195,7 +195,7 @@ private:
     QWidget *_content = nullptr;
 };
 
-HobbyPickerRequest pickerRequest(UnitHobbyTracking &hobby, const Selection &unit, const ArmyList &list)
+HobbyPickerRequest pickerRequest(HobbyCollectionService &hobby, const Selection &unit, const ArmyList &list)
 {
     HobbyPickerRequest request;
     request.counts = hobby.allocationFor(unit, list);
@@ -204,7 +204,7 @@ HobbyPickerRequest pickerRequest(UnitHobbyTracking &hobby, const Selection &unit
     request.note = hobby.entryNote(hobbyId);
     request.unitName = unit.name;
     request.saveNote = [faction = list.catalogue, system = list.gameSystemId, name = unit.name, hobbyId](const QString &note) {
-        if (UnitHobbyTracking *service = Services::tryFind<UnitHobbyTracking>())
+        if (HobbyCollectionService *service = Services::tryFind<HobbyCollectionService>())
             QCoro::connect(service->saveUnitNote(faction, system, name, note, hobbyId), qApp, [] {});
     };
     return request;
@@ -406,9 +406,10 @@ void openDamageCalculator(EditRosterScreen &screen, const SelectionPtr &unit)
 
 QCoro::Task<> handleHobbyStatus(EditRosterScreen &screen, SelectionPtr unit)
 {
-    UnitHobbyTracking *hobby = Services::tryFind<UnitHobbyTracking>();
+    HobbyCollectionService *hobby = Services::tryFind<HobbyCollectionService>();
+    HobbyStatusPicker *picker = Services::tryFind<HobbyStatusPicker>();
     const ArmyListPtr list = screen.controller().armyList().value();
-    if (!hobby) {
+    if (!hobby || !picker) {
         MessageBar bar;
         bar.style = MessageBar::Style::Error;
         bar.title = QStringLiteral("Hobby tracking");
@@ -421,10 +422,11 @@ QCoro::Task<> handleHobbyStatus(EditRosterScreen &screen, SelectionPtr unit)
         co_return;
     QPointer<EditRosterScreen> guard(&screen);
     const HobbyPickerRequest request = pickerRequest(*hobby, *unit, *list);
-    const std::optional<HobbyStageCounts> counts = co_await hobby->showStatusPicker(&screen, request);
+    const std::optional<HobbyStageCounts> counts = co_await picker->showStatusPicker(&screen, request);
     if (!counts)
         co_return;
-    UnitHobbyTracking *current = Services::tryFind<UnitHobbyTracking>();
+    // The services may have gone while the picker was open.
+    HobbyCollectionService *current = Services::tryFind<HobbyCollectionService>();
     if (!current)
         co_return;
     co_await current->applyInstanceEdit(instanceEdit(*unit, *list, request, *counts));

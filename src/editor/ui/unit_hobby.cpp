@@ -53,7 +53,7 @@ QColor hobbyUntrackedGrey()
     return QColor(0x7E, 0x85, 0x90);
 }
 
-HobbyChipColors hobbyChipColors(const std::vector<HobbyStage> &stages, const QMap<QString, qint64> &totals,
+HobbyChipColors hobbyChipColors(const QList<HobbyStage> &stages, const QMap<QString, qint64> &totals,
                                 qint64 totalModels)
 {
     const HobbyStage *most = nullptr;
@@ -69,7 +69,8 @@ HobbyChipColors hobbyChipColors(const std::vector<HobbyStage> &stages, const QMa
         counted += count;
     }
     const auto colorOf = [](const HobbyStage *stage) {
-        return stage && stage->color.isValid() ? stage->color : hobbyUntrackedGrey();
+        const QColor color = stage ? QColor(stage->color) : QColor();
+        return color.isValid() ? color : hobbyUntrackedGrey();
     };
     HobbyChipColors colors;
     colors.right = colorOf(most);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gamedata/army_list.h"
+#include "editor/hobby_collection_service.h"
 
 #include <QColor>
 #include <QMap>
@@ -16,24 +16,6 @@ class QWidget;
 
 namespace kestrine {
 
-// Models counted per stage, keyed by "<model group id>::<stage id>" or by a stage id alone.
-using HobbyStageCounts = QMap<QString, qint64>;
-
-struct HobbyStage
-{
-    QString id;
-    QString label;
-    // Invalid when the stage has no colour.
-    QColor color;
-};
-
-struct HobbyModelGroup
-{
-    QString id;
-    QString name;
-    qint64 count = 0;
-};
-
 // What the status picker is opened with.
 struct HobbyPickerRequest
 {
@@ -45,37 +27,13 @@ struct HobbyPickerRequest
     std::function<void(const QString &note)> saveNote;
 };
 
-// One edit of a unit's models in the hobby collection.
-struct HobbyInstanceEdit
-{
-    QString faction;
-    QString gameSystemId;
-    QString unitName;
-    HobbyStageCounts counts;
-    HobbyStageCounts previousCounts;
-    QString hobbyUnitId;
-    QMap<QString, QString> groupNames;
-    qint64 pointsPerModel = 0;
-};
-
-// The hobby collection as the unit rows use it: the models of a unit allocated to each stage,
-// the stage pipeline, and the status picker. Registered once the hobby services are up; the rows
-// ask the registry before every use and offer nothing hobby-related while it is missing.
-class UnitHobbyTracking
+// The hobby status picker of the hobby screens, registered with them; the unit rows open it for
+// one unit and treat a missing one like a missing collection.
+class HobbyStatusPicker
 {
 public:
-    virtual ~UnitHobbyTracking() = default;
-
-    // The active stages, least advanced first.
-    [[nodiscard]] virtual std::vector<HobbyStage> activeStages() = 0;
-    [[nodiscard]] virtual HobbyStageCounts allocationFor(const Selection &unit, const ArmyList &list) = 0;
-    [[nodiscard]] virtual std::vector<HobbyModelGroup> modelGroupsFor(const Selection &unit) = 0;
-    // The note of the unit's collection entry; empty when there is none.
-    [[nodiscard]] virtual QString entryNote(const QString &hobbyUnitId) = 0;
-    virtual QCoro::Task<> saveUnitNote(QString faction, QString gameSystemId, QString unitName, QString note,
-                                       QString hobbyUnitId) = 0;
-    virtual QCoro::Task<> applyInstanceEdit(HobbyInstanceEdit edit) = 0;
-    // The new counts by stage key, or none when the picker was dismissed.
+    virtual ~HobbyStatusPicker() = default;
+    // The new counts by "<group id>::<stage id>", or none when the picker was dismissed.
     virtual QCoro::Task<std::optional<HobbyStageCounts>> showStatusPicker(QWidget *parent,
                                                                           HobbyPickerRequest request) = 0;
 };
@@ -100,7 +58,7 @@ struct HobbyChipColors
 [[nodiscard]] QColor hobbyUntrackedGrey();
 // The right half shows the most advanced stage reached; the left half the least advanced one
 // when every model is counted, grey otherwise. A half without a stage or colour is grey.
-[[nodiscard]] HobbyChipColors hobbyChipColors(const std::vector<HobbyStage> &stages,
+[[nodiscard]] HobbyChipColors hobbyChipColors(const QList<HobbyStage> &stages,
                                               const QMap<QString, qint64> &totals, qint64 totalModels);
 
 } // namespace kestrine

@@ -11,9 +11,8 @@
 #include "rules/cost_service.h"
 #include "rules/leader_association_service.h"
 #include "rules/roster_utils.h"
-#include "shell/navigation_service.h"
-#include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "uikit/datasheet_follow.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -103,11 +102,8 @@ private:
 
 QWidget *buildHobbyChip(EditRosterScreen &screen, const Selection &unit, const ArmyList &list, QWidget *parent)
 {
-    AppController &controller = screen.controller();
-    const bool showHobby = controller.showHobbyStatus().value()
-        && GameProfiles::forSystemId(list.gameSystemId).supportsHobby;
-    UnitHobbyTracking *hobby = Services::tryFind<UnitHobbyTracking>();
-    if (!showHobby || !hobby || !hobbySelectionIsTrackable(unit))
+    HobbyCollectionService *hobby = Services::tryFind<HobbyCollectionService>();
+    if (!screen.showHobby() || !hobby || !hobbySelectionIsTrackable(unit))
         return nullptr;
     const auto totals = hobbyStageTotals(hobby->allocationFor(unit, list));
     return new HobbyChip(hobbyChipColors(hobby->activeStages(), totals, hobbyTotalModels(hobby->modelGroupsFor(unit))),
@@ -329,7 +325,11 @@ QMenu *UnitRow::buildMenu(QWidget *parent)
     QPointer<UnitRow> self(this);
     EditRosterScreen *screen = &_screen;
     const SelectionPtr unit = _unit;
-    add(QStringLiteral("edit"), QStringLiteral("Edit"), [self] { if (self) self->open(); });
+    add(QStringLiteral("edit"), QStringLiteral("Edit"), [screen, unit] {
+        screen->openEditor(unit);
+        if (screen->datasheet().isOpen())
+            screen->followDatasheet(unit, false);
+    });
     add(QStringLiteral("duplicate"), QStringLiteral("Duplicate"), [self] { if (self) self->duplicate(); });
     add(QStringLiteral("rename"), QStringLiteral("Rename"), [screen, unit] { unit_actions::showRenameDialog(*screen, unit); });
     add(QStringLiteral("notes"), QStringLiteral("Notes"), [screen, unit] { unit_actions::showNotesDialog(*screen, unit); });
@@ -435,13 +435,7 @@ namespace kestrine {
 
 void UnitRow::open()
 {
-    AppController &controller = _screen.controller();
-    controller.selectedSelection().setValue(_unit);
-    SelectionUpdateOptions options;
-    options.isReload = true;
-    options.persist = false;
-    controller.updateSelectedSelection(*_unit, options);
-    NavigationService::toNamed(routes::editSelection, QVariant::fromValue(controller.armyList().value()));
+    _screen.openSelection(_unit);
 }
 
 } // namespace kestrine
