@@ -254,6 +254,30 @@ TEST_F(UnitRowTest, HobbyChipAndStatusGoThroughTheHobbyService)
     Services::remove<HobbyCollectionService>();
 }
 
+TEST_F(UnitRowTest, EveryRowEditAsksForTheDelayedUpload)
+{
+    auto sync = std::make_shared<UploadCounter>();
+    Services::add<ListSyncService>(sync);
+    openEditor(u"Crusade Force"_qs);
+    const SelectionPtr squad = addUnit(u"Intercessor Squad"_qs);
+    ASSERT_NE(squad, nullptr);
+    const qsizetype afterAdd = sync->uploads.size();
+    rowOf(squad)->duplicate();
+    settle();
+    rowOf(squad)->deployChip()->click();
+    settle();
+    edited()->setCounter(u"CP"_qs, 1);
+    screen->listChangedWithoutRules();
+    settle();
+    screen->findChild<QWidget *>(u"listCounterRow"_qs)->findChild<QToolButton *>(u"counterPlus"_qs)->click();
+    settle();
+    EXPECT_EQ(sync->uploads.size(), afterAdd + 3);
+    for (const QString &id : sync->uploads)
+        EXPECT_EQ(id, list->id);
+    screen.reset();
+    Services::remove<ListSyncService>();
+}
+
 TEST_F(UnitRowTest, MathhammerOpensTheCalculatorRouteOnce)
 {
     openEditor();

@@ -2,6 +2,7 @@
 
 #include "editor/ui/counted_text_edit.h"
 #include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/row_edits.h"
 
 #include "app/app_controller.h"
 #include "foundation/app_snackbar.h"
@@ -296,7 +297,7 @@ void showAttachDialog(EditRosterScreen &screen, const SelectionPtr &unit)
         if (!guard || dialog->chosenId().isEmpty())
             return;
         unit->attached = dialog->chosenId();
-        guard->rosterChanged();
+        row_edits::unitEdited(*guard);
     });
     dialog->open();
 }

@@ -4,6 +4,7 @@
 #include "editor/ui/counter_dialog.h"
 #include "editor/ui/edit_roster_dialogs.h"
 #include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/row_edits.h"
 #include "editor/ui/swipe_row.h"
 
 #include "app/app_controller.h"
@@ -131,7 +132,7 @@ void changeList(EditRosterScreen &screen, void (ArmyList::*operation)(const QStr
 {
     if (const ArmyListPtr list = screen.controller().armyList().value()) {
         ((*list).*operation)(name);
-        screen.listChangedWithoutRules();
+        row_edits::listEdited(screen);
     }
 }
 
@@ -225,7 +226,7 @@ SwipeRow *counterRow(EditRosterScreen &screen, const QString &name, qint64 value
                 list->incrementCounter(name);
             else
                 list->decrementCounter(name);
-            target->listChangedWithoutRules();
+            row_edits::listEdited(*target);
         }
     };
     const QString buttonStyle = QStringLiteral("QToolButton { color: %1; font-size: 16px; }").arg(css(AppColors::primaryText()));
@@ -310,7 +311,7 @@ QDialog *showNoteEditDialog(EditRosterScreen &screen, const QString &name, const
         if (newName != name)
             list->removeNamedNote(name);
         list->setNamedNote(newName, textField->text());
-        guard->listChangedWithoutRules();
+        row_edits::listEdited(*guard);
     });
     dialog->resize(440, dialog->sizeHint().height());
     dialog->open();
@@ -335,7 +336,7 @@ QDialog *showCounterEditDialog(EditRosterScreen &screen, const QString &name, qi
                 counters << QStringLiteral("%1: %2").arg(counter).arg(count);
         }
         qDebug().noquote() << QStringLiteral("Counters after saving: {") + counters.join(QStringLiteral(", ")) + u'}';
-        guard->listChangedWithoutRules();
+        row_edits::listEdited(*guard);
     });
 }
 

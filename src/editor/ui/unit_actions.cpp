@@ -3,6 +3,7 @@
 #include "editor/ui/counter_dialog.h"
 #include "editor/ui/edit_roster_dialogs.h"
 #include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/row_edits.h"
 #include "editor/ui/unit_hobby.h"
 
 #include "app/app_controller.h"
@@ -88,7 +89,7 @@ private:
     void changed()
     {
         if (_screen)
-            _screen->listChangedWithoutRules();
+            row_edits::listEdited(*_screen);
         rebuild();
     }
 
@@ -294,7 +295,7 @@ QCoro::Task<> resetUnitDefault(EditRosterScreen &screen, SelectionPtr unit, std:
 void detachUnit(EditRosterScreen &screen, Selection &unit)
 {
     unit.attached.reset();
-    screen.rosterChanged();
+    row_edits::unitEdited(screen);
 }
 
 bool renameUnit(EditRosterScreen &screen, Selection &unit, const QString &text)
@@ -303,7 +304,7 @@ bool renameUnit(EditRosterScreen &screen, Selection &unit, const QString &text)
     if (name.isEmpty())
         return false;
     unit.rename(name);
-    screen.rosterChanged();
+    row_edits::unitEdited(screen);
     return true;
 }
 
@@ -345,7 +346,7 @@ QDialog *showNotesDialog(EditRosterScreen &screen, const SelectionPtr &unit)
     QObject::connect(dialog, &QDialog::accepted, &screen, [guard, unit, dialog] {
         unit->setNotes(dialog->text());
         if (guard)
-            guard->listChangedWithoutRules();
+            row_edits::listEdited(*guard);
     });
     dialog->open();
     dialog->editor()->setFocus();
@@ -361,7 +362,7 @@ QDialog *showUnitCounterEditDialog(EditRosterScreen &screen, const QString &name
         unit->setCounter(edit.name, edit.value);
         if (!guard)
             return;
-        guard->listChangedWithoutRules();
+        row_edits::listEdited(*guard);
         showCountersDialog(*guard, unit);
     });
 }

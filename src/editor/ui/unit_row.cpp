@@ -2,6 +2,7 @@
 
 #include "editor/ui/edit_roster_dialogs.h"
 #include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/row_edits.h"
 #include "editor/ui/unit_actions.h"
 #include "editor/ui/unit_hobby.h"
 
@@ -384,14 +385,14 @@ void UnitRow::contextMenuEvent(QContextMenuEvent *event)
 void UnitRow::duplicate()
 {
     _force->selections.push_back(_unit->clone());
-    _screen.rosterChanged();
+    row_edits::unitEdited(_screen);
 }
 
 void UnitRow::remove()
 {
     _screen.closeUnitPaneFor(_unit);
     _force->removeSelection(_unit);
-    _screen.rosterChanged();
+    row_edits::unitEdited(_screen);
 }
 
 void UnitRow::askRemove()
@@ -404,7 +405,7 @@ void UnitRow::askRemove()
         return;
     screen.closeUnitPaneFor(unit);
     force->removeSelection(unit);
-    screen.rosterChanged();
+    row_edits::unitEdited(screen);
 }
 
 void UnitRow::toggleDeployed()
@@ -426,7 +427,7 @@ void UnitRow::toggleDeployed()
             }
         }
     }
-    _screen.rosterChanged();
+    row_edits::unitEdited(_screen);
 }
 
 } // namespace kestrine
