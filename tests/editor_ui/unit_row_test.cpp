@@ -1,6 +1,7 @@
 #include "rows_fixture.h"
 
 #include "editor/ui/unit_actions.h"
+#include "editor/ui/subfaction_host_tiles.h"
 #include "editor/ui/unit_hobby.h"
 
 #include "rules/cost_service.h"
@@ -54,9 +55,46 @@ public:
     std::vector<HobbyInstanceEdit> edits;
 };
 
+class FakeTiles final : public SubfactionHostTiles
+{
+public:
+    QWidget *build(const ArmyListPtr &, const SelectionPtr &selection, const GameProfile &profile,
+                   std::function<void()> open, QWidget *parent) override
+    {
+        auto *view = new QWidget(parent);
+        view->setObjectName(u"hostTiles"_qs);
+        built << selection->name + u"/"_qs + profile.id;
+        opener = std::move(open);
+        return view;
+    }
+    QStringList built;
+    std::function<void()> opener;
+};
+
 class UnitRowTest : public RowsFixture
 {
 };
+
+TEST(SubfactionHostTilesTest, TakeTheForceOptionsSelectionOutside40kOnly)
+{
+    struct Case
+    {
+        const char *name;
+        QString selection;
+        GameProfile profile;
+        bool applies;
+    };
+    const std::vector<Case> cases{
+        {"force options outside 40k", u"Force Options"_qs, GameProfiles::quorvane(), true},
+        {"another unit", u"Captain"_qs, GameProfiles::quorvane(), false},
+        {"40k's own host name", u"Detachment"_qs, GameProfiles::wh40k10e(), false},
+        {"a game without a host name", u""_qs, GameProfiles::generic(u"oldgame"_qs), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SubfactionHostTiles::appliesTo(Selection(u"s"_qs, c.selection, u"e"_qs, 1), c.profile), c.applies);
+    }
+}
 
 TEST_F(UnitRowTest, MenuOffersWhatTheUnitAllowsAndAttachmentLinesFollow)
 {
@@ -75,6 +113,13 @@ TEST_F(UnitRowTest, MenuOffersWhatTheUnitAllowsAndAttachmentLinesFollow)
     menu.reset(rowOf(squad)->buildMenu(nullptr));
     EXPECT_FALSE(menuKeys(menu.get()).contains(u"attach"_qs));
     EXPECT_FALSE(menuKeys(menu.get()).contains(u"detach"_qs));
+    // Shift+F10 opens the same menu from the keyboard.
+    press(rowOf(squad), Qt::Key_F10, Qt::ShiftModifier);
+    auto *popup = rowOf(squad)->findChild<QMenu *>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(menuKeys(popup), menuKeys(menu.get()));
+    popup->close();
 
     captain->attached = squad->id;
     screen->rosterChanged();
@@ -276,6 +321,39 @@ TEST_F(UnitRowTest, EveryRowEditAsksForTheDelayedUpload)
         EXPECT_EQ(id, list->id);
     screen.reset();
     Services::remove<ListSyncService>();
+}
+
+TEST_F(UnitRowTest, OutsideFortyKTheForceOptionsShowAsTilesAndTheCalculatorIsTheDamageOne)
+{
+    auto tiles = std::make_shared<FakeTiles>();
+    Services::add<SubfactionHostTiles>(tiles);
+    openEditor();
+    NavigatorView root(NavigationService::rootNavigatorKey(), 0, routes::about);
+    const SelectionPtr captain = addUnit(u"Captain"_qs);
+    ASSERT_NE(captain, nullptr);
+    EXPECT_TRUE(tiles->built.isEmpty());
+
+    // The same roster read as a Quorvane list.
+    edited()->gameSystemId = u"quorvane"_qs;
+    captain->rename(u"Force Options"_qs);
+    screen->listChangedWithoutRules();
+    settle();
+    EXPECT_EQ(tiles->built, QStringList{u"Force Options/quorvane"_qs});
+    EXPECT_EQ(rowOf(captain), nullptr);
+    ASSERT_NE(screen->findChild<QWidget *>(u"hostTiles"_qs), nullptr);
+    tiles->opener();
+    EXPECT_EQ(controller->selectedSelection().value(), captain);
+
+    Services::remove<SubfactionHostTiles>();
+    screen->listChangedWithoutRules();
+    settle();
+    ASSERT_NE(rowOf(captain), nullptr);
+    std::unique_ptr<QMenu> menu(rowOf(captain)->buildMenu(nullptr));
+    ASSERT_NE(menuAction(menu.get(), u"mathhammer"_qs), nullptr);
+    EXPECT_EQ(menuAction(menu.get(), u"mathhammer"_qs)->text(), u"Damage calculator");
+    menuAction(menu.get(), u"mathhammer"_qs)->trigger();
+    settle();
+    EXPECT_EQ(root.routeNames().last(), u"/qv-calculator");
 }
 
 TEST_F(UnitRowTest, MathhammerOpensTheCalculatorRouteOnce)

@@ -2,6 +2,7 @@
 
 #include "editor/ui/add_unit_sheet.h"
 #include "editor/ui/list_notes_rows.h"
+#include "editor/ui/subfaction_host_tiles.h"
 #include "editor/ui/unit_row.h"
 
 #include "app/app_controller.h"
@@ -478,7 +479,11 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force, QWidget *
             const bool under = std::any_of(unit->categories->begin(), unit->categories->end(), [&](const Category &c) {
                 return c.primary && c.entryId == category->id;
             });
-            if (under)
+            if (!under)
+                continue;
+            if (QWidget *tiles = subfactionHostTilesFor(*this, unit, card))
+                cardLayout->addWidget(tiles);
+            else
                 cardLayout->addWidget(navRow(force, unit, card));
         }
         if (!collapsed && category->name == u"Configuration")

@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -380,6 +381,15 @@ void UnitRow::contextMenuEvent(QContextMenuEvent *event)
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                    : mapToGlobal(QPoint(width() / 2, height() / 2));
     showMenuAt(at);
+}
+
+void UnitRow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        showMenuAt(mapToGlobal(QPoint(width() / 2, height() / 2)));
+        return;
+    }
+    SwipeRow::keyPressEvent(event);
 }
 
 void UnitRow::duplicate()

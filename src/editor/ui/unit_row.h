@@ -55,6 +55,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Shift+F10 opens the unit menu, as the menu key does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showMenuAt(const QPoint &globalPos);
