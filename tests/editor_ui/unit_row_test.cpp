@@ -75,6 +75,25 @@ class UnitRowTest : public RowsFixture
 {
 };
 
+TEST(UnitRowAbilities, BattleFormationsLetAUnitJoinOnlyFromAnAbilityDescription)
+{
+    const auto unitWith = [](const QString &typeName, const QString &characteristic, const QString &text) {
+        Selection unit(u"u"_qs, u"Unit"_qs, u"e"_qs, 1);
+        auto profile = std::make_shared<Profile>();
+        profile->typeName = typeName;
+        profile->characteristics.emplace_back(characteristic, u"t"_qs, text);
+        unit.profiles = ProfileList{profile};
+        return unit;
+    };
+    const QString rule = u"When you Declare Battle Formations, this unit can JOIN a Bodyguard unit."_qs;
+    EXPECT_TRUE(UnitRow::hasBattleFormationAbility(unitWith(u"Abilities"_qs, u"Description"_qs, rule)));
+    EXPECT_TRUE(UnitRow::hasBattleFormationAbility(unitWith(u"Unit Abilities"_qs, u"description"_qs, rule)));
+    EXPECT_FALSE(UnitRow::hasBattleFormationAbility(unitWith(u"Weapons"_qs, u"Description"_qs, rule)));
+    EXPECT_FALSE(UnitRow::hasBattleFormationAbility(unitWith(u"Abilities"_qs, u"Range"_qs, rule)));
+    EXPECT_FALSE(UnitRow::hasBattleFormationAbility(
+        unitWith(u"Abilities"_qs, u"Description"_qs, u"When you Declare Battle Formations, deploy it."_qs)));
+}
+
 TEST(SubfactionHostTilesTest, TakeTheForceOptionsSelectionOutside40kOnly)
 {
     struct Case
