@@ -336,6 +336,24 @@ TEST_F(EditRosterHooksTest, WithTheDatasheetTabInFrontATapOnlyFollowsTheDatashee
     waitForSaves(list->id);
 }
 
+TEST_F(EditRosterHooksTest, AddingKeepsTheUnitPaneOnItsUnit)
+{
+    AppController &app = makeLoadedController();
+    const ArmyListPtr list = savedRoster(app);
+    auto screen = openScreen(app, list, 1300);
+    addNamed(*screen, u"Captain"_qs);
+    const SelectionPtr captain = unitNamed(*app.armyList().value(), u"Captain"_qs);
+    screen->openEditor(captain, false);
+    settle();
+    ASSERT_NE(screen->split()->topOf(u"unit"_qs), nullptr);
+    addNamed(*screen, u"Intercessor Squad"_qs);
+    EXPECT_EQ(app.selectedSelection().value(), captain);
+    ASSERT_NE(screen->split()->topOf(u"unit"_qs), nullptr);
+    // Removing the unit the pane shows closes the pane.
+    screen->closeUnitPaneFor(captain);
+    EXPECT_EQ(screen->split()->topOf(u"unit"_qs), nullptr);
+}
+
 TEST_F(EditRosterHooksTest, TheDockedBrowserOffersAForcePickerWithSeveralForces)
 {
     AppController &app = makeLoadedController();

@@ -45,7 +45,7 @@ void addPickProfiles(AppController &controller, const Selection &node, const Sel
                 if (QWidget *section = SelectionInfoSections::buildProfile(profiles, *entry, *child, unit)) {
                     auto *name = new QLabel(child->name, layout->parentWidget());
                     name->setObjectName(QStringLiteral("datasheetPick"));
-                    name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(css(AppColors::primaryText())));
+                    name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(css(AppColors::primaryText())));
                     layout->addWidget(name);
                     layout->addWidget(section);
                 }
