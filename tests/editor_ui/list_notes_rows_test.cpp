@@ -74,6 +74,14 @@ TEST_F(ListNotesRowsTest, NotesAreEditedDuplicatedAndRemovedFromTheirRows)
     settle();
     EXPECT_EQ(presenter.bars.back().message, u"Note name cannot be empty");
     EXPECT_TRUE(dialog->isVisible());
+    // Nor is a name of characters the roster drops.
+    name->setText(u"{}"_qs);
+    presenter.bars.clear();
+    clickButton(dialog, u"Save"_qs);
+    settle();
+    ASSERT_FALSE(presenter.bars.empty());
+    EXPECT_EQ(presenter.bars.back().message, u"Note name cannot be empty");
+    EXPECT_TRUE(dialog->isVisible());
     name->setText(u" Plan "_qs);
     saveScreenshot(*dialog, u"list_note_dialog"_qs);
     clickButton(dialog, u"Save"_qs);
@@ -136,6 +144,12 @@ TEST_F(ListNotesRowsTest, CountersStepRenameAndIgnoreTheCopyPreference)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->valueField()->text(), u"-1");
     EXPECT_EQ(dialog->valueField()->placeholderText(), u"0");
+    // A name the roster cannot store keeps the counter under its old name.
+    dialog->nameField()->setText(u"[]"_qs);
+    dialog->save();
+    settle();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(edited()->counters->value(u"CP"_qs, 99), -1);
     dialog->nameField()->setText(u"VP"_qs);
     dialog->valueField()->setText(u"3"_qs);
     saveScreenshot(*dialog, u"list_counter_dialog"_qs);

@@ -2,6 +2,7 @@
 
 #include "editor/ui/edit_roster_dialogs.h"
 
+#include "foundation/text_sanitization_utils.h"
 #include "uikit/app_colors.h"
 
 #include <QDialogButtonBox>
@@ -51,7 +52,9 @@ qint64 CounterEditDialog::parseValue(const QString &text)
 void CounterEditDialog::save()
 {
     const QString name = _name->text().trimmed();
-    if (name.isEmpty()) {
+    // A name made only of characters the roster cannot store would empty out, and a rename
+    // would then drop the counter it came from.
+    if (TextSanitizationUtils::sanitizeText(name, 50).isEmpty()) {
         showEntryError(QStringLiteral("Counter name cannot be empty"));
         return;
     }

@@ -8,6 +8,7 @@
 #include "editor/ui/swipe_row.h"
 
 #include "app/app_controller.h"
+#include "foundation/text_sanitization_utils.h"
 #include "uikit/app_colors.h"
 
 #include <QDebug>
@@ -300,7 +301,8 @@ QDialog *showNoteEditDialog(EditRosterScreen &screen, const QString &name, const
     QPointer<EditRosterScreen> guard(&screen);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [guard, dialog, nameField, textField, name] {
         const QString newName = nameField->text().trimmed();
-        if (newName.isEmpty()) {
+        // A name the roster cannot store would empty out and replace the note it came from.
+        if (TextSanitizationUtils::sanitizeText(newName, 50).isEmpty()) {
             showEntryError(QStringLiteral("Note name cannot be empty"));
             return;
         }
