@@ -226,8 +226,14 @@ TEST_F(EditRosterDialogsTest, UnitNotesAndRenameDialogsSaveWhatIsTyped)
     QDialog *rename = unit_actions::showRenameDialog(*screen, squad);
     auto *field = rename->findChild<QLineEdit *>();
     EXPECT_EQ(field->maxLength(), 50);
-    field->setText(u"   "_qs);
     QPointer<QDialog> alive(rename);
+    field->setText(u" {} "_qs);
+    for (QAbstractButton *button : rename->findChildren<QPushButton *>()) {
+        if (button->text() == u"Rename")
+            button->click();
+    }
+    EXPECT_EQ(squad->name, u"Intercessor Squad");
+    field->setText(u"   "_qs);
     for (QAbstractButton *button : rename->findChildren<QPushButton *>()) {
         if (button->text() == u"Rename")
             button->click();

@@ -9,6 +9,7 @@
 #include "app/app_controller.h"
 #include "foundation/app_snackbar.h"
 #include "foundation/services.h"
+#include "foundation/text_sanitization_utils.h"
 #include "gamedata/game_profile.h"
 #include "rules/cost_service.h"
 #include "shell/navigation_service.h"
@@ -301,7 +302,8 @@ void detachUnit(EditRosterScreen &screen, Selection &unit)
 bool renameUnit(EditRosterScreen &screen, Selection &unit, const QString &text)
 {
     const QString name = text.trimmed();
-    if (name.isEmpty())
+    // A name of only characters the roster drops would leave the unit nameless.
+    if (TextSanitizationUtils::sanitizeText(name, 50).isEmpty())
         return false;
     unit.rename(name);
     row_edits::unitEdited(screen);
