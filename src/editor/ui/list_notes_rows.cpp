@@ -173,7 +173,7 @@ QLabel *boldName(const QString &name, QWidget *parent)
 {
     auto *title = new QLabel(name, parent);
     title->setObjectName(QStringLiteral("rowName"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(css(AppColors::primaryText())));
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(css(AppColors::primaryText())));
     return title;
 }
 
