@@ -88,6 +88,7 @@ protected:
     {
         screen.reset();
         settle();
+        EditorFixture::TearDown();
     }
 
     EditRosterScreen &openEditor(const QString &forceEntry = u"Army Roster"_qs)
