@@ -169,6 +169,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     if (SplitPaneDivider *divider = _pane->divider())
         new DividerInk(divider);
     connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::placeAddButton);
+    connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::refreshDock);
 
     _add = new QToolButton(this);
     _add->setObjectName(QStringLiteral("addUnitButton"));
@@ -222,6 +223,7 @@ EditRosterScreen::~EditRosterScreen()
     _syncWorker = {};
     _hobbyWorker = {};
     _listWorker = {};
+    _split->disconnect(this);
     _datasheet->dispose();
     _split->dispose();
 }
@@ -338,7 +340,8 @@ void EditRosterScreen::rebuildBody()
     _scroll->setWidget(page);
     _body = body;
     _scroll->verticalScrollBar()->setValue(scroll);
-    refreshDock();
+    // The docked browser follows a turn later, so that the rows show first.
+    QMetaObject::invokeMethod(this, &EditRosterScreen::refreshDock, Qt::QueuedConnection);
     placeAddButton();
 }
 

@@ -270,7 +270,8 @@ QWidget *EditRosterScreen::dockedAddUnits(QWidget *parent)
 
 void EditRosterScreen::refreshDock()
 {
-    if (!_dock)
+    // Kept alive while another tab is in front; brought up to date when it is shown again.
+    if (!_dock || (_dockSheet && _split->tab() != QStringLiteral("add")))
         return;
     QLayout *layout = _dock->layout();
     const ArmyListPtr list = _controller.armyList().value();
