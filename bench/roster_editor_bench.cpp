@@ -3,6 +3,7 @@
 #include "app/app_fixture.h"
 
 #include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/unit_row.h"
 
 #include "gamedata/roster_xml.h"
 
@@ -89,6 +90,36 @@ void BM_AddUnitThroughEditor(benchmark::State &state)
     host.waitForSaves(screen.controller().armyList().value()->id);
 }
 BENCHMARK(BM_AddUnitThroughEditor)->Arg(420)->Arg(1300)->Unit(benchmark::kMillisecond);
+
+// Until the body shows the new unit's row as well.
+void BM_AddUnitUntilItsRowShows(benchmark::State &state)
+{
+    application();
+    EditorHost host;
+    EditRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
+    const ForcePtr force = screen.controller().armyList().value()->forces().front();
+    Shared<SelectionEntry> squad;
+    for (const auto &candidate : screen.categories().addUnitCandidates(*force)) {
+        if (candidate.entry->name == u"Intercessor Squad")
+            squad = candidate.entry;
+    }
+    const auto rows = [&screen] { return screen.findChildren<UnitRow *>().size(); };
+    for (auto _ : state) {
+        const qsizetype before = rows();
+        runTask(screen.addSelectionFromEntry(force, squad));
+        while (rows() <= before)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        force->selections.pop_back();
+        screen.rosterChanged();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    host.waitForSaves(screen.controller().armyList().value()->id);
+}
+BENCHMARK(BM_AddUnitUntilItsRowShows)->Arg(420)->Arg(1300)->Unit(benchmark::kMillisecond);
 
 void BM_ChangeUnitThroughEditor(benchmark::State &state)
 {

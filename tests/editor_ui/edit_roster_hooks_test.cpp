@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -280,34 +281,35 @@ TEST_F(EditRosterHooksTest, OpeningRunsTheHomebrewRepairAndTheHobbyBookkeeping)
     waitForSaves(list->id);
 }
 
-TEST_F(EditRosterHooksTest, KeyboardStepsThroughUnitRowsEnterOpensAndDeleteAsks)
+TEST_F(EditRosterHooksTest, ArrowKeysStepThroughUnitRowsAndEnterOpensTheFocusedUnit)
 {
     AppController &app = makeLoadedController();
     const ArmyListPtr list = savedRoster(app);
     auto screen = openScreen(app, list);
     addNamed(*screen, u"Captain"_qs);
+    addNamed(*screen, u"Intercessor Squad"_qs);
     settle();
-    UnitRow *captain = nullptr;
-    for (UnitRow *row : screen->findChildren<UnitRow *>()) {
-        if (row->unit()->name == u"Captain")
-            captain = row;
-    }
+    const auto rowNamed = [&screen](const QString &name) -> UnitRow * {
+        for (UnitRow *row : screen->findChildren<UnitRow *>()) {
+            if (row->unit()->name == name)
+                return row;
+        }
+        return nullptr;
+    };
+    UnitRow *captain = rowNamed(u"Captain"_qs);
     ASSERT_NE(captain, nullptr);
-    EXPECT_EQ(captain->focusPolicy(), Qt::StrongFocus);
-
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(captain, &enter);
-    EXPECT_EQ(app.selectedSelection().value(), captain->unit());
-
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QCoreApplication::sendEvent(captain, &del);
-    auto *question = screen->findChild<QMessageBox *>(u"removeUnitQuestion"_qs);
-    ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->text(), u"Remove Captain from the roster?");
-    question->button(QMessageBox::Yes)->click();
+    screen->activateWindow();
+    captain->setFocus();
     settle();
-    EXPECT_EQ(unitNamed(*app.armyList().value(), u"Captain"_qs), nullptr);
-    waitForSaves(list->id);
+    ASSERT_TRUE(captain->hasFocus());
+    // The Intercessor Squad's row is the next one down, under Battleline.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    settle();
+    UnitRow *squad = rowNamed(u"Intercessor Squad"_qs);
+    ASSERT_NE(squad, nullptr);
+    EXPECT_TRUE(squad->isAncestorOf(QApplication::focusWidget()) || squad->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(app.selectedSelection().value(), squad->unit());
 }
 
 TEST_F(EditRosterHooksTest, WithTheDatasheetTabInFrontATapOnlyFollowsTheDatasheet)

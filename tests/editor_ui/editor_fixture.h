@@ -12,8 +12,9 @@ namespace kestrine::test {
 class EditorFixture : public AppFixture
 {
 protected:
-    // Saves still writing the edited roster would resume after their controller is gone.
-    void TearDown() override
+    // Saves still writing the edited roster would resume after their controller is gone. In the
+    // destructor, so that fixtures with their own TearDown wait too.
+    ~EditorFixture() override
     {
         if (controller) {
             if (const ArmyListPtr list = controller->armyList().value(); list && !list->id.isEmpty())

@@ -20,10 +20,8 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -45,50 +43,6 @@ QString css(const QColor &color)
 {
     return color.name(QColor::HexArgb);
 }
-
-// A tap or Enter opens the unit, Delete asks to remove it.
-class UnitRowInput final : public QObject
-{
-public:
-    UnitRowInput(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QObject *parent)
-        : QObject(parent)
-        , _screen(screen)
-        , _force(std::move(force))
-        , _unit(std::move(unit))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() != Qt::LeftButton || !static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint()))
-                return false;
-            _screen.openSelection(_unit);
-            return true;
-        }
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            _screen.openSelection(_unit);
-            return true;
-        }
-        if (key->key() == Qt::Key_Delete) {
-            _screen.askRemoveUnit(_force, _unit);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    EditRosterScreen &_screen;
-    ForcePtr _force;
-    SelectionPtr _unit;
-};
 
 // Paints the pane divider's resting line halfway from the card border to the muted text, which
 // the border colour alone does not give in dark themes; dragging keeps the divider's own look.
@@ -216,6 +170,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     if (SplitPaneDivider *divider = _pane->divider())
         new DividerInk(divider);
     connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::placeAddButton);
+    connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::refreshDock);
 
     _add = new QToolButton(this);
     _add->setObjectName(QStringLiteral("addUnitButton"));
@@ -269,6 +224,7 @@ EditRosterScreen::~EditRosterScreen()
     _syncWorker = {};
     _hobbyWorker = {};
     _listWorker = {};
+    _split->disconnect(this);
     _datasheet->dispose();
     _split->dispose();
 }
@@ -385,7 +341,8 @@ void EditRosterScreen::rebuildBody()
     _scroll->setWidget(page);
     _body = body;
     _scroll->verticalScrollBar()->setValue(scroll);
-    refreshDock();
+    // The docked browser follows a turn later, so that the rows show first.
+    QMetaObject::invokeMethod(this, &EditRosterScreen::refreshDock, Qt::QueuedConnection);
     placeAddButton();
 }
 
@@ -413,10 +370,7 @@ QWidget *EditRosterScreen::navRow(const ForcePtr &force, const SelectionPtr &uni
     item->setObjectName(QStringLiteral("unitNavRow"));
     auto *itemLayout = new QVBoxLayout(item);
     itemLayout->setContentsMargins(0, 0, 0, 0);
-    auto *row = new UnitRow(*this, force, unit, item);
-    row->setFocusPolicy(Qt::StrongFocus);
-    row->installEventFilter(new UnitRowInput(*this, force, unit, row));
-    itemLayout->addWidget(row);
+    itemLayout->addWidget(new UnitRow(*this, force, unit, item));
     return item;
 }
 

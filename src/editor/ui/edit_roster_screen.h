@@ -99,8 +99,6 @@ public:
     QCoro::Task<> syncAfterSelectionEdit(QString rosterId);
     // Saves the edited roster without waiting and returns to the previous route.
     void saveAndBack();
-    // Asks whether to remove the unit, then removes it.
-    void askRemoveUnit(const ForcePtr &force, const SelectionPtr &unit);
 
     // Points left under the roster's limit (negative when over); none without a limit.
     [[nodiscard]] std::optional<qint64> pointsLeft();

@@ -133,25 +133,6 @@ void EditRosterScreen::closeUnitPaneFor(const SelectionPtr &unit)
         _split->closeAll(kUnitTab);
 }
 
-void EditRosterScreen::askRemoveUnit(const ForcePtr &force, const SelectionPtr &unit)
-{
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Remove unit"),
-                                QStringLiteral("Remove %1 from the roster?").arg(unit->name),
-                                QMessageBox::Yes | QMessageBox::Cancel, this);
-    box->setObjectName(QStringLiteral("removeUnitQuestion"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->button(QMessageBox::Yes)->setText(QStringLiteral("Remove"));
-    QPointer<EditRosterScreen> self(this);
-    connect(box, &QMessageBox::finished, this, [self, force, unit](int result) {
-        if (!self || result != QMessageBox::Yes)
-            return;
-        self->closeUnitPaneFor(unit);
-        force->removeSelection(unit);
-        self->rosterChanged();
-    });
-    box->open();
-}
-
 void EditRosterScreen::saveAndBack()
 {
     if (_pendingAdds > 0) {
@@ -289,7 +270,8 @@ QWidget *EditRosterScreen::dockedAddUnits(QWidget *parent)
 
 void EditRosterScreen::refreshDock()
 {
-    if (!_dock)
+    // Kept alive while another tab is in front; brought up to date when it is shown again.
+    if (!_dock || (_dockSheet && _split->tab() != QStringLiteral("add")))
         return;
     QLayout *layout = _dock->layout();
     const ArmyListPtr list = _controller.armyList().value();
