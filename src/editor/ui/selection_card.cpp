@@ -4,8 +4,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrine {
 
@@ -46,6 +49,7 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     _row->addWidget(_expand, 0, Qt::AlignTop);
 
     auto *titles = new QVBoxLayout;
+    _titles = titles;
     titles->setSpacing(2);
     _title = new QLabel(title, this);
     _title->setObjectName(QStringLiteral("title"));
@@ -61,6 +65,14 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     _subtitle->hide();
     titles->addWidget(_subtitle);
     _row->addLayout(titles, 1);
+    _trailing = new QWidget(this);
+    _trailing->setObjectName(QStringLiteral("trailing"));
+    _trailing->setAttribute(Qt::WA_TranslucentBackground);
+    _trailingRow = new QHBoxLayout(_trailing);
+    _trailingRow->setContentsMargins(0, 0, 0, 0);
+    _trailingRow->setSpacing(8);
+    _trailing->hide();
+    _row->addWidget(_trailing, 0, Qt::AlignVCenter);
     _layout->addLayout(_row);
 
     if (_open) {
@@ -73,14 +85,65 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
 
 void SelectionCard::addTrailing(QWidget *widget)
 {
-    widget->setParent(this);
-    _row->addWidget(widget, 0, Qt::AlignVCenter);
+    widget->setParent(_trailing);
+    _trailingRow->addWidget(widget, 0, Qt::AlignVCenter);
+    _trailing->show();
+}
+
+void SelectionCard::setControlArea(int units)
+{
+    _controlArea = units;
+    _layout->setSizeConstraint(units > 0 ? QLayout::SetNoConstraint : QLayout::SetDefaultConstraint);
+    _placeTrailing(_controlArea > 0 && width() * 0.45 < _controlArea);
+}
+
+QSize SelectionCard::minimumSizeHint() const
+{
+    const QSize laidOut = QFrame::minimumSizeHint();
+    if (_controlArea <= 0)
+        return laidOut;
+    const QMargins margins = _layout->contentsMargins();
+    const int stacked = margins.left() + margins.right() + _expand->width() + _row->spacing()
+                        + std::max(_trailing->minimumSizeHint().width(), _controlArea);
+    return {std::min(laidOut.width(), stacked), laidOut.height()};
+}
+
+void SelectionCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (_controlArea > 0)
+        _placeTrailing(event->size().width() * 0.45 < _controlArea);
+}
+
+void SelectionCard::_placeTrailing(bool stacked)
+{
+    if (stacked == _stacked)
+        return;
+    _stacked = stacked;
+    setProperty("stacked", stacked);
+    if (stacked) {
+        _row->removeWidget(_trailing);
+        _titles->addSpacing(4);
+        _titles->addWidget(_trailing, 0, Qt::AlignRight);
+    } else {
+        _titles->removeWidget(_trailing);
+        if (QLayoutItem *spacer = _titles->takeAt(_titles->count() - 1))
+            delete spacer;
+        _row->addWidget(_trailing, 0, Qt::AlignVCenter);
+    }
 }
 
 void SelectionCard::setSubtitle(const QString &text)
 {
     _subtitle->setText(text);
     _subtitle->setVisible(!text.isEmpty());
+}
+
+void SelectionCard::setSubtitleWidget(QWidget *widget)
+{
+    widget->setParent(this);
+    widget->setContentsMargins(0, 2, 0, 0);
+    _titles->insertWidget(_titles->indexOf(_subtitle) + 1, widget);
 }
 
 void SelectionCard::addFooter(QWidget *widget)

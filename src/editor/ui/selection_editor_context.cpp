@@ -1,6 +1,7 @@
 #include "editor/ui/selection_editor_context.h"
 
 #include "app/app_controller.h"
+#include "gamedata/game_profile.h"
 
 namespace kestrine {
 
@@ -12,6 +13,18 @@ std::shared_ptr<Selection> SelectionEditorContext::unit() const
 std::shared_ptr<ArmyList> SelectionEditorContext::list() const
 {
     return app.armyList().value();
+}
+
+bool SelectionEditorContext::isWh40k() const
+{
+    const auto edited = list();
+    return !edited || GameProfiles::forSystemId(edited->gameSystemId).isWh40k();
+}
+
+void SelectionEditorContext::openKeyword(const SelectionPtr &selection, const QString &keyword) const
+{
+    if (selection)
+        (void)SelectionReferenceActions::openReferenceWithKeyword(view, app, selection, keyword, navigate);
 }
 
 void SelectionEditorContext::setOpen(const QString &key, bool open)

@@ -1,6 +1,11 @@
 #include "editor/ui/selection_editor_screen.h"
 
+#include "editor/open_list_screens.h"
+#include "editor/selection_reference_lookup.h"
+#include "editor/selection_sync_listener.h"
 #include "editor/ui/selection_card.h"
+#include "editor/ui/selection_dispositions.h"
+#include "editor/ui/selection_subfaction_host.h"
 #include "editor/ui/selection_editor_context.h"
 #include "editor/ui/selection_info_sections.h"
 #include "editor/ui/selection_options_builder.h"
@@ -11,11 +16,14 @@
 
 #include "foundation/homebrew_names.h"
 #include "foundation/logger.h"
+#include "foundation/services.h"
+#include "gamedata/game_profile.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 
 #include "uikit/adaptive_layout.h"
 #include "uikit/app_colors.h"
+#include "uikit/sync_status_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +37,6 @@
 
 namespace kestrine {
 namespace {
-
-int gOpenListScreens = 0;
 
 const Logger &logger()
 {
@@ -57,7 +63,7 @@ QToolButton *barButton(const QString &name, const QString &text, const QString &
 
 int EditSelectionScreen::openListScreenCount()
 {
-    return gOpenListScreens;
+    return OpenListScreens::count();
 }
 
 EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement, ArmyListPtr arguments,
@@ -79,7 +85,10 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
     colors.setColor(QPalette::ButtonText, AppColors::primaryText());
     setPalette(colors);
     setAutoFillBackground(true);
-    ++gOpenListScreens;
+    OpenListScreens::opened();
+    _context.view = this;
+    _dispositions = new SelectionDispositions(_app, [this] { _scheduleRebuild(); }, _context.navigate, this);
+    _context.dispositions = _dispositions;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -109,12 +118,26 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
         rebuildNow();
         _ensureDataLoaded();
     }
+    _setupSyncListener();
 }
 
 EditSelectionScreen::~EditSelectionScreen()
 {
-    if (gOpenListScreens > 0)
-        --gOpenListScreens;
+    OpenListScreens::closed();
+}
+
+void EditSelectionScreen::setNavigate(SelectionNavigate navigate)
+{
+    _context.navigate = navigate;
+    delete _dispositions;
+    _dispositions = new SelectionDispositions(_app, [this] { _scheduleRebuild(); }, std::move(navigate), this);
+    _context.dispositions = _dispositions;
+    rebuildNow();
+}
+
+void EditSelectionScreen::_setupSyncListener()
+{
+    _syncWorker = new SelectionSyncListener(_recentlySynced, this);
 }
 
 QString EditSelectionScreen::headerKey() const
@@ -216,10 +239,23 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
     titles->addWidget(_points);
     row->addLayout(titles, 1);
 
+    if (SelectionSyncListener::service()) {
+        _syncIcon = new SyncStatusIcon(_recentlySynced, std::nullopt, bar);
+        _syncIcon->setObjectName(QStringLiteral("syncIcon"));
+        row->addWidget(_syncIcon);
+    }
     _referenceButton = barButton(QStringLiteral("referenceButton"), QStringLiteral("Datasheet"), QString(), bar);
-    connect(_referenceButton, &QToolButton::clicked, this, [] { (void)NavigationService::toNamed(routes::referenceUnit); });
+    connect(_referenceButton, &QToolButton::clicked, this, [this] {
+        if (const auto selection = _app.selectedSelection().value())
+            (void)SelectionReferenceActions::openReferenceFor(QPointer<QWidget>(this), _app, selection, _context.navigate);
+    });
     _diceButton = barButton(QStringLiteral("mathhammerButton"), QStringLiteral("Mathhammer"), QStringLiteral("Mathhammer"), bar);
-    connect(_diceButton, &QToolButton::clicked, this, [] { (void)NavigationService::toNamed(routes::mathhammer); });
+    connect(_diceButton, &QToolButton::clicked, this, [this] {
+        const auto selection = _app.selectedSelection().value();
+        const auto list = _app.armyList().value();
+        if (selection && list)
+            SelectionReferenceActions::openDiceCalculator(list, selection, _context.navigate);
+    });
     _constraintButton = barButton(QStringLiteral("constraintButton"), QString(), QString(), bar);
     connect(_constraintButton, &QToolButton::clicked, this, [this] { _showConstraintViolations(); });
     row->addWidget(_referenceButton);
@@ -243,8 +279,8 @@ void EditSelectionScreen::_refreshAppBar()
         _listName->setText(homebrewListDisplayName(list->name, list->catalogue));
         _points->setText(CostService::instance().getTotalCostText(*list, true));
     }
-    _referenceButton->setVisible(_hasUnitType());
-    _diceButton->setVisible(_hasUnitType());
+    _referenceButton->setVisible(list && listHasReference(*list) && _hasUnitType());
+    _diceButton->setVisible(list && listHasDiceCalculator(*list) && _hasUnitType());
     const bool violations = _app.hasConstraintViolations();
     _constraintButton->setText(violations ? QStringLiteral("⚠") : QStringLiteral("✔"));
     _constraintButton->setProperty("hasViolations", violations);
@@ -311,7 +347,20 @@ QWidget *EditSelectionScreen::_body()
     if (!selection)
         return body;
     const Shared<SelectionEntry> entry = _app.getSharedEntryForSelection(*selection);
-    if (!entry || !kNoHeaderNames.contains(entry->name))
+    const auto list = _app.armyList().value();
+    std::optional<SubfactionHostPart> hostPart;
+    auto *hostViews = Services::tryFind<SubfactionHostViews>();
+    if (hostViews && list)
+        hostPart = hostViews->partFor(*selection, GameProfiles::forSystemId(list->gameSystemId));
+    if (hostPart == SubfactionHostPart::faction) {
+        if (QWidget *details = hostViews->factionDetails(list, selection)) {
+            details->setParent(body);
+            column->addWidget(details);
+        }
+        column->addStretch(1);
+        return body;
+    }
+    if (hostPart != SubfactionHostPart::subfaction && (!entry || !kNoHeaderNames.contains(entry->name)))
         column->addWidget(_headerCard(selection, entry ? _builder.resolved(entry) : entry));
     if (entry) {
         _builder.setAssociationSlots(_associationSlots);
@@ -331,13 +380,16 @@ QWidget *EditSelectionScreen::_headerCard(const std::shared_ptr<Selection> &sele
         layout->setContentsMargins(8, 4, 8, 4);
         if (entry) {
             if (entry->profiles && !entry->profiles->empty()) {
-                if (QWidget *profiles = SelectionInfoSections::buildProfile(entry->profiles, *entry, *selection, *selection))
+                if (QWidget *profiles = SelectionInfoSections::buildProfile(entry->profiles, *entry, *selection,
+                                                                            *selection, _context.isWh40k()))
                     layout->addWidget(profiles);
             }
             if (QWidget *rules = SelectionInfoSections::buildRules(entry->rules, entry->name.contains(u"Detachment")))
                 layout->addWidget(rules);
-            if (QWidget *keywords = SelectionInfoSections::buildCategoryLinks(entry->categoryLinks, entry->type,
-                                                                              _app.sharedRules))
+            const SelectionEditorContext &context = _context;
+            if (QWidget *keywords = SelectionInfoSections::buildCategoryLinks(
+                    entry->categoryLinks, entry->type, _app.sharedRules,
+                    [&context, selection](const QString &keyword) { context.openKeyword(selection, keyword); }))
                 layout->addWidget(keywords);
         }
         if (QWidget *notes = _buildNotes(*selection))

@@ -1,5 +1,8 @@
 #include "editor/ui/selection_info_sections.h"
 
+#include "editor/ui/selection_profile_list.h"
+#include "editor/ui/selection_rich_text.h"
+
 #include "rules/profile_modifier_service.h"
 #include "rules/weapon_mode_order.h"
 
@@ -10,6 +13,7 @@
 #include "uikit/flow_layout.h"
 #include "uikit/rule_chips.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSet>
 #include <QVBoxLayout>
@@ -49,14 +53,17 @@ bool isDescriptionOnly(const Profile &profile)
     });
 }
 
-QWidget *characteristicsWrap(const QStringList &lines, QWidget *parent)
+QWidget *characteristicsWrap(const QStringList &lines, QWidget *parent, bool rich = false)
 {
     auto *wrap = new QWidget(parent);
     wrap->setObjectName(QStringLiteral("characteristics"));
     auto *flow = new FlowLayout(wrap, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const QString &line : lines)
-        flow->addWidget(textLabel(line, wrap));
+    for (const QString &line : lines) {
+        QLabel *label = rich ? selectionRichTextLabel(line, 14, wrap) : textLabel(line, wrap);
+        label->setProperty("line", line);
+        flow->addWidget(label);
+    }
     return wrap;
 }
 
@@ -112,7 +119,7 @@ std::vector<std::shared_ptr<Profile>> SelectionInfoSections::orderedProfiles(con
 }
 
 QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profiles, const SelectionEntry &entry,
-                                             const Selection &selection, const Selection &unit)
+                                             const Selection &selection, const Selection &unit, bool wh40k)
 {
     std::vector<std::shared_ptr<Profile>> ordered = orderedProfiles(profiles, entry.name);
     if (ordered.empty())
@@ -122,6 +129,8 @@ QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profil
             ProfileModifierService::applyProfileLocalModifiersForDisplay(entry, selection, *profile, unit);
     }
     const bool hasOwn = ordered.front()->name.compare(entry.name, Qt::CaseInsensitive) == 0;
+    if (!wh40k)
+        return buildSelectionProfileList(ordered, hasOwn ? ordered.front().get() : nullptr);
     auto *section = new QWidget;
     section->setObjectName(QStringLiteral("profiles"));
     auto *column = new QVBoxLayout(section);
@@ -154,11 +163,16 @@ QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profil
                     stats << c.name + QStringLiteral(": ") + c.value;
             }
             if (!stats.isEmpty())
-                column->addWidget(characteristicsWrap(stats, section));
+                column->addWidget(characteristicsWrap(stats, section, true));
         }
+        const int padding = isDescriptionOnly(profile) ? 4 : 8;
         for (const auto &c : profile.characteristics) {
-            if (c.name == u"Description" && c.value != profile.name)
-                column->addWidget(textLabel(c.value, section));
+            if (c.name != u"Description" || c.value == profile.name)
+                continue;
+            QLabel *description = selectionRichTextLabel(c.value, 14, section);
+            description->setObjectName(QStringLiteral("profileDescription"));
+            description->setContentsMargins(0, padding, 0, padding);
+            column->addWidget(description);
         }
     }
     return section;
@@ -184,7 +198,7 @@ QWidget *SelectionInfoSections::buildRules(const OptionalList<Rule> &rules, bool
             auto *lines = new QVBoxLayout(block);
             lines->setContentsMargins(0, 0, 0, 0);
             lines->addWidget(textLabel(rule->name, block, true));
-            lines->addWidget(textLabel(rule->description(), block));
+            lines->addWidget(selectionRichTextLabel(rule->description(), 14, block));
             column->addWidget(block);
         }
         return section;
@@ -198,7 +212,8 @@ QWidget *SelectionInfoSections::buildRules(const OptionalList<Rule> &rules, bool
 }
 
 QWidget *SelectionInfoSections::buildCategoryLinks(const OptionalList<CategoryLink> &links, const QString &entryType,
-                                                   const SharedList<Rule> &sharedRules)
+                                                   const SharedList<Rule> &sharedRules,
+                                                   std::function<void(const QString &keyword)> onKeyword)
 {
     QStringList names;
     for (const auto &link : links.value_or(SharedList<CategoryLink>{})) {
@@ -221,6 +236,10 @@ QWidget *SelectionInfoSections::buildCategoryLinks(const OptionalList<CategoryLi
         };
         QWidget *chip = RuleChips::buildKeywordChip(chips, name, name, describe);
         chip->setProperty("keyword", name);
+        if (auto *button = qobject_cast<QAbstractButton *>(chip); button && onKeyword) {
+            QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+            QObject::connect(button, &QAbstractButton::clicked, button, [onKeyword, name] { onKeyword(name); });
+        }
         flow->addWidget(chip);
     }
     column->addWidget(chips);

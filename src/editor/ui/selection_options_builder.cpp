@@ -1,6 +1,7 @@
 #include "editor/ui/selection_options_builder.h"
 
 #include "editor/ui/selection_card.h"
+#include "editor/ui/selection_dispositions.h"
 #include "editor/ui/selection_info_sections.h"
 
 #include "app/app_controller.h"
@@ -16,8 +17,6 @@
 #include "gamedata/army_list.h"
 #include "gamedata/game_profile.h"
 
-#include "shell/navigation_service.h"
-#include "shell/route_names.h"
 
 #include "uikit/app_colors.h"
 
@@ -35,6 +34,9 @@ namespace kestrine {
 namespace {
 
 const QString kDefaultEntry = QStringLiteral("Default Entry");
+// The width a tile's control counts for when it decides whether to stack under its name.
+constexpr int kCheckboxArea = 24;
+constexpr int kStepperArea = 104;
 
 bool isSuppressed(const SelectionEntry &entry)
 {
@@ -458,7 +460,7 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
         [this, shown, pick, path, detachmentGroup, unit] {
             QWidget *body = column();
             auto *layout = static_cast<QVBoxLayout *>(body->layout());
-            addIfAny(layout, SelectionInfoSections::buildProfile(shown->profiles, *shown, *pick, *unit));
+            addIfAny(layout, SelectionInfoSections::buildProfile(shown->profiles, *shown, *pick, *unit, _context.isWh40k()));
             addIfAny(layout, SelectionInfoSections::buildRules(shown->rules, detachmentGroup));
             if (!pick->id.isEmpty())
                 addIfAny(layout, buildSelectionsEntries(shown, pick, path));
@@ -468,21 +470,8 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     tile->setObjectName(QStringLiteral("optionTile"));
     tile->setProperty("optionName", entry->name);
     tile->setProperty("count", count);
-    if (holdsSubfactions) {
-        auto *reference = new QToolButton;
-        reference->setObjectName(QStringLiteral("detachmentReference"));
-        reference->setText(QStringLiteral("Reference"));
-        reference->setToolTip(detachmentLabel + QStringLiteral(" reference"));
-        reference->setMinimumSize(32, 32);
-        reference->setAutoRaise(true);
-        reference->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
-                                     .arg(AppColors::accentColor().name()));
-        const QString name = entry->name;
-        QObject::connect(reference, &QToolButton::clicked, tile, [name] {
-            (void)NavigationService::toNamed(routes::referenceDetachment,
-                                             QVariant(QVariantMap{{QStringLiteral("detachmentName"), name}}));
-        });
-        tile->addTrailing(reference);
+    if (holdsSubfactions && _context.dispositions) {
+        tile->setSubtitleWidget(_context.dispositions->subtitle(entry->name));
     } else if (holder) {
         tile->setSubtitle(QStringLiteral("In use by ") + *holder);
     }
@@ -505,6 +494,7 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
         badge->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent; border: none;").arg(AppColors::secondaryText().name()));
         tile->addTrailing(badge);
     } else if (singleChoice || toggleMode) {
+        tile->setControlArea(kCheckboxArea);
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("choice"));
         bool checked = count > 0;
@@ -530,6 +520,7 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
         }
         tile->addTrailing(box);
     } else {
+        tile->setControlArea(kStepperArea);
         tile->addTrailing(_stepper(entry, parent, pick, count, path));
     }
 
@@ -564,11 +555,13 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
         body = [this, entry, pick, parent, parentGroupName, unit, detachmentParent] {
             QWidget *content = column();
             auto *layout = static_cast<QVBoxLayout *>(content->layout());
-            addIfAny(layout, SelectionInfoSections::buildProfile(entry->profiles, *entry, *pick, *unit));
+            addIfAny(layout, SelectionInfoSections::buildProfile(entry->profiles, *entry, *pick, *unit, _context.isWh40k()));
             if (pick->rules)
                 addIfAny(layout, SelectionInfoSections::buildRules(entry->rules, detachmentParent));
-            addIfAny(layout, SelectionInfoSections::buildCategoryLinks(entry->categoryLinks, entry->type,
-                                                                        _context.app.sharedRules));
+            const SelectionEditorContext &context = _context;
+            addIfAny(layout, SelectionInfoSections::buildCategoryLinks(
+                                 entry->categoryLinks, entry->type, _context.app.sharedRules,
+                                 [&context, pick](const QString &keyword) { context.openKeyword(pick, keyword); }));
             if (!pick->id.isEmpty()) {
                 if (QWidget *options = buildSelectionsEntries(entry, pick, parentGroupName)) {
                     options->setContentsMargins(16, 0, 0, 0);
@@ -586,7 +579,11 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
     tile->setProperty("count", count);
     const bool association = AssociationService::entryHasAssociation(*entry);
     const std::optional<QString> holder = _heldBy(*entry, !pick->id.isEmpty());
-    if (holder)
+    const auto list = _context.list();
+    const QString hostLabel = list ? GameProfiles::forSystemId(list->gameSystemId).subfactionHostName : QString();
+    if (!hostLabel.isEmpty() && parent->name.contains(hostLabel) && _context.dispositions)
+        tile->setSubtitleWidget(_context.dispositions->subtitle(entry->name));
+    else if (holder)
         tile->setSubtitle(QStringLiteral("In use by ") + *holder);
 
     SelectionEditorPicks &edits = _context.picks;
@@ -596,6 +593,7 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
         badge->setObjectName(QStringLiteral("associationBadge"));
         tile->addTrailing(badge);
     } else if (edits.hasSingleSelectionConstraint(*entry, *pick, *parent)) {
+        tile->setControlArea(kCheckboxArea);
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("choice"));
         const QString pathKey = SelectionEditorPicks::selectionPathKey(*pick);
@@ -609,8 +607,10 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
         });
         tile->addTrailing(box);
     } else if (edits.isAutomaticCount(*entry, *parent, entryLinkId)) {
+        tile->setControlArea(kStepperArea);
         tile->addTrailing(countLabel(count, nullptr));
     } else {
+        tile->setControlArea(kStepperArea);
         tile->addTrailing(_stepper(entry, parent, pick, count, QString()));
     }
 
