@@ -35,6 +35,7 @@ class SelectionHost final : public AppFixture
 {
 public:
     void TestBody() override {}
+    using AppFixture::controller;
     using AppFixture::waitForSaves;
 
     EditSelectionScreen &open()

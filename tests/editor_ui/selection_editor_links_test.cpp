@@ -251,7 +251,7 @@ TEST_F(SelectionEditorLinksTest, NarrowWindowsStackTheControlsUnderTheNames)
     open(tile(wide, u"Intercessor Sergeant"_qs));
     EXPECT_FALSE(tile(wide, u"Intercessor"_qs)->isStacked());
     EXPECT_FALSE(tile(wide, u"Bolt pistol"_qs)->isStacked());
-    saveScreenshot(wide, u"selection_editor_wide"_qs);
+    saveScreenshot(wide, u"selection_editor_wide_dark"_qs);
 
     wide.resize(220, 1400);
     settle();
@@ -260,17 +260,18 @@ TEST_F(SelectionEditorLinksTest, NarrowWindowsStackTheControlsUnderTheNames)
     EXPECT_FALSE(tile(wide, u"Bolt pistol"_qs)->isStacked());
     wide.resize(360, 1400);
     settle();
-    saveScreenshot(wide, u"selection_editor_narrow"_qs);
+    saveScreenshot(wide, u"selection_editor_narrow_dark"_qs);
 
-    AppColors::setDarkTheme();
-    EditSelectionScreen &dark = openScreen(squad, 360);
-    open(group(dark, u"Intercessors"_qs));
-    saveScreenshot(dark, u"selection_editor_narrow_dark"_qs);
-    dark.resize(900, 1400);
-    settle();
-    saveScreenshot(dark, u"selection_editor_wide_dark"_qs);
-    EXPECT_FALSE(tile(dark, u"Intercessor"_qs)->isStacked());
     AppColors::setCreamTheme();
+    EditSelectionScreen &light = openScreen(squad, 360);
+    open(group(light, u"Intercessors"_qs));
+    open(tile(light, u"Intercessor Sergeant"_qs));
+    saveScreenshot(light, u"selection_editor_narrow_light"_qs);
+    light.resize(900, 1400);
+    settle();
+    saveScreenshot(light, u"selection_editor_wide_light"_qs);
+    EXPECT_FALSE(tile(light, u"Intercessor"_qs)->isStacked());
+    AppColors::setDarkTheme();
 }
 
 } // namespace

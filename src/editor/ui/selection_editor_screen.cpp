@@ -21,7 +21,6 @@
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 
-#include "uikit/adaptive_layout.h"
 #include "uikit/app_colors.h"
 #include "uikit/sync_status_icon.h"
 
@@ -29,6 +28,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -57,6 +57,23 @@ QToolButton *barButton(const QString &name, const QString &text, const QString &
     button->setMinimumSize(32, 32);
     button->setAutoRaise(true);
     return button;
+}
+
+// The body limited to a readable width and centred; its height follows its width, so wrapped
+// texts keep their lines inside the scroll area.
+QWidget *readableColumn(QWidget *body)
+{
+    constexpr int kReadableWidth = 960;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("readableColumn"));
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    body->setMaximumWidth(kReadableWidth);
+    row->addStretch(0);
+    row->addWidget(body, 1);
+    row->addStretch(0);
+    return content;
 }
 
 } // namespace
@@ -124,6 +141,14 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
 EditSelectionScreen::~EditSelectionScreen()
 {
     OpenListScreens::closed();
+}
+
+void EditSelectionScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Wrapped texts and stacked tiles take their heights from the width: lay them out anew.
+    if (event->oldSize().width() != event->size().width() && event->oldSize().width() > 0)
+        _scheduleRebuild();
 }
 
 void EditSelectionScreen::setNavigate(SelectionNavigate navigate)
@@ -322,7 +347,7 @@ void EditSelectionScreen::rebuildNow()
         content = label;
     } else {
         _refreshAssociationSlots();
-        content = new ReadableWidth(_body(), 960);
+        content = readableColumn(_body());
     }
     const int scrollPosition = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
     if (QWidget *old = _scroll->takeWidget()) {

@@ -66,6 +66,9 @@ public:
     // The open screens of rosters (editor, selection editor, viewer) in this process.
     [[nodiscard]] static int openListScreenCount();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QCoro::Task<> _ensureDataLoaded();
     void _leaveForMissingData();
