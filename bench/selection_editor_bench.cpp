@@ -136,5 +136,24 @@ void BM_StepperPressOn2000PointRoster(benchmark::State &state)
 }
 BENCHMARK(BM_StepperPressOn2000PointRoster)->Unit(benchmark::kMillisecond);
 
+// The screen's share of a press: building the open editor again without an edit.
+void BM_SelectionEditorRebuild(benchmark::State &state)
+{
+    application();
+    SelectionHost host;
+    EditSelectionScreen &screen = host.open();
+    SelectionCard *models = card(screen, "groupCard", "groupName", u"Intercessors"_qs);
+    if (models && !models->isOpen()) {
+        models->expandButton()->click();
+        QCoreApplication::processEvents();
+    }
+    for (auto _ : state) {
+        screen.rebuildNow();
+        QCoreApplication::processEvents();
+    }
+    host.waitForSaves(host.list->id);
+}
+BENCHMARK(BM_SelectionEditorRebuild)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace kestrine::test

@@ -1,5 +1,6 @@
 #include "selection_fixture.h"
 
+#include "editor/ui/edit_roster_screen.h"
 #include "editor/ui/loadout_table.h"
 #include "editor/ui/selection_card.h"
 #include "editor/ui/selection_editor_screen.h"
@@ -251,6 +252,8 @@ TEST_F(SelectionEditorTest, ClosingLowersTheOpenScreenCountAndPaneShowsFailureWi
     {
         EditSelectionScreen pane(*controller, EditSelectionScreen::Placement::Pane);
         EXPECT_EQ(EditSelectionScreen::openListScreenCount(), before + 1);
+        // One count for every list screen.
+        EXPECT_EQ(EditRosterScreen::openListScreenCount(), EditSelectionScreen::openListScreenCount());
         settle();
         EXPECT_TRUE(pane.loadFailed());
         ASSERT_NE(pane.findChild<QLabel *>(u"loadFailed"_qs), nullptr);

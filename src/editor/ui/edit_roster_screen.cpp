@@ -1,5 +1,7 @@
 #include "editor/ui/edit_roster_screen.h"
 
+#include "editor/open_list_screens.h"
+
 #include "editor/ui/add_unit_sheet.h"
 #include "editor/ui/list_notes_rows.h"
 #include "editor/ui/unit_row.h"
@@ -36,7 +38,6 @@ namespace kestrine {
 
 namespace {
 
-int gOpenListScreens = 0;
 constexpr int kReadableWidth = 760;
 constexpr std::chrono::seconds kLoadTimeout{15};
 
@@ -63,7 +64,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     , _list(validateAndGetArmyList(controller, arguments))
     , _categories(controller)
 {
-    ++gOpenListScreens;
+    OpenListScreens::opened();
     setObjectName(QStringLiteral("editRosterScreen"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -170,12 +171,12 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
 
 EditRosterScreen::~EditRosterScreen()
 {
-    gOpenListScreens = std::max(0, gOpenListScreens - 1);
+    OpenListScreens::closed();
 }
 
 int EditRosterScreen::openListScreenCount()
 {
-    return gOpenListScreens;
+    return OpenListScreens::count();
 }
 
 ArmyListPtr EditRosterScreen::validateAndGetArmyList(AppController &controller, const QVariant &arguments)
