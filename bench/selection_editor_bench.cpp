@@ -22,8 +22,9 @@ QApplication &application()
     static char name[] = "selection_editor_bench";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing it down after the toolkit's own statics at exit crashes.
+    static auto *app = new QApplication(argc, argv);
+    return *app;
 }
 
 constexpr qint64 kRosterPoints = 2000;

@@ -191,6 +191,18 @@ TEST_F(SelectionEditorLinksTest, ReferenceButtonsOpenTheDatasheetOrSayWhyNot)
     EXPECT_EQ(presenter.bars[presenter.bars.size() - 2].message, u"No reference found for Intercessor Squad");
     EXPECT_EQ(presenter.bars.back().message, u"Error loading reference");
     EXPECT_EQ(presenter.bars.back().duration, std::chrono::milliseconds(2000));
+    // The roster editor's unit tab offers the same datasheet.
+    reference->failing.clear();
+    reference->units << u"Intercessor Squad"_qs;
+    std::unique_ptr<QWidget> actions(EditSelectionScreen::paneActions(
+        *controller, [this](const QString &route, const QVariant &arguments) { navigations.push_back({route, arguments}); }));
+    EXPECT_FALSE(actions->isHidden());
+    qobject_cast<QAbstractButton *>(actions.get())->click();
+    settle();
+    ASSERT_EQ(navigations.size(), 4u);
+    EXPECT_EQ(navigations[3].route, routes::referenceUnit);
+    controller->selectedSelection().setValue(topLevel(u"Detachment"_qs));
+    EXPECT_TRUE(actions->isHidden());
     Services::remove<SelectionReferenceLookup>();
 }
 

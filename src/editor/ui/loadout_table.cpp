@@ -4,6 +4,7 @@
 #include "uikit/flow_layout.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -19,6 +20,28 @@ class ClickableLabel final : public QLabel
 public:
     ClickableLabel(const QString &text, std::function<void()> onClick, QWidget *parent)
         : QLabel(text, parent)
+        , _onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && _onClick)
+            _onClick();
+    }
+
+private:
+    std::function<void()> _onClick;
+};
+
+// A row that reports clicks.
+class ClickableRow final : public QWidget
+{
+public:
+    ClickableRow(std::function<void()> onClick, QWidget *parent)
+        : QWidget(parent)
         , _onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
@@ -186,13 +209,26 @@ void ModelLoadoutTable::_rebuild()
     column->setSpacing(6);
 
     const std::vector<LoadoutSlot> slots = ModelLoadoutArrangement::slots(*_pick);
-    auto *header = new ClickableLabel(QString(), [this] { toggleExpanded(); }, _content);
+    auto *header = new ClickableRow([this] { toggleExpanded(); }, _content);
     header->setObjectName(QStringLiteral("loadoutToggle"));
-    header->setText(QStringLiteral("<b>Allocation</b>&nbsp;&nbsp;<span style='color:%1; font-size:12pt'>%2 %3</span>")
-                        .arg(AppColors::secondaryText().name(), statusText(),
-                             _state->expanded ? QStringLiteral("▴") : QStringLiteral("▾")));
-    header->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: 13pt;")
-                              .arg(AppColors::primaryText().name()));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    auto *title = new QLabel(QStringLiteral("Allocation"), header);
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: 13pt; font-weight: 700;")
+                             .arg(AppColors::primaryText().name()));
+    headerRow->addWidget(title, 1);
+    const QString secondary = QStringLiteral("color: %1; background: transparent; border: none; font-size: 12pt;")
+                                  .arg(AppColors::secondaryText().name());
+    auto *status = new QLabel(statusText(), header);
+    status->setObjectName(QStringLiteral("loadoutStatus"));
+    status->setStyleSheet(secondary);
+    headerRow->addWidget(status);
+    auto *chevron = new QLabel(_state->expanded ? QStringLiteral("\u25B4") : QStringLiteral("\u25BE"), header);
+    chevron->setFixedWidth(20);
+    chevron->setAlignment(Qt::AlignCenter);
+    chevron->setStyleSheet(secondary);
+    headerRow->addWidget(chevron);
     column->addWidget(header);
     if (!_state->expanded || slots.empty())
         return;

@@ -59,6 +59,16 @@ QToolButton *barButton(const QString &name, const QString &text, const QString &
     return button;
 }
 
+// Keeps subscriptions for as long as its parent lives.
+class SubscriptionKeeper final : public QObject
+{
+public:
+    explicit SubscriptionKeeper(QObject *parent)
+        : QObject(parent)
+    {}
+    std::vector<RxSubscription> held;
+};
+
 // The body limited to a readable width and centred; its height follows its width, so wrapped
 // texts keep their lines inside the scroll area.
 QWidget *readableColumn(QWidget *body)
@@ -77,6 +87,27 @@ QWidget *readableColumn(QWidget *body)
 }
 
 } // namespace
+
+QWidget *EditSelectionScreen::paneActions(AppController &app, SelectionNavigate navigate, QWidget *parent)
+{
+    auto *button = barButton(QStringLiteral("datasheetButton"), QStringLiteral("Datasheet"), QString(), parent);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(AppColors::primaryText().name()));
+    auto refresh = [&app, button] {
+        const auto selection = app.selectedSelection().value();
+        const auto list = app.armyList().value();
+        button->setVisible(selection && list && listHasReference(*list)
+                           && (selection->type == u"unit" || selection->type == u"model"));
+    };
+    refresh();
+    auto *subscriptions = new SubscriptionKeeper(button);
+    subscriptions->held.push_back(app.selectedSelectionValue().subscribe(button, [refresh](const auto &) { refresh(); }));
+    subscriptions->held.push_back(app.armyListValue().subscribe(button, [refresh](const auto &) { refresh(); }));
+    connect(button, &QToolButton::clicked, button, [&app, button, navigate] {
+        if (const auto selection = app.selectedSelection().value())
+            (void)SelectionReferenceActions::openReferenceFor(QPointer<QWidget>(button), app, selection, navigate);
+    });
+    return button;
+}
 
 int EditSelectionScreen::openListScreenCount()
 {

@@ -63,6 +63,11 @@ public:
     // Where the reference and dice-calculator buttons navigate to.
     void setNavigate(SelectionNavigate navigate);
 
+    // The roster editor's unit-tab actions: a "Datasheet" button shown while the selected
+    // selection is a unit or model of a game with reference data.
+    [[nodiscard]] static QWidget *paneActions(AppController &app, SelectionNavigate navigate = defaultSelectionNavigate(),
+                                              QWidget *parent = nullptr);
+
     // The open screens of rosters (editor, selection editor, viewer) in this process.
     [[nodiscard]] static int openListScreenCount();
 

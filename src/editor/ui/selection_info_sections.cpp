@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -226,8 +227,21 @@ QWidget *SelectionInfoSections::buildCategoryLinks(const OptionalList<CategoryLi
     section->setObjectName(QStringLiteral("keywords"));
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 4, 0, 4);
-    column->addWidget(textLabel(QStringLiteral("Keywords"), section, true));
+    auto *toggle = new QToolButton(section);
+    toggle->setObjectName(QStringLiteral("keywordsToggle"));
+    toggle->setText(QStringLiteral("\u25BE Keywords"));
+    toggle->setAutoRaise(true);
+    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13pt; font-weight: 700; border: none; "
+                                         "background: transparent; padding: 0; }")
+                              .arg(AppColors::primaryText().name()));
+    column->addWidget(toggle, 0, Qt::AlignLeft);
     auto *chips = new QWidget(section);
+    chips->setObjectName(QStringLiteral("keywordChips"));
+    QObject::connect(toggle, &QToolButton::clicked, chips, [toggle, chips] {
+        const bool open = chips->isHidden();
+        chips->setVisible(open);
+        toggle->setText((open ? QStringLiteral("\u25BE ") : QStringLiteral("\u25B8 ")) + QStringLiteral("Keywords"));
+    });
     auto *flow = new FlowLayout(chips, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &name : names) {

@@ -85,6 +85,16 @@ QToolButton *stepButton(const QString &text, const QString &name, QWidget *paren
     return button;
 }
 
+QLabel *associationBadge(qint64 count)
+{
+    auto *badge = new QLabel(SelectionOptionsBuilder::associationBadgeText(int(count)));
+    badge->setObjectName(QStringLiteral("associationBadge"));
+    badge->setContentsMargins(0, 0, 8, 0);
+    badge->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent; border: none;")
+                             .arg(AppColors::secondaryText().name()));
+    return badge;
+}
+
 void addIfAny(QVBoxLayout *layout, QWidget *widget)
 {
     if (widget)
@@ -489,10 +499,7 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     SelectionEditorPicks &edits = _context.picks;
     Selection *existing = SelectionEditorPicks::isPlaceholder(*pick) ? nullptr : pick.get();
     if (association) {
-        auto *badge = new QLabel(associationBadgeText(int(count)));
-        badge->setObjectName(QStringLiteral("associationBadge"));
-        badge->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent; border: none;").arg(AppColors::secondaryText().name()));
-        tile->addTrailing(badge);
+        tile->addTrailing(associationBadge(count));
     } else if (singleChoice || toggleMode) {
         tile->setControlArea(kCheckboxArea);
         auto *box = new QCheckBox;
@@ -589,9 +596,7 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
     SelectionEditorPicks &edits = _context.picks;
     Selection *existing = SelectionEditorPicks::isPlaceholder(*pick) ? nullptr : pick.get();
     if (association) {
-        auto *badge = new QLabel(associationBadgeText(int(count)));
-        badge->setObjectName(QStringLiteral("associationBadge"));
-        tile->addTrailing(badge);
+        tile->addTrailing(associationBadge(count));
     } else if (edits.hasSingleSelectionConstraint(*entry, *pick, *parent)) {
         tile->setControlArea(kCheckboxArea);
         auto *box = new QCheckBox;
