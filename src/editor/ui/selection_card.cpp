@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -11,6 +12,16 @@
 #include <algorithm>
 
 namespace kestrine {
+namespace {
+
+QFont sized(QFont font, double points, QFont::Weight weight)
+{
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
 
 SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyBuilder body,
                              std::function<void(bool open)> onToggle, QWidget *parent)
@@ -20,10 +31,8 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     setProperty("selectionCard", true);
     setProperty("cardTitle", title);
     const bool primary = style == Style::Primary;
-    const QColor background = primary ? AppColors::cardBackground() : AppColors::secondaryCardBackground();
-    const QColor border = primary ? AppColors::cardBorder() : AppColors::secondaryCardBorder();
-    setStyleSheet(QStringLiteral("QFrame[selectionCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                      .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    _background = primary ? AppColors::cardBackground() : AppColors::secondaryCardBackground();
+    _border = primary ? AppColors::cardBorder() : AppColors::secondaryCardBorder();
 
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(8, 6, 8, 6);
@@ -35,8 +44,10 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     _expand->setObjectName(QStringLiteral("expand"));
     _expand->setAutoRaise(true);
     _expand->setFixedSize(24, 24);
-    _expand->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; font-size: 12pt; }")
-                               .arg(AppColors::secondaryText().name()));
+    QPalette arrowColors = _expand->palette();
+    arrowColors.setColor(QPalette::ButtonText, AppColors::secondaryText());
+    _expand->setPalette(arrowColors);
+    _expand->setFont(sized(_expand->font(), 12, QFont::Normal));
     if (body) {
         _expand->setText(_open ? QStringLiteral("▾") : QStringLiteral("▸"));
         connect(_expand, &QToolButton::clicked, this, [this, onToggle] {
@@ -54,14 +65,15 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     _title = new QLabel(title, this);
     _title->setObjectName(QStringLiteral("title"));
     _title->setWordWrap(true);
-    _title->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: %2pt; font-weight: %3;")
-                              .arg(AppColors::primaryText().name(), primary ? QStringLiteral("14") : QStringLiteral("13"),
-                                   primary ? QStringLiteral("600") : QStringLiteral("400")));
+    _title->setFont(sized(_title->font(), primary ? 14 : 13, primary ? QFont::DemiBold : QFont::Normal));
     titles->addWidget(_title);
     _subtitle = new QLabel(this);
     _subtitle->setObjectName(QStringLiteral("subtitle"));
-    _subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent; border: none;")
-                                 .arg(AppColors::mutedText().name()));
+    _subtitle->setProperty("role", QStringLiteral("muted"));
+    QPalette mutedColors = _subtitle->palette();
+    mutedColors.setColor(QPalette::WindowText, AppColors::mutedText());
+    _subtitle->setPalette(mutedColors);
+    _subtitle->setFont(sized(_subtitle->font(), 12, QFont::Normal));
     _subtitle->hide();
     titles->addWidget(_subtitle);
     _row->addLayout(titles, 1);
@@ -81,6 +93,15 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
             _layout->addWidget(content);
         }
     }
+}
+
+void SelectionCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(_border, 1));
+    painter.setBrush(_background);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
 void SelectionCard::addTrailing(QWidget *widget)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QString>
 
@@ -51,11 +52,14 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _placeTrailing(bool stacked);
 
+    QColor _background;
+    QColor _border;
     bool _open = false;
     bool _stacked = false;
     int _controlArea = 0;
