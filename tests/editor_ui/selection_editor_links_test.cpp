@@ -10,6 +10,7 @@
 #include "support/screenshot.h"
 
 #include "uikit/app_colors.h"
+#include "uikit/app_theme.h"
 #include "uikit/sync_status_icon.h"
 
 #include <QVariantMap>
@@ -258,6 +259,8 @@ TEST_F(SelectionEditorLinksTest, FactionHostShowsOnlyTheFactionDetails)
 
 TEST_F(SelectionEditorLinksTest, NarrowWindowsStackTheControlsUnderTheNames)
 {
+    // The application's own style sheet, as the window has it.
+    applyAppTheme();
     EditSelectionScreen &wide = openScreen(squad, 720);
     open(group(wide, u"Intercessors"_qs));
     open(tile(wide, u"Intercessor Sergeant"_qs));
@@ -275,6 +278,7 @@ TEST_F(SelectionEditorLinksTest, NarrowWindowsStackTheControlsUnderTheNames)
     saveScreenshot(wide, u"selection_editor_narrow_dark"_qs);
 
     AppColors::setCreamTheme();
+    applyAppTheme();
     EditSelectionScreen &light = openScreen(squad, 360);
     open(group(light, u"Intercessors"_qs));
     open(tile(light, u"Intercessor Sergeant"_qs));
@@ -283,7 +287,9 @@ TEST_F(SelectionEditorLinksTest, NarrowWindowsStackTheControlsUnderTheNames)
     settle();
     saveScreenshot(light, u"selection_editor_wide_light"_qs);
     EXPECT_FALSE(tile(light, u"Intercessor"_qs)->isStacked());
+    screen.reset();
     AppColors::setDarkTheme();
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace

@@ -148,6 +148,15 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->viewport()->setPalette(colors);
     _scroll->viewport()->setAutoFillBackground(true);
+    const QColor handle = AppColors::secondaryText();
+    _scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 110); border-radius: 4px; min-height: 32px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue()));
     layout->addWidget(_scroll, 1);
 
     _subscriptions.push_back(_app.selectedSelectionValue().subscribe(this, [this](const auto &) { _scheduleRebuild(); }));
