@@ -172,6 +172,24 @@ TEST(ModelLoadoutTableTest, SwapsWithinOnePoolAndResets)
     settle();
 }
 
+TEST(ModelLoadoutTableTest, LongLabelsKeepToTwoLines)
+{
+    const SelectionPtr stack = splitStack();
+    (*stack->selections)[1]->name = u"Plasma incinerator with a very long and descriptive name that cannot fit"_qs;
+    ModelLoadoutTable table(stack, [](const LoadoutSlot &) { return u"Weapons"_qs; }, [] {});
+    table.toggleExpanded();
+    const LoadoutSlot pool = ModelLoadoutArrangement::slots(*stack).front();
+    for (int model = 0; model < 5; ++model) {
+        const QString shown = static_cast<QLabel *>(table.cell(pool.key, model))->text();
+        if (pool.cellLabel(model) == u"Bolt Rifle") {
+            EXPECT_EQ(shown, u"Bolt Rifle");
+        } else {
+            EXPECT_EQ(shown.count(u'\n'), 1) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+    }
+}
+
 TEST(ModelLoadoutTableTest, EvenStackOffersNoTable)
 {
     const SelectionPtr stack = splitStack();
@@ -243,6 +261,21 @@ TEST_F(SelectionEditorTest, CardsFollowTheStartExpandedPreferencesAndKeepTheirOp
     press(tile(view, u"Intercessor"_qs), u"increment"_qs);
     EXPECT_TRUE(group(view, u"Intercessors"_qs)->isOpen());
     EXPECT_EQ(group(view, u"Intercessors"_qs)->findChild<QLabel *>(u"groupCount"_qs)->text(), u"6");
+}
+
+TEST_F(SelectionEditorTest, AGroupCardClosedByTheUserStaysClosed)
+{
+    runTask(PreferenceStore::to().set(Prefs::selectionGroupsStartExpanded, true));
+    EditSelectionScreen &view = openScreen(squad);
+    SelectionCard *models = group(view, u"Intercessors"_qs);
+    ASSERT_NE(models, nullptr);
+    ASSERT_TRUE(models->isOpen());
+    models->expandButton()->click();
+    settle();
+    EXPECT_FALSE(group(view, u"Intercessors"_qs)->isOpen());
+    view.rebuildNow();
+    settle();
+    EXPECT_FALSE(group(view, u"Intercessors"_qs)->isOpen());
 }
 
 TEST_F(SelectionEditorTest, ClosingLowersTheOpenScreenCountAndPaneShowsFailureWithoutData)

@@ -6,7 +6,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -57,6 +59,33 @@ protected:
 private:
     std::function<void()> _onClick;
 };
+
+// The text wrapped into at most two lines of the width, the second cut with an ellipsis.
+QString atMostTwoLines(const QString &text, QFont font, double points, bool bold, int width)
+{
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return text;
+    }
+    first.setLineWidth(width);
+    bool fits = true;
+    QTextLine second = layout.createLine();
+    if (second.isValid()) {
+        second.setLineWidth(width);
+        fits = !layout.createLine().isValid();
+    }
+    layout.endLayout();
+    if (fits)
+        return text;
+    const int split = first.textStart() + first.textLength();
+    return text.left(split).trimmed() + u'\n' + metrics.elidedText(text.mid(split).trimmed(), Qt::ElideRight, width);
+}
 
 bool isDark(const QColor &color)
 {
@@ -144,7 +173,9 @@ QWidget *ModelLoadoutTable::cell(const QString &poolKey, int modelIndex) const
 
 QWidget *ModelLoadoutTable::_header(const QString &text, QWidget *parent) const
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setText(atMostTwoLines(text, label->font(), 12, true, 160));
+    label->setToolTip(text);
     label->setObjectName(QStringLiteral("loadoutHeader"));
     label->setWordWrap(true);
     label->setMaximumWidth(160);
@@ -160,6 +191,7 @@ QWidget *ModelLoadoutTable::_cell(const LoadoutSlot &slot, int modelIndex, QWidg
     const QString key = slot.key;
     auto *label = new ClickableLabel(slot.cellLabel(modelIndex), [this, key, modelIndex] { tapCell(key, modelIndex); },
                                      parent);
+    label->setText(atMostTwoLines(slot.cellLabel(modelIndex), label->font(), 12, selected, 160 - 14));
     label->setObjectName(QStringLiteral("loadoutCell"));
     label->setProperty("pool", slot.key);
     label->setProperty("model", modelIndex);

@@ -24,6 +24,7 @@
 #include "uikit/app_colors.h"
 #include "uikit/sync_status_icon.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -288,8 +289,13 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
 {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 6, 8, 6);
+    // The title stands centred between an empty column and the actions, as wide as they allow.
+    auto *grid = new QGridLayout(bar);
+    grid->setContentsMargins(12, 6, 8, 6);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     _listName = new QLabel(bar);
@@ -302,12 +308,13 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
     _points->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppColors::primaryText().name()));
     titles->addWidget(_listName);
     titles->addWidget(_points);
-    row->addLayout(titles, 1);
+    grid->addLayout(titles, 0, 1);
+    grid->addLayout(actions, 0, 2, Qt::AlignRight);
 
     if (SelectionSyncListener::service()) {
         _syncIcon = new SyncStatusIcon(_recentlySynced, std::nullopt, bar);
         _syncIcon->setObjectName(QStringLiteral("syncIcon"));
-        row->addWidget(_syncIcon);
+        actions->addWidget(_syncIcon);
     }
     _referenceButton = barButton(QStringLiteral("referenceButton"), QStringLiteral("Datasheet"), QString(), bar);
     connect(_referenceButton, &QToolButton::clicked, this, [this] {
@@ -323,9 +330,9 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
     });
     _constraintButton = barButton(QStringLiteral("constraintButton"), QString(), QString(), bar);
     connect(_constraintButton, &QToolButton::clicked, this, [this] { _showConstraintViolations(); });
-    row->addWidget(_referenceButton);
-    row->addWidget(_diceButton);
-    row->addWidget(_constraintButton);
+    actions->addWidget(_referenceButton);
+    actions->addWidget(_diceButton);
+    actions->addWidget(_constraintButton);
     layout->addWidget(bar);
 }
 

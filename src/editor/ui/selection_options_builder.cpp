@@ -300,7 +300,9 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
     const QString path = parentGroupName.isEmpty() ? group->id : parentGroupName + QStringLiteral("::") + group->id;
     const QString key = QStringLiteral("group_") + group->id + u'_' + parent->id;
     bool open = _context.isOpen(key);
-    if (!open) {
+    // The preference decides a card's first state only: a card the user closed stays closed.
+    if (!open && !_startStateDecided.contains(key)) {
+        _startStateDecided.insert(key);
         const auto list = _context.list();
         const bool crusade = list && CostService::instance().isCrusadeForce(*list);
         auto collapsedName = [&](const QString &name) {

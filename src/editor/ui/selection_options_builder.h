@@ -9,6 +9,7 @@
 #include "rules/association_service.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -73,6 +74,8 @@ private:
     std::vector<AssociationSlot> _associationSlots;
     const AssociationService &_associations;
     QHash<QString, ModelLoadoutTable::ViewState> *_loadoutStates;
+    // Group cards whose start state the preference has set already.
+    QSet<QString> _startStateDecided;
 };
 
 } // namespace kestrine
