@@ -91,29 +91,10 @@ std::optional<QStringList> SelectionDispositions::labels(const QString &detachme
     return found->value_or(QStringList{});
 }
 
-QWidget *SelectionDispositions::subtitle(const QString &detachmentName)
+QWidget *SelectionDispositions::content(const QString &name)
 {
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("detachmentSubtitle"));
-    row->setAttribute(Qt::WA_TranslucentBackground);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(8);
-    QWidget *content = is11e() ? _content(detachmentName) : nullptr;
-    if (content) {
-        content->setParent(row);
-        layout->addWidget(content, 1);
-    } else {
-        layout->addStretch(1);
-    }
-    auto *homebrew = Services::tryFind<HomebrewReferenceSource>();
-    if (!homebrew || !homebrew->isHomebrewDetachment(detachmentName))
-        layout->addWidget(_referenceButton(detachmentName), 0, Qt::AlignTop);
-    return row;
-}
-
-QWidget *SelectionDispositions::_content(const QString &name)
-{
+    if (!is11e())
+        return nullptr;
     const auto cached = _labels.constFind(name);
     if (cached == _labels.constEnd()) {
         _ensureResolved(name);
@@ -128,7 +109,7 @@ QWidget *SelectionDispositions::_content(const QString &name)
     column->setObjectName(QStringLiteral("dispositions"));
     column->setAttribute(Qt::WA_TranslucentBackground);
     auto *lines = new QVBoxLayout(column);
-    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setContentsMargins(0, 4, 0, 0);
     lines->setSpacing(2);
     for (const QString &disposition : dispositions) {
         if (chosen) {
@@ -166,8 +147,11 @@ QWidget *SelectionDispositions::_row(const QString &disposition, bool selected)
     return row;
 }
 
-QWidget *SelectionDispositions::_referenceButton(const QString &name)
+QWidget *SelectionDispositions::referenceButton(const QString &name)
 {
+    auto *homebrew = Services::tryFind<HomebrewReferenceSource>();
+    if (homebrew && homebrew->isHomebrewDetachment(name))
+        return nullptr;
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("detachmentReference"));
     button->setText(QStringLiteral("Reference"));

@@ -30,8 +30,11 @@ public:
                           QWidget *view);
 
     [[nodiscard]] bool is11e() const;
-    // The subtitle row of the detachment option; starts the look-up of its dispositions.
-    [[nodiscard]] QWidget *subtitle(const QString &detachmentName);
+    // The dispositions under the detachment option's name, or none (also while they are looked
+    // up: the look-up starts here and redraws when it ends).
+    [[nodiscard]] QWidget *content(const QString &detachmentName);
+    // The button to the detachment's reference page; none for a homebrew detachment.
+    [[nodiscard]] QWidget *referenceButton(const QString &detachmentName);
     // The cached dispositions: absent while not looked up, empty when there are none.
     [[nodiscard]] std::optional<QStringList> labels(const QString &detachmentName) const;
     [[nodiscard]] bool isPending(const QString &detachmentName) const { return _pending.contains(detachmentName); }
@@ -39,9 +42,7 @@ public:
 private:
     void _ensureResolved(const QString &name);
     QCoro::Task<> _resolve(QString name);
-    [[nodiscard]] QWidget *_content(const QString &name);
     [[nodiscard]] QWidget *_row(const QString &disposition, bool selected);
-    [[nodiscard]] QWidget *_referenceButton(const QString &name);
 
     AppController &_app;
     std::function<void()> _redraw;

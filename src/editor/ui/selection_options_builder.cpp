@@ -416,6 +416,14 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
     return card;
 }
 
+void SelectionOptionsBuilder::_addDetachmentSubtitle(SelectionCard *tile, const QString &detachmentName)
+{
+    if (QWidget *dispositions = _context.dispositions->content(detachmentName))
+        tile->setSubtitleWidget(dispositions);
+    if (QWidget *reference = _context.dispositions->referenceButton(detachmentName))
+        tile->addTrailing(reference);
+}
+
 QWidget *SelectionOptionsBuilder::_stepper(const Shared<SelectionEntry> &entry, const SelectionPtr &parent,
                                            const SelectionPtr &pick, qint64 count, const QString &groupPath)
 {
@@ -483,7 +491,7 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     tile->setProperty("optionName", entry->name);
     tile->setProperty("count", count);
     if (holdsSubfactions && _context.dispositions) {
-        tile->setSubtitleWidget(_context.dispositions->subtitle(entry->name));
+        _addDetachmentSubtitle(tile, entry->name);
     } else if (holder) {
         tile->setSubtitle(QStringLiteral("In use by ") + *holder);
     }
@@ -591,7 +599,7 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
     const auto list = _context.list();
     const QString hostLabel = list ? GameProfiles::forSystemId(list->gameSystemId).subfactionHostName : QString();
     if (!hostLabel.isEmpty() && parent->name.contains(hostLabel) && _context.dispositions)
-        tile->setSubtitleWidget(_context.dispositions->subtitle(entry->name));
+        _addDetachmentSubtitle(tile, entry->name);
     else if (holder)
         tile->setSubtitle(QStringLiteral("In use by ") + *holder);
 

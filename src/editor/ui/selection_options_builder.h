@@ -19,6 +19,8 @@ class QWidget;
 
 namespace kestrine {
 
+class SelectionCard;
+
 // Builds the option tiles and option-group cards offered under a selection, with the controls
 // that the pick edits sit behind, and the loadout table and association rows under model tiles.
 class SelectionOptionsBuilder final
@@ -68,6 +70,8 @@ private:
                                             bool toggleMode, const SelectionList &picks);
     [[nodiscard]] QWidget *_stepper(const Shared<SelectionEntry> &entry, const SelectionPtr &parent,
                                     const SelectionPtr &pick, qint64 count, const QString &groupPath);
+    // The dispositions under a detachment option's name and its reference button.
+    void _addDetachmentSubtitle(SelectionCard *tile, const QString &detachmentName);
     [[nodiscard]] std::optional<QString> _heldBy(const SelectionEntry &entry, bool picked) const;
 
     SelectionEditorContext &_context;
