@@ -108,6 +108,75 @@ TEST_F(SelectionEditorTest, SteppersGrowTheSquadAndSwapWargearWithPointsFollowin
     saveScreenshot(view, u"selection_editor_ten_models"_qs);
 }
 
+TEST_F(SelectionEditorTest, SteppersUnevenAHeavyWeaponPoolAndTheLoadoutTableSwapsIt)
+{
+    const SelectionPtr devastators = topLevel(u"Devastator Squad"_qs);
+    ASSERT_NE(devastators, nullptr);
+    EditSelectionScreen &view = openScreen(devastators);
+    const QString gunners = u"Devastator Marine w/ Heavy Weapon"_qs;
+    // Open every card on the way to the gunners' heavy weapons.
+    for (int pass = 0; pass < 4 && !tile(view, u"Lascannon"_qs); ++pass) {
+        for (SelectionCard *card : view.findChildren<SelectionCard *>()) {
+            if (card->isVisibleTo(&view) && !card->isOpen() && card->expandButton()->isEnabled()
+                && (card->objectName() == u"groupCard" || card->property("optionName").toString() == gunners)) {
+                open(card);
+                break;
+            }
+        }
+    }
+    ASSERT_NE(tile(view, u"Lascannon"_qs), nullptr);
+    const auto stack = [&] { return childNamed(*controller->selectedSelection().value(), gunners); };
+    ASSERT_NE(stack(), nullptr);
+    EXPECT_EQ(view.findChild<ModelLoadoutTable *>(u"loadout_"_qs + stack()->id), nullptr);
+
+    // One lascannon in place of a missile launcher: the pool no longer divides over the models.
+    press(tile(view, u"Lascannon"_qs), u"increment"_qs);
+    press(tile(view, u"Missile Launcher"_qs), u"decrement"_qs);
+    ASSERT_NE(childNamed(*stack(), u"Lascannon"_qs), nullptr);
+    EXPECT_EQ(childNamed(*stack(), u"Lascannon"_qs)->number, 1);
+    ASSERT_TRUE(ModelLoadoutArrangement::hasChoices(*stack()));
+    auto *table = view.findChild<ModelLoadoutTable *>(u"loadout_"_qs + stack()->id);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->statusText(), u"Automatic");
+    table->toggleExpanded();
+    const LoadoutSlot pool = [&] {
+        for (const LoadoutSlot &slot : ModelLoadoutArrangement::slots(*stack()))
+            for (int model = 0; model < stack()->number; ++model)
+                if (slot.cellLabel(model) == u"Lascannon")
+                    return slot;
+        return LoadoutSlot{};
+    }();
+    ASSERT_FALSE(pool.key.isEmpty());
+    int lascannon = -1;
+    int missile = -1;
+    for (int model = 0; model < stack()->number; ++model) {
+        if (pool.cellLabel(model) == u"Lascannon")
+            lascannon = model;
+        else if (missile < 0)
+            missile = model;
+    }
+    ASSERT_GE(lascannon, 0);
+    ASSERT_GE(missile, 0);
+    table->tapCell(pool.key, lascannon);
+    table->tapCell(pool.key, missile);
+    settle();
+    EXPECT_TRUE(ModelLoadoutArrangement::isArranged(*stack()));
+    const LoadoutSlot swapped = [&] {
+        for (const LoadoutSlot &slot : ModelLoadoutArrangement::slots(*stack()))
+            if (slot.key == pool.key)
+                return slot;
+        return LoadoutSlot{};
+    }();
+    EXPECT_EQ(swapped.cellLabel(missile), u"Lascannon");
+    // The screen was built again from the saved arrangement and keeps the table open.
+    table = view.findChild<ModelLoadoutTable *>(u"loadout_"_qs + stack()->id);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->statusText(), u"Arranged");
+    EXPECT_NE(table->cell(pool.key, 0), nullptr);
+    EXPECT_EQ(controller->currentPoints.value(), CostService::instance().calculateTotalPoints(*list));
+    saveScreenshot(view, u"selection_editor_devastators"_qs);
+}
+
 // Five models of which three carry a rifle and two a plasma gun: one pool that does not divide.
 SelectionPtr splitStack()
 {

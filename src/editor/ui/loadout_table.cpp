@@ -177,7 +177,6 @@ QWidget *ModelLoadoutTable::_header(const QString &text, QWidget *parent) const
     label->setText(atMostTwoLines(text, label->font(), 12, true, 160));
     label->setToolTip(text);
     label->setObjectName(QStringLiteral("loadoutHeader"));
-    label->setWordWrap(true);
     label->setMaximumWidth(160);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; font-weight: 700; background: transparent; border: none;")
                              .arg(AppColors::secondaryText().name()));
@@ -196,7 +195,6 @@ QWidget *ModelLoadoutTable::_cell(const LoadoutSlot &slot, int modelIndex, QWidg
     label->setProperty("pool", slot.key);
     label->setProperty("model", modelIndex);
     label->setProperty("selected", selected);
-    label->setWordWrap(true);
     label->setMinimumWidth(48);
     label->setMaximumWidth(160);
     label->setAlignment(Qt::AlignCenter);
@@ -274,14 +272,19 @@ void ModelLoadoutTable::_rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    QPalette surface = scroll->palette();
+    surface.setColor(QPalette::Window, AppColors::cardBackground());
+    surface.setColor(QPalette::Base, AppColors::cardBackground());
+    scroll->setPalette(surface);
+    scroll->viewport()->setPalette(surface);
+    scroll->viewport()->setAutoFillBackground(true);
     auto *table = new QWidget;
-    table->setAutoFillBackground(false);
-    table->setAttribute(Qt::WA_TranslucentBackground);
+    table->setPalette(surface);
+    table->setAutoFillBackground(true);
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(4);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
     grid->addWidget(_header(QStringLiteral("Model"), table), 0, 0);
     for (std::size_t s = 0; s < slots.size(); ++s)
         grid->addWidget(_header(_title ? _title(slots[s]) : slots[s].key, table), 0, int(s) + 1);

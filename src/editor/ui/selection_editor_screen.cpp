@@ -132,6 +132,7 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
     colors.setColor(QPalette::Base, AppColors::primaryBackground());
     colors.setColor(QPalette::Text, AppColors::primaryText());
     colors.setColor(QPalette::ButtonText, AppColors::primaryText());
+    colors.setColor(QPalette::Button, AppColors::secondaryCardBackground());
     setPalette(colors);
     setAutoFillBackground(true);
     OpenListScreens::opened();
