@@ -3,6 +3,7 @@
 
 #include "gamedata/profile.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -54,9 +55,9 @@ TEST(SelectionRichTextTest, OtherGamesListProfilesWithTitlesTypesAndAGrid)
 {
     SelectionEntry entry;
     entry.name = u"Warden"_qs;
+    const auto own = profile(u"p2"_qs, u"warden"_qs, u"Unit"_qs, {{u"Move"_qs, u"5"_qs}, {u"Unused"_qs, u""_qs}});
     entry.profiles = SharedList<Profile>{
-        profile(u"p1"_qs, u"Halberd"_qs, u"Weapon"_qs, {{u"Reach"_qs, u"2"_qs}, {u"Rule"_qs, u"**Cleave**"_qs}}),
-        profile(u"p2"_qs, u"warden"_qs, u"Unit"_qs, {{u"Move"_qs, u"5"_qs}, {u"Unused"_qs, u""_qs}})};
+        profile(u"p1"_qs, u"Halberd"_qs, u"Weapon"_qs, {{u"Reach"_qs, u"2"_qs}, {u"Rule"_qs, u"**Cleave**"_qs}}), own};
     const Selection selection(u"s"_qs, u"Warden"_qs, u"e"_qs, 1);
     std::unique_ptr<QWidget> section(SelectionInfoSections::buildProfile(entry.profiles, entry, selection, selection, false));
     ASSERT_NE(section, nullptr);
@@ -72,6 +73,16 @@ TEST(SelectionRichTextTest, OtherGamesListProfilesWithTitlesTypesAndAGrid)
         shown << value->property("characteristic").toString();
     EXPECT_EQ(shown, (QStringList{u"Move"_qs, u"Reach"_qs, u"Rule"_qs}));
     EXPECT_TRUE(section->findChildren<QLabel *>(u"characteristicValue"_qs).back()->text().contains(u"bold"));
+
+    // Where the game has reference data, keywords are chips that open it.
+    own->characteristics.push_back(Characteristic(u"Keywords"_qs, QString(), u"Infantry, Hero"_qs));
+    QStringList tapped;
+    std::unique_ptr<QWidget> tappable(SelectionInfoSections::buildProfile(
+        entry.profiles, entry, selection, selection, false, [&](const QString &keyword) { tapped << keyword; }));
+    const QList<QAbstractButton *> chips = tappable->findChildren<QAbstractButton *>(u"keywordChip"_qs);
+    ASSERT_EQ(chips.size(), 2);
+    chips[1]->click();
+    EXPECT_EQ(tapped, QStringList{u"Hero"_qs});
 }
 
 } // namespace

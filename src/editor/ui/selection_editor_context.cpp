@@ -1,5 +1,7 @@
 #include "editor/ui/selection_editor_context.h"
 
+#include "editor/selection_reference_lookup.h"
+
 #include "app/app_controller.h"
 #include "gamedata/game_profile.h"
 
@@ -19,6 +21,14 @@ bool SelectionEditorContext::isWh40k() const
 {
     const auto edited = list();
     return !edited || GameProfiles::forSystemId(edited->gameSystemId).isWh40k();
+}
+
+std::function<void(const QString &keyword)> SelectionEditorContext::profileKeywordAction() const
+{
+    const auto edited = list();
+    if (isWh40k() || !edited || !listHasReference(*edited))
+        return {};
+    return [this](const QString &keyword) { openKeyword(unit(), keyword); };
 }
 
 void SelectionEditorContext::openKeyword(const SelectionPtr &selection, const QString &keyword) const

@@ -33,6 +33,9 @@ struct SelectionEditorContext final
     [[nodiscard]] std::shared_ptr<ArmyList> list() const;
     // Whether the edited list is of a 40k game.
     [[nodiscard]] bool isWh40k() const;
+    // What a keyword tapped in a profile of a game other than 40k does: open the current unit's
+    // datasheet with it, where the game has reference data; nothing elsewhere.
+    [[nodiscard]] std::function<void(const QString &keyword)> profileKeywordAction() const;
     // Opens the datasheet of the selection's unit with the keyword as its search.
     void openKeyword(const SelectionPtr &selection, const QString &keyword) const;
     [[nodiscard]] bool isOpen(const QString &key) const { return expandedTiles.contains(key); }

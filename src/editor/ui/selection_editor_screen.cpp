@@ -454,7 +454,8 @@ QWidget *EditSelectionScreen::_headerCard(const std::shared_ptr<Selection> &sele
         if (entry) {
             if (entry->profiles && !entry->profiles->empty()) {
                 if (QWidget *profiles = SelectionInfoSections::buildProfile(entry->profiles, *entry, *selection,
-                                                                            *selection, _context.isWh40k()))
+                                                                            *selection, _context.isWh40k(),
+                                                                            _context.profileKeywordAction()))
                     layout->addWidget(profiles);
             }
             if (QWidget *rules = SelectionInfoSections::buildRules(entry->rules, entry->name.contains(u"Detachment")))

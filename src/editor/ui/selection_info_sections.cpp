@@ -120,7 +120,8 @@ std::vector<std::shared_ptr<Profile>> SelectionInfoSections::orderedProfiles(con
 }
 
 QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profiles, const SelectionEntry &entry,
-                                             const Selection &selection, const Selection &unit, bool wh40k)
+                                             const Selection &selection, const Selection &unit, bool wh40k,
+                                             const std::function<void(const QString &keyword)> &onKeyword)
 {
     std::vector<std::shared_ptr<Profile>> ordered = orderedProfiles(profiles, entry.name);
     if (ordered.empty())
@@ -131,7 +132,7 @@ QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profil
     }
     const bool hasOwn = ordered.front()->name.compare(entry.name, Qt::CaseInsensitive) == 0;
     if (!wh40k)
-        return buildSelectionProfileList(ordered, hasOwn ? ordered.front().get() : nullptr);
+        return buildSelectionProfileList(ordered, hasOwn ? ordered.front().get() : nullptr, onKeyword);
     auto *section = new QWidget;
     section->setObjectName(QStringLiteral("profiles"));
     auto *column = new QVBoxLayout(section);

@@ -22,7 +22,8 @@ public:
     // named like the entry first and untitled. Games other than 40k get the generic profile list.
     [[nodiscard]] static QWidget *buildProfile(const OptionalList<Profile> &profiles, const SelectionEntry &entry,
                                                const Selection &selection, const Selection &unit,
-                                               bool wh40k = true);
+                                               bool wh40k = true,
+                                               const std::function<void(const QString &keyword)> &onKeyword = {});
     // Rule chips, or every rule's name and text in full.
     [[nodiscard]] static QWidget *buildRules(const OptionalList<Rule> &rules, bool fullText);
     // The "Keywords" section of the category links shown as keywords for the entry type; a chip

@@ -480,7 +480,8 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
         [this, shown, pick, path, detachmentGroup, unit] {
             QWidget *body = column();
             auto *layout = static_cast<QVBoxLayout *>(body->layout());
-            addIfAny(layout, SelectionInfoSections::buildProfile(shown->profiles, *shown, *pick, *unit, _context.isWh40k()));
+            addIfAny(layout, SelectionInfoSections::buildProfile(shown->profiles, *shown, *pick, *unit, _context.isWh40k(),
+                                                                 _context.profileKeywordAction()));
             addIfAny(layout, SelectionInfoSections::buildRules(shown->rules, detachmentGroup));
             if (!pick->id.isEmpty())
                 addIfAny(layout, buildSelectionsEntries(shown, pick, path));
@@ -572,7 +573,8 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
         body = [this, entry, pick, parent, parentGroupName, unit, detachmentParent] {
             QWidget *content = column();
             auto *layout = static_cast<QVBoxLayout *>(content->layout());
-            addIfAny(layout, SelectionInfoSections::buildProfile(entry->profiles, *entry, *pick, *unit, _context.isWh40k()));
+            addIfAny(layout, SelectionInfoSections::buildProfile(entry->profiles, *entry, *pick, *unit, _context.isWh40k(),
+                                                                 _context.profileKeywordAction()));
             if (pick->rules)
                 addIfAny(layout, SelectionInfoSections::buildRules(entry->rules, detachmentParent));
             const SelectionEditorContext &context = _context;

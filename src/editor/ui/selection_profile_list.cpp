@@ -3,10 +3,12 @@
 #include "editor/ui/selection_rich_text.h"
 
 #include "uikit/app_colors.h"
+#include "uikit/flow_layout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -24,7 +26,27 @@ QLabel *plainLabel(const QString &text, const QColor &color, int points, int wei
     return label;
 }
 
-QWidget *profileBlock(const Profile &profile, bool titled, QWidget *parent)
+QWidget *keywordChips(const QString &value, const ProfileKeywordAction &onKeyword, QWidget *parent)
+{
+    auto *chips = new QWidget(parent);
+    chips->setObjectName(QStringLiteral("profileKeywords"));
+    auto *flow = new FlowLayout(chips, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString &part : value.split(u',', Qt::SkipEmptyParts)) {
+        const QString keyword = part.trimmed();
+        if (keyword.isEmpty())
+            continue;
+        auto *chip = new QPushButton(keyword, chips);
+        chip->setObjectName(QStringLiteral("keywordChip"));
+        chip->setProperty("keyword", keyword);
+        chip->setCursor(Qt::PointingHandCursor);
+        QObject::connect(chip, &QPushButton::clicked, chip, [onKeyword, keyword] { onKeyword(keyword); });
+        flow->addWidget(chip);
+    }
+    return chips;
+}
+
+QWidget *profileBlock(const Profile &profile, bool titled, const ProfileKeywordAction &onKeyword, QWidget *parent)
 {
     auto *block = new QWidget(parent);
     block->setObjectName(QStringLiteral("genericProfile"));
@@ -61,6 +83,11 @@ QWidget *profileBlock(const Profile &profile, bool titled, QWidget *parent)
         QLabel *name = plainLabel(characteristic.name, AppColors::secondaryText(), 12, 700, grid);
         name->setWordWrap(false);
         cells->addWidget(name, row, 0, Qt::AlignTop | Qt::AlignLeft);
+        if (onKeyword && characteristic.name.compare(QStringLiteral("Keywords"), Qt::CaseInsensitive) == 0) {
+            cells->addWidget(keywordChips(characteristic.value, onKeyword, grid), row, 1);
+            ++row;
+            continue;
+        }
         QLabel *value = selectionRichTextLabel(characteristic.value, 14, grid);
         value->setObjectName(QStringLiteral("characteristicValue"));
         value->setProperty("characteristic", characteristic.name);
@@ -74,7 +101,8 @@ QWidget *profileBlock(const Profile &profile, bool titled, QWidget *parent)
 
 } // namespace
 
-QWidget *buildSelectionProfileList(const std::vector<std::shared_ptr<Profile>> &profiles, const Profile *ownProfile)
+QWidget *buildSelectionProfileList(const std::vector<std::shared_ptr<Profile>> &profiles, const Profile *ownProfile,
+                                   const ProfileKeywordAction &onKeyword)
 {
     if (profiles.empty())
         return nullptr;
@@ -84,7 +112,7 @@ QWidget *buildSelectionProfileList(const std::vector<std::shared_ptr<Profile>> &
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(12);
     for (const auto &profile : profiles)
-        column->addWidget(profileBlock(*profile, profile.get() != ownProfile, section));
+        column->addWidget(profileBlock(*profile, profile.get() != ownProfile, onKeyword, section));
     return section;
 }
 
