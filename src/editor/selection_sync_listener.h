@@ -30,7 +30,6 @@ public:
 
     SelectionSyncListener(Rx<bool> recentlySynced, QObject *parent);
 
-    [[nodiscard]] bool isListening() const { return _syncCompleted.has_value(); }
     // The registered list sync, or null.
     [[nodiscard]] static ListSyncService *service();
 

@@ -83,14 +83,6 @@ bool SelectionDispositions::is11e() const
     return !edition.isUnrecognised && edition.id == Edition::eleventh().id;
 }
 
-std::optional<QStringList> SelectionDispositions::labels(const QString &detachmentName) const
-{
-    const auto found = _labels.constFind(detachmentName);
-    if (found == _labels.constEnd())
-        return std::nullopt;
-    return found->value_or(QStringList{});
-}
-
 QWidget *SelectionDispositions::content(const QString &name)
 {
     if (!is11e())

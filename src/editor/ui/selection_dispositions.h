@@ -35,9 +35,6 @@ public:
     [[nodiscard]] QWidget *content(const QString &detachmentName);
     // The button to the detachment's reference page; none for a homebrew detachment.
     [[nodiscard]] QWidget *referenceButton(const QString &detachmentName);
-    // The cached dispositions: absent while not looked up, empty when there are none.
-    [[nodiscard]] std::optional<QStringList> labels(const QString &detachmentName) const;
-    [[nodiscard]] bool isPending(const QString &detachmentName) const { return _pending.contains(detachmentName); }
 
 private:
     void _ensureResolved(const QString &name);
