@@ -13,7 +13,7 @@
 namespace kestrine {
 
 // The reference look-ups of the selection editor. The reference data services register one in
-// the service registry; while none is registered nothing is found.
+// the service registry; while none is registered the reference pages get the names to match.
 class SelectionReferenceLookup
 {
 public:

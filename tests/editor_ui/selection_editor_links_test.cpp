@@ -143,6 +143,31 @@ TEST_F(SelectionEditorLinksTest, SyncIndicatorFlashesForOneSecondAfterEachSync)
     Services::remove<ListSyncService>();
 }
 
+TEST_F(SelectionEditorLinksTest, WithoutAReferenceLookUpThePagesGetTheNamesToMatch)
+{
+    EditSelectionScreen &view = openRecorded(squad);
+    view.referenceButton()->click();
+    settle();
+    ASSERT_EQ(navigations.size(), 1u);
+    EXPECT_EQ(navigations[0].route, routes::referenceUnit);
+    const QVariantMap request = navigations[0].arguments.toMap();
+    EXPECT_EQ(request.value(u"unitName"_qs).toString(), u"Intercessor Squad");
+    EXPECT_EQ(request.value(u"catalogue"_qs).toString(), kSpaceMarines);
+    EXPECT_FALSE(request.value(u"entryId"_qs).toString().isEmpty());
+    EXPECT_TRUE(presenter.bars.empty());
+
+    const SelectionPtr detachment = topLevel(u"Detachment"_qs);
+    EditSelectionScreen &detachments = openRecorded(detachment);
+    open(group(detachments, u"Detachment"_qs));
+    SelectionCard *gladius = tile(detachments, u"Gladius Task Force"_qs);
+    ASSERT_NE(gladius, nullptr);
+    gladius->findChild<QToolButton *>(u"detachmentReference"_qs)->click();
+    settle();
+    ASSERT_EQ(navigations.size(), 2u);
+    EXPECT_EQ(navigations[1].route, routes::referenceDetachment);
+    EXPECT_EQ(navigations[1].arguments.toMap().value(u"detachmentName"_qs).toString(), u"Gladius Task Force");
+}
+
 TEST_F(SelectionEditorLinksTest, ReferenceButtonsOpenTheDatasheetOrSayWhyNot)
 {
     auto reference = std::make_shared<KnownReference>();

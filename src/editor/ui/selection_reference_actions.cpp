@@ -39,19 +39,28 @@ QStringList libraryNames(AppController &app)
     return names;
 }
 
-// The reference unit of the selection's shared entry, or none (also without a look-up service).
+// The reference unit of the selection's shared entry, or none. While no look-up is registered
+// the unit is the request itself, for the reference screen to resolve.
 QCoro::Task<std::optional<QVariant>> findReferenceUnit(AppController &app, SelectionPtr selection)
 {
-    std::optional<QVariant> none;
-    auto *lookup = Services::tryFind<SelectionReferenceLookup>();
+    std::optional<QVariant> unit;
     const Shared<SelectionEntry> entry = app.getSharedEntryForSelection(*selection);
     const ArmyListPtr list = app.armyList().value();
-    if (!lookup || !entry || entry->id.isEmpty() || !list)
-        co_return none;
+    if (!entry || entry->id.isEmpty() || !list)
+        co_return unit;
     const QString name = entry->name;
     const QString catalogue = list->catalogue;
     const QString entryId = entry->id;
-    std::optional<QVariant> unit = co_await lookup->findMatchingUnit(name, catalogue, entryId, libraryNames(app));
+    const QStringList libraries = libraryNames(app);
+    auto *lookup = Services::tryFind<SelectionReferenceLookup>();
+    if (!lookup) {
+        unit = QVariant(QVariantMap{{QStringLiteral("unitName"), name},
+                                    {QStringLiteral("catalogue"), catalogue},
+                                    {QStringLiteral("entryId"), entryId},
+                                    {QStringLiteral("libraries"), libraries}});
+        co_return unit;
+    }
+    unit = co_await lookup->findMatchingUnit(name, catalogue, entryId, libraries);
     co_return unit;
 }
 
@@ -100,7 +109,8 @@ QCoro::Task<> openReferenceWithKeyword(QPointer<QWidget> view, AppController &ap
 QCoro::Task<> openDetachmentReference(QPointer<QWidget> view, QString detachmentName, SelectionNavigate navigate)
 {
     try {
-        std::optional<QString> match;
+        // Without a look-up the reference screen matches the name itself.
+        std::optional<QString> match = detachmentName;
         if (auto *lookup = Services::tryFind<SelectionReferenceLookup>())
             match = co_await lookup->findMatchingDetachmentName(detachmentName);
         if (match) {

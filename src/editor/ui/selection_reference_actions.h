@@ -25,7 +25,9 @@ using SelectionNavigate = std::function<void(const QString &route, const QVarian
 namespace SelectionReferenceActions {
 
 // The datasheet of the selection's unit ("/reference-unit"), else "No reference found for "
-// and its name; "Error loading reference" when the look-up fails.
+// and its name; "Error loading reference" when the look-up fails. While no reference look-up is
+// registered, the route gets the request: a map of "unitName", "catalogue", "entryId" and
+// "libraries"; the detachment page gets the name as it stands.
 QCoro::Task<> openReferenceFor(QPointer<QWidget> view, AppController &app, SelectionPtr selection,
                                SelectionNavigate navigate);
 // The unit's datasheet with the keyword as its search; nothing when the unit is not found.
