@@ -1,5 +1,6 @@
-#include "app/app_fixture.h"
+#include "selection_fixture.h"
 
+#include "editor/ui/edit_roster_screen.h"
 #include "editor/ui/loadout_table.h"
 #include "editor/ui/selection_card.h"
 #include "editor/ui/selection_editor_screen.h"
@@ -20,157 +21,6 @@
 
 namespace kestrine::test {
 namespace {
-
-Shared<SelectionEntry> linkedEntry(AppController &app, const QString &name)
-{
-    for (const auto &entry : app.selectionEntriesFromLinks) {
-        if (entry->name == name)
-            return entry;
-    }
-    ADD_FAILURE() << "no entry " << name.toStdString();
-    return nullptr;
-}
-
-Shared<ForceEntry> forceEntry(AppController &app, const QString &name)
-{
-    for (const auto &entry : app.gameSystem().value()->forceEntries) {
-        if (entry->name == name)
-            return entry;
-    }
-    ADD_FAILURE() << "no force entry " << name.toStdString();
-    return nullptr;
-}
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// The visible widgets of a kind whose property has the value.
-template <typename W> std::vector<W *> visibleWith(QWidget &root, const char *objectName, const char *property, const QString &value)
-{
-    std::vector<W *> result;
-    for (W *widget : root.findChildren<W *>(QString::fromLatin1(objectName))) {
-        if (widget->isVisibleTo(&root) && widget->property(property).toString() == value)
-            result.push_back(widget);
-    }
-    return result;
-}
-
-SelectionCard *tile(QWidget &root, const QString &name)
-{
-    const auto found = visibleWith<SelectionCard>(root, "optionTile", "optionName", name);
-    return found.empty() ? nullptr : found.front();
-}
-
-SelectionCard *group(QWidget &root, const QString &name)
-{
-    const auto found = visibleWith<SelectionCard>(root, "groupCard", "groupName", name);
-    return found.empty() ? nullptr : found.front();
-}
-
-// A control of the card's own title row (not of a nested card).
-template <typename W> W *ownControl(SelectionCard *card, const QString &name)
-{
-    for (W *widget : card->findChildren<W *>(name)) {
-        QWidget *owner = widget->parentWidget();
-        while (owner && !qobject_cast<SelectionCard *>(owner))
-            owner = owner->parentWidget();
-        if (owner == card)
-            return widget;
-    }
-    return nullptr;
-}
-
-void press(SelectionCard *card, const QString &button)
-{
-    ASSERT_NE(card, nullptr);
-    QToolButton *control = ownControl<QToolButton>(card, button);
-    ASSERT_NE(control, nullptr) << button.toStdString();
-    control->click();
-    settle();
-}
-
-void open(SelectionCard *card)
-{
-    ASSERT_NE(card, nullptr);
-    if (!card->isOpen()) {
-        card->expandButton()->click();
-        settle();
-    }
-}
-
-qint64 modelCount(const Selection &unit)
-{
-    qint64 total = 0;
-    for (const auto &child : unit.selections.value_or(SelectionList{})) {
-        if (child->type == u"model")
-            total += child->number;
-    }
-    return total;
-}
-
-SelectionPtr childNamed(const Selection &parent, const QString &name)
-{
-    for (const auto &child : parent.selections.value_or(SelectionList{})) {
-        if (child->name == name)
-            return child;
-    }
-    return nullptr;
-}
-
-class SelectionEditorTest : public AppFixture
-{
-protected:
-    void SetUp() override
-    {
-        AppController &app = makeLoadedController();
-        runTask(app.loadArmyLists());
-        list = runTask(app.createRoster(u"Strike Force"_qs, u"wh40k-10e"_qs, kSpaceMarines,
-                                        forceEntry(app, u"Army Roster"_qs)));
-        app.loadArmyList(list);
-        force = list->forces().front();
-        runTask(addSelectionFromEntry(force, linkedEntry(app, u"Intercessor Squad"_qs)));
-        ArmyListUpdateOptions recalculate;
-        recalculate.recalculate = true;
-        app.updateArmyList(list, recalculate);
-        for (const auto &selection : force->selections)
-            if (selection->name == u"Intercessor Squad")
-                squad = selection;
-        ASSERT_NE(squad, nullptr);
-    }
-
-    void TearDown() override
-    {
-        screen.reset();
-        if (list)
-            waitForSaves(list->id);
-    }
-
-    EditSelectionScreen &openScreen(const SelectionPtr &selection)
-    {
-        AppController &app = *controller;
-        app.selectedSelection().setValue(selection);
-        SelectionUpdateOptions options;
-        options.isReload = true;
-        options.persist = false;
-        app.updateSelectedSelection(*selection, options);
-        screen = std::make_unique<EditSelectionScreen>(app, EditSelectionScreen::Placement::Page);
-        screen->resize(720, 1400);
-        screen->show();
-        settle();
-        return *screen;
-    }
-
-    ArmyListPtr list;
-    ForcePtr force;
-    SelectionPtr squad;
-    std::unique_ptr<EditSelectionScreen> screen;
-};
-
 TEST_F(SelectionEditorTest, HeaderShowsPointsProfilesRulesAndKeywords)
 {
     EditSelectionScreen &view = openScreen(squad);
@@ -258,6 +108,75 @@ TEST_F(SelectionEditorTest, SteppersGrowTheSquadAndSwapWargearWithPointsFollowin
     saveScreenshot(view, u"selection_editor_ten_models"_qs);
 }
 
+TEST_F(SelectionEditorTest, SteppersUnevenAHeavyWeaponPoolAndTheLoadoutTableSwapsIt)
+{
+    const SelectionPtr devastators = topLevel(u"Devastator Squad"_qs);
+    ASSERT_NE(devastators, nullptr);
+    EditSelectionScreen &view = openScreen(devastators);
+    const QString gunners = u"Devastator Marine w/ Heavy Weapon"_qs;
+    // Open every card on the way to the gunners' heavy weapons.
+    for (int pass = 0; pass < 4 && !tile(view, u"Lascannon"_qs); ++pass) {
+        for (SelectionCard *card : view.findChildren<SelectionCard *>()) {
+            if (card->isVisibleTo(&view) && !card->isOpen() && card->expandButton()->isEnabled()
+                && (card->objectName() == u"groupCard" || card->property("optionName").toString() == gunners)) {
+                open(card);
+                break;
+            }
+        }
+    }
+    ASSERT_NE(tile(view, u"Lascannon"_qs), nullptr);
+    const auto stack = [&] { return childNamed(*controller->selectedSelection().value(), gunners); };
+    ASSERT_NE(stack(), nullptr);
+    EXPECT_EQ(view.findChild<ModelLoadoutTable *>(u"loadout_"_qs + stack()->id), nullptr);
+
+    // One lascannon in place of a missile launcher: the pool no longer divides over the models.
+    press(tile(view, u"Lascannon"_qs), u"increment"_qs);
+    press(tile(view, u"Missile Launcher"_qs), u"decrement"_qs);
+    ASSERT_NE(childNamed(*stack(), u"Lascannon"_qs), nullptr);
+    EXPECT_EQ(childNamed(*stack(), u"Lascannon"_qs)->number, 1);
+    ASSERT_TRUE(ModelLoadoutArrangement::hasChoices(*stack()));
+    auto *table = view.findChild<ModelLoadoutTable *>(u"loadout_"_qs + stack()->id);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->statusText(), u"Automatic");
+    table->toggleExpanded();
+    const LoadoutSlot pool = [&] {
+        for (const LoadoutSlot &slot : ModelLoadoutArrangement::slots(*stack()))
+            for (int model = 0; model < stack()->number; ++model)
+                if (slot.cellLabel(model) == u"Lascannon")
+                    return slot;
+        return LoadoutSlot{};
+    }();
+    ASSERT_FALSE(pool.key.isEmpty());
+    int lascannon = -1;
+    int missile = -1;
+    for (int model = 0; model < stack()->number; ++model) {
+        if (pool.cellLabel(model) == u"Lascannon")
+            lascannon = model;
+        else if (missile < 0)
+            missile = model;
+    }
+    ASSERT_GE(lascannon, 0);
+    ASSERT_GE(missile, 0);
+    table->tapCell(pool.key, lascannon);
+    table->tapCell(pool.key, missile);
+    settle();
+    EXPECT_TRUE(ModelLoadoutArrangement::isArranged(*stack()));
+    const LoadoutSlot swapped = [&] {
+        for (const LoadoutSlot &slot : ModelLoadoutArrangement::slots(*stack()))
+            if (slot.key == pool.key)
+                return slot;
+        return LoadoutSlot{};
+    }();
+    EXPECT_EQ(swapped.cellLabel(missile), u"Lascannon");
+    // The screen was built again from the saved arrangement and keeps the table open.
+    table = view.findChild<ModelLoadoutTable *>(u"loadout_"_qs + stack()->id);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->statusText(), u"Arranged");
+    EXPECT_NE(table->cell(pool.key, 0), nullptr);
+    EXPECT_EQ(controller->currentPoints.value(), CostService::instance().calculateTotalPoints(*list));
+    saveScreenshot(view, u"selection_editor_devastators"_qs);
+}
+
 // Five models of which three carry a rifle and two a plasma gun: one pool that does not divide.
 SelectionPtr splitStack()
 {
@@ -320,6 +239,24 @@ TEST(ModelLoadoutTableTest, SwapsWithinOnePoolAndResets)
     EXPECT_EQ(table.action(u"Reset to automatic"_qs), nullptr);
     EXPECT_EQ(changes, 2);
     settle();
+}
+
+TEST(ModelLoadoutTableTest, LongLabelsKeepToTwoLines)
+{
+    const SelectionPtr stack = splitStack();
+    (*stack->selections)[1]->name = u"Plasma incinerator with a very long and descriptive name that cannot fit"_qs;
+    ModelLoadoutTable table(stack, [](const LoadoutSlot &) { return u"Weapons"_qs; }, [] {});
+    table.toggleExpanded();
+    const LoadoutSlot pool = ModelLoadoutArrangement::slots(*stack).front();
+    for (int model = 0; model < 5; ++model) {
+        const QString shown = static_cast<QLabel *>(table.cell(pool.key, model))->text();
+        if (pool.cellLabel(model) == u"Bolt Rifle") {
+            EXPECT_EQ(shown, u"Bolt Rifle");
+        } else {
+            EXPECT_EQ(shown.count(u'\n'), 1) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+    }
 }
 
 TEST(ModelLoadoutTableTest, EvenStackOffersNoTable)
@@ -395,6 +332,21 @@ TEST_F(SelectionEditorTest, CardsFollowTheStartExpandedPreferencesAndKeepTheirOp
     EXPECT_EQ(group(view, u"Intercessors"_qs)->findChild<QLabel *>(u"groupCount"_qs)->text(), u"6");
 }
 
+TEST_F(SelectionEditorTest, AGroupCardClosedByTheUserStaysClosed)
+{
+    runTask(PreferenceStore::to().set(Prefs::selectionGroupsStartExpanded, true));
+    EditSelectionScreen &view = openScreen(squad);
+    SelectionCard *models = group(view, u"Intercessors"_qs);
+    ASSERT_NE(models, nullptr);
+    ASSERT_TRUE(models->isOpen());
+    models->expandButton()->click();
+    settle();
+    EXPECT_FALSE(group(view, u"Intercessors"_qs)->isOpen());
+    view.rebuildNow();
+    settle();
+    EXPECT_FALSE(group(view, u"Intercessors"_qs)->isOpen());
+}
+
 TEST_F(SelectionEditorTest, ClosingLowersTheOpenScreenCountAndPaneShowsFailureWithoutData)
 {
     const int before = EditSelectionScreen::openListScreenCount();
@@ -402,6 +354,8 @@ TEST_F(SelectionEditorTest, ClosingLowersTheOpenScreenCountAndPaneShowsFailureWi
     {
         EditSelectionScreen pane(*controller, EditSelectionScreen::Placement::Pane);
         EXPECT_EQ(EditSelectionScreen::openListScreenCount(), before + 1);
+        // One count for every list screen.
+        EXPECT_EQ(EditRosterScreen::openListScreenCount(), EditSelectionScreen::openListScreenCount());
         settle();
         EXPECT_TRUE(pane.loadFailed());
         ASSERT_NE(pane.findChild<QLabel *>(u"loadFailed"_qs), nullptr);

@@ -1,5 +1,7 @@
 #include "editor/ui/edit_roster_screen.h"
 
+#include "editor/open_list_screens.h"
+
 #include "editor/ui/add_unit_sheet.h"
 #include "editor/ui/list_notes_rows.h"
 #include "editor/ui/subfaction_host_tiles.h"
@@ -36,7 +38,6 @@ namespace kestrine {
 
 namespace {
 
-int gOpenListScreens = 0;
 constexpr int kReadableWidth = 760;
 
 QString css(const QColor &color)
@@ -87,7 +88,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     , _list(validateAndGetArmyList(controller, arguments))
     , _categories(controller)
 {
-    ++gOpenListScreens;
+    OpenListScreens::opened();
     setObjectName(QStringLiteral("editRosterScreen"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -214,7 +215,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
 
 EditRosterScreen::~EditRosterScreen()
 {
-    gOpenListScreens = std::max(0, gOpenListScreens - 1);
+    OpenListScreens::closed();
     if (!_list->id.isEmpty()) {
         if (EditorListSync *sync = editorListSync()) {
             sync->unmarkListBeingEdited(_list->id);
@@ -231,7 +232,7 @@ EditRosterScreen::~EditRosterScreen()
 
 int EditRosterScreen::openListScreenCount()
 {
-    return gOpenListScreens;
+    return OpenListScreens::count();
 }
 
 ArmyListPtr EditRosterScreen::validateAndGetArmyList(AppController &controller, const QVariant &arguments)

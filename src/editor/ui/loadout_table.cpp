@@ -4,8 +4,11 @@
 #include "uikit/flow_layout.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,6 +37,55 @@ protected:
 private:
     std::function<void()> _onClick;
 };
+
+// A row that reports clicks.
+class ClickableRow final : public QWidget
+{
+public:
+    ClickableRow(std::function<void()> onClick, QWidget *parent)
+        : QWidget(parent)
+        , _onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && _onClick)
+            _onClick();
+    }
+
+private:
+    std::function<void()> _onClick;
+};
+
+// The text wrapped into at most two lines of the width, the second cut with an ellipsis.
+QString atMostTwoLines(const QString &text, QFont font, double points, bool bold, int width)
+{
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return text;
+    }
+    first.setLineWidth(width);
+    bool fits = true;
+    QTextLine second = layout.createLine();
+    if (second.isValid()) {
+        second.setLineWidth(width);
+        fits = !layout.createLine().isValid();
+    }
+    layout.endLayout();
+    if (fits)
+        return text;
+    const int split = first.textStart() + first.textLength();
+    return text.left(split).trimmed() + u'\n' + metrics.elidedText(text.mid(split).trimmed(), Qt::ElideRight, width);
+}
 
 bool isDark(const QColor &color)
 {
@@ -121,9 +173,10 @@ QWidget *ModelLoadoutTable::cell(const QString &poolKey, int modelIndex) const
 
 QWidget *ModelLoadoutTable::_header(const QString &text, QWidget *parent) const
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setText(atMostTwoLines(text, label->font(), 12, true, 160));
+    label->setToolTip(text);
     label->setObjectName(QStringLiteral("loadoutHeader"));
-    label->setWordWrap(true);
     label->setMaximumWidth(160);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; font-weight: 700; background: transparent; border: none;")
                              .arg(AppColors::secondaryText().name()));
@@ -137,11 +190,11 @@ QWidget *ModelLoadoutTable::_cell(const LoadoutSlot &slot, int modelIndex, QWidg
     const QString key = slot.key;
     auto *label = new ClickableLabel(slot.cellLabel(modelIndex), [this, key, modelIndex] { tapCell(key, modelIndex); },
                                      parent);
+    label->setText(atMostTwoLines(slot.cellLabel(modelIndex), label->font(), 12, selected, 160 - 14));
     label->setObjectName(QStringLiteral("loadoutCell"));
     label->setProperty("pool", slot.key);
     label->setProperty("model", modelIndex);
     label->setProperty("selected", selected);
-    label->setWordWrap(true);
     label->setMinimumWidth(48);
     label->setMaximumWidth(160);
     label->setAlignment(Qt::AlignCenter);
@@ -186,13 +239,26 @@ void ModelLoadoutTable::_rebuild()
     column->setSpacing(6);
 
     const std::vector<LoadoutSlot> slots = ModelLoadoutArrangement::slots(*_pick);
-    auto *header = new ClickableLabel(QString(), [this] { toggleExpanded(); }, _content);
+    auto *header = new ClickableRow([this] { toggleExpanded(); }, _content);
     header->setObjectName(QStringLiteral("loadoutToggle"));
-    header->setText(QStringLiteral("<b>Allocation</b>&nbsp;&nbsp;<span style='color:%1; font-size:12pt'>%2 %3</span>")
-                        .arg(AppColors::secondaryText().name(), statusText(),
-                             _state->expanded ? QStringLiteral("▴") : QStringLiteral("▾")));
-    header->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: 13pt;")
-                              .arg(AppColors::primaryText().name()));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    auto *title = new QLabel(QStringLiteral("Allocation"), header);
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; font-size: 13pt; font-weight: 700;")
+                             .arg(AppColors::primaryText().name()));
+    headerRow->addWidget(title, 1);
+    const QString secondary = QStringLiteral("color: %1; background: transparent; border: none; font-size: 12pt;")
+                                  .arg(AppColors::secondaryText().name());
+    auto *status = new QLabel(statusText(), header);
+    status->setObjectName(QStringLiteral("loadoutStatus"));
+    status->setStyleSheet(secondary);
+    headerRow->addWidget(status);
+    auto *chevron = new QLabel(_state->expanded ? QStringLiteral("\u25B4") : QStringLiteral("\u25BE"), header);
+    chevron->setFixedWidth(20);
+    chevron->setAlignment(Qt::AlignCenter);
+    chevron->setStyleSheet(secondary);
+    headerRow->addWidget(chevron);
     column->addWidget(header);
     if (!_state->expanded || slots.empty())
         return;
@@ -206,14 +272,19 @@ void ModelLoadoutTable::_rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    QPalette surface = scroll->palette();
+    surface.setColor(QPalette::Window, AppColors::cardBackground());
+    surface.setColor(QPalette::Base, AppColors::cardBackground());
+    scroll->setPalette(surface);
+    scroll->viewport()->setPalette(surface);
+    scroll->viewport()->setAutoFillBackground(true);
     auto *table = new QWidget;
-    table->setAutoFillBackground(false);
-    table->setAttribute(Qt::WA_TranslucentBackground);
+    table->setPalette(surface);
+    table->setAutoFillBackground(true);
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(4);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
     grid->addWidget(_header(QStringLiteral("Model"), table), 0, 0);
     for (std::size_t s = 0; s < slots.size(); ++s)
         grid->addWidget(_header(_title ? _title(slots[s]) : slots[s].key, table), 0, int(s) + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QString>
 
@@ -32,8 +33,14 @@ public:
 
     // A control at the right of the title row, 8 units from what precedes it.
     void addTrailing(QWidget *widget);
+    // The width the trailing controls count for: the card stacks them under its title when 45 %
+    // of its width is less than that (0, the default, never stacks).
+    void setControlArea(int units);
+    [[nodiscard]] bool isStacked() const { return _stacked; }
     // A line under the title (the held-by or disposition subtitle).
     void setSubtitle(const QString &text);
+    // A row under the title in place of the text subtitle (the detachment subtitle).
+    void setSubtitleWidget(QWidget *widget);
     // Content below the body that is shown whether or not the card is open.
     void addFooter(QWidget *widget);
 
@@ -41,8 +48,24 @@ public:
     [[nodiscard]] bool isOpen() const { return _open; }
     [[nodiscard]] QToolButton *expandButton() const { return _expand; }
 
+    // A card that may stack is as narrow as its stacked controls allow.
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void _placeTrailing(bool stacked);
+
+    QColor _background;
+    QColor _border;
     bool _open = false;
+    bool _stacked = false;
+    int _controlArea = 0;
+    QWidget *_trailing = nullptr;
+    QHBoxLayout *_trailingRow = nullptr;
+    QVBoxLayout *_titles = nullptr;
     QLabel *_title = nullptr;
     QLabel *_subtitle = nullptr;
     QToolButton *_expand = nullptr;

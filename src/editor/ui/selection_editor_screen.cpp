@@ -1,6 +1,11 @@
 #include "editor/ui/selection_editor_screen.h"
 
+#include "editor/open_list_screens.h"
+#include "editor/selection_reference_lookup.h"
+#include "editor/selection_sync_listener.h"
 #include "editor/ui/selection_card.h"
+#include "editor/ui/selection_dispositions.h"
+#include "editor/ui/selection_subfaction_host.h"
 #include "editor/ui/selection_editor_context.h"
 #include "editor/ui/selection_info_sections.h"
 #include "editor/ui/selection_options_builder.h"
@@ -11,16 +16,20 @@
 
 #include "foundation/homebrew_names.h"
 #include "foundation/logger.h"
+#include "foundation/services.h"
+#include "gamedata/game_profile.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 
-#include "uikit/adaptive_layout.h"
 #include "uikit/app_colors.h"
+#include "uikit/sync_status_icon.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -29,8 +38,6 @@
 
 namespace kestrine {
 namespace {
-
-int gOpenListScreens = 0;
 
 const Logger &logger()
 {
@@ -53,11 +60,59 @@ QToolButton *barButton(const QString &name, const QString &text, const QString &
     return button;
 }
 
+// Keeps subscriptions for as long as its parent lives.
+class SubscriptionKeeper final : public QObject
+{
+public:
+    explicit SubscriptionKeeper(QObject *parent)
+        : QObject(parent)
+    {}
+    std::vector<RxSubscription> held;
+};
+
+// The body limited to a readable width and centred; its height follows its width, so wrapped
+// texts keep their lines inside the scroll area.
+QWidget *readableColumn(QWidget *body)
+{
+    constexpr int kReadableWidth = 960;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("readableColumn"));
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    body->setMaximumWidth(kReadableWidth);
+    row->addStretch(0);
+    row->addWidget(body, 1);
+    row->addStretch(0);
+    return content;
+}
+
 } // namespace
+
+QWidget *EditSelectionScreen::paneActions(AppController &app, SelectionNavigate navigate, QWidget *parent)
+{
+    auto *button = barButton(QStringLiteral("datasheetButton"), QStringLiteral("Datasheet"), QString(), parent);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(AppColors::primaryText().name()));
+    auto refresh = [&app, button] {
+        const auto selection = app.selectedSelection().value();
+        const auto list = app.armyList().value();
+        button->setVisible(selection && list && listHasReference(*list)
+                           && (selection->type == u"unit" || selection->type == u"model"));
+    };
+    refresh();
+    auto *subscriptions = new SubscriptionKeeper(button);
+    subscriptions->held.push_back(app.selectedSelectionValue().subscribe(button, [refresh](const auto &) { refresh(); }));
+    subscriptions->held.push_back(app.armyListValue().subscribe(button, [refresh](const auto &) { refresh(); }));
+    connect(button, &QToolButton::clicked, button, [&app, button, navigate] {
+        if (const auto selection = app.selectedSelection().value())
+            (void)SelectionReferenceActions::openReferenceFor(QPointer<QWidget>(button), app, selection, navigate);
+    });
+    return button;
+}
 
 int EditSelectionScreen::openListScreenCount()
 {
-    return gOpenListScreens;
+    return OpenListScreens::count();
 }
 
 EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement, ArmyListPtr arguments,
@@ -77,9 +132,13 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
     colors.setColor(QPalette::Base, AppColors::primaryBackground());
     colors.setColor(QPalette::Text, AppColors::primaryText());
     colors.setColor(QPalette::ButtonText, AppColors::primaryText());
+    colors.setColor(QPalette::Button, AppColors::secondaryCardBackground());
     setPalette(colors);
     setAutoFillBackground(true);
-    ++gOpenListScreens;
+    OpenListScreens::opened();
+    _context.view = this;
+    _dispositions = new SelectionDispositions(_app, [this] { _scheduleRebuild(); }, _context.navigate, this);
+    _context.dispositions = _dispositions;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -91,6 +150,15 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->viewport()->setPalette(colors);
     _scroll->viewport()->setAutoFillBackground(true);
+    const QColor handle = AppColors::secondaryText();
+    _scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; border: none; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 110); border-radius: 4px; min-height: 32px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue()));
     layout->addWidget(_scroll, 1);
 
     _subscriptions.push_back(_app.selectedSelectionValue().subscribe(this, [this](const auto &) { _scheduleRebuild(); }));
@@ -109,12 +177,34 @@ EditSelectionScreen::EditSelectionScreen(AppController &app, Placement placement
         rebuildNow();
         _ensureDataLoaded();
     }
+    _setupSyncListener();
 }
 
 EditSelectionScreen::~EditSelectionScreen()
 {
-    if (gOpenListScreens > 0)
-        --gOpenListScreens;
+    OpenListScreens::closed();
+}
+
+void EditSelectionScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Wrapped texts and stacked tiles take their heights from the width: lay them out anew.
+    if (event->oldSize().width() != event->size().width() && event->oldSize().width() > 0)
+        _scheduleRebuild();
+}
+
+void EditSelectionScreen::setNavigate(SelectionNavigate navigate)
+{
+    _context.navigate = navigate;
+    delete _dispositions;
+    _dispositions = new SelectionDispositions(_app, [this] { _scheduleRebuild(); }, std::move(navigate), this);
+    _context.dispositions = _dispositions;
+    rebuildNow();
+}
+
+void EditSelectionScreen::_setupSyncListener()
+{
+    _syncWorker = new SelectionSyncListener(_recentlySynced, this);
 }
 
 QString EditSelectionScreen::headerKey() const
@@ -200,8 +290,13 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
 {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 6, 8, 6);
+    // The title stands centred between an empty column and the actions, as wide as they allow.
+    auto *grid = new QGridLayout(bar);
+    grid->setContentsMargins(12, 6, 8, 6);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     _listName = new QLabel(bar);
@@ -214,17 +309,31 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
     _points->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt;").arg(AppColors::primaryText().name()));
     titles->addWidget(_listName);
     titles->addWidget(_points);
-    row->addLayout(titles, 1);
+    grid->addLayout(titles, 0, 1);
+    grid->addLayout(actions, 0, 2, Qt::AlignRight);
 
+    if (SelectionSyncListener::service()) {
+        _syncIcon = new SyncStatusIcon(_recentlySynced, std::nullopt, bar);
+        _syncIcon->setObjectName(QStringLiteral("syncIcon"));
+        actions->addWidget(_syncIcon);
+    }
     _referenceButton = barButton(QStringLiteral("referenceButton"), QStringLiteral("Datasheet"), QString(), bar);
-    connect(_referenceButton, &QToolButton::clicked, this, [] { (void)NavigationService::toNamed(routes::referenceUnit); });
+    connect(_referenceButton, &QToolButton::clicked, this, [this] {
+        if (const auto selection = _app.selectedSelection().value())
+            (void)SelectionReferenceActions::openReferenceFor(QPointer<QWidget>(this), _app, selection, _context.navigate);
+    });
     _diceButton = barButton(QStringLiteral("mathhammerButton"), QStringLiteral("Mathhammer"), QStringLiteral("Mathhammer"), bar);
-    connect(_diceButton, &QToolButton::clicked, this, [] { (void)NavigationService::toNamed(routes::mathhammer); });
+    connect(_diceButton, &QToolButton::clicked, this, [this] {
+        const auto selection = _app.selectedSelection().value();
+        const auto list = _app.armyList().value();
+        if (selection && list)
+            SelectionReferenceActions::openDiceCalculator(list, selection, _context.navigate);
+    });
     _constraintButton = barButton(QStringLiteral("constraintButton"), QString(), QString(), bar);
     connect(_constraintButton, &QToolButton::clicked, this, [this] { _showConstraintViolations(); });
-    row->addWidget(_referenceButton);
-    row->addWidget(_diceButton);
-    row->addWidget(_constraintButton);
+    actions->addWidget(_referenceButton);
+    actions->addWidget(_diceButton);
+    actions->addWidget(_constraintButton);
     layout->addWidget(bar);
 }
 
@@ -243,8 +352,8 @@ void EditSelectionScreen::_refreshAppBar()
         _listName->setText(homebrewListDisplayName(list->name, list->catalogue));
         _points->setText(CostService::instance().getTotalCostText(*list, true));
     }
-    _referenceButton->setVisible(_hasUnitType());
-    _diceButton->setVisible(_hasUnitType());
+    _referenceButton->setVisible(list && listHasReference(*list) && _hasUnitType());
+    _diceButton->setVisible(list && listHasDiceCalculator(*list) && _hasUnitType());
     const bool violations = _app.hasConstraintViolations();
     _constraintButton->setText(violations ? QStringLiteral("⚠") : QStringLiteral("✔"));
     _constraintButton->setProperty("hasViolations", violations);
@@ -286,7 +395,7 @@ void EditSelectionScreen::rebuildNow()
         content = label;
     } else {
         _refreshAssociationSlots();
-        content = new ReadableWidth(_body(), 960);
+        content = readableColumn(_body());
     }
     const int scrollPosition = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
     if (QWidget *old = _scroll->takeWidget()) {
@@ -311,7 +420,20 @@ QWidget *EditSelectionScreen::_body()
     if (!selection)
         return body;
     const Shared<SelectionEntry> entry = _app.getSharedEntryForSelection(*selection);
-    if (!entry || !kNoHeaderNames.contains(entry->name))
+    const auto list = _app.armyList().value();
+    std::optional<SubfactionHostPart> hostPart;
+    auto *hostViews = Services::tryFind<SubfactionHostViews>();
+    if (hostViews && list)
+        hostPart = hostViews->partFor(*selection, GameProfiles::forSystemId(list->gameSystemId));
+    if (hostPart == SubfactionHostPart::faction) {
+        if (QWidget *details = hostViews->factionDetails(list, selection)) {
+            details->setParent(body);
+            column->addWidget(details);
+        }
+        column->addStretch(1);
+        return body;
+    }
+    if (hostPart != SubfactionHostPart::subfaction && (!entry || !kNoHeaderNames.contains(entry->name)))
         column->addWidget(_headerCard(selection, entry ? _builder.resolved(entry) : entry));
     if (entry) {
         _builder.setAssociationSlots(_associationSlots);
@@ -331,13 +453,17 @@ QWidget *EditSelectionScreen::_headerCard(const std::shared_ptr<Selection> &sele
         layout->setContentsMargins(8, 4, 8, 4);
         if (entry) {
             if (entry->profiles && !entry->profiles->empty()) {
-                if (QWidget *profiles = SelectionInfoSections::buildProfile(entry->profiles, *entry, *selection, *selection))
+                if (QWidget *profiles = SelectionInfoSections::buildProfile(entry->profiles, *entry, *selection,
+                                                                            *selection, _context.isWh40k(),
+                                                                            _context.profileKeywordAction()))
                     layout->addWidget(profiles);
             }
             if (QWidget *rules = SelectionInfoSections::buildRules(entry->rules, entry->name.contains(u"Detachment")))
                 layout->addWidget(rules);
-            if (QWidget *keywords = SelectionInfoSections::buildCategoryLinks(entry->categoryLinks, entry->type,
-                                                                              _app.sharedRules))
+            const SelectionEditorContext &context = _context;
+            if (QWidget *keywords = SelectionInfoSections::buildCategoryLinks(
+                    entry->categoryLinks, entry->type, _app.sharedRules,
+                    [&context, selection](const QString &keyword) { context.openKeyword(selection, keyword); }))
                 layout->addWidget(keywords);
         }
         if (QWidget *notes = _buildNotes(*selection))

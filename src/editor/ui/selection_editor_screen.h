@@ -4,6 +4,7 @@
 #include "editor/ui/loadout_table.h"
 #include "editor/ui/selection_editor_context.h"
 #include "editor/ui/selection_options_builder.h"
+#include "editor/ui/selection_reference_actions.h"
 
 #include "gamedata/army_list.h"
 #include "rules/association_service.h"
@@ -25,6 +26,9 @@ class QVBoxLayout;
 namespace kestrine {
 
 class AppController;
+class SelectionDispositions;
+class SelectionSyncListener;
+class SyncStatusIcon;
 
 // Edits the options of the controller's selected selection: a header card with its points,
 // profiles, rules and keywords, then its option tiles and group cards. Every edit goes through
@@ -50,9 +54,25 @@ public:
     // Builds again now (tests and rebuilds that cannot wait for the event loop).
     void rebuildNow();
     [[nodiscard]] QToolButton *constraintButton() const { return _constraintButton; }
+    [[nodiscard]] QToolButton *referenceButton() const { return _referenceButton; }
+    [[nodiscard]] QToolButton *diceButton() const { return _diceButton; }
+    // Shown only while a list sync is registered.
+    [[nodiscard]] SyncStatusIcon *syncIcon() const { return _syncIcon; }
+    [[nodiscard]] const Rx<bool> &recentlySynced() const { return _recentlySynced; }
+    [[nodiscard]] SelectionDispositions &dispositions() const { return *_dispositions; }
+    // Where the reference and dice-calculator buttons navigate to.
+    void setNavigate(SelectionNavigate navigate);
+
+    // The roster editor's unit-tab actions: a "Datasheet" button shown while the selected
+    // selection is a unit or model of a game with reference data.
+    [[nodiscard]] static QWidget *paneActions(AppController &app, SelectionNavigate navigate = defaultSelectionNavigate(),
+                                              QWidget *parent = nullptr);
 
     // The open screens of rosters (editor, selection editor, viewer) in this process.
     [[nodiscard]] static int openListScreenCount();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<> _ensureDataLoaded();
@@ -67,6 +87,7 @@ private:
     void _refreshAssociationSlots();
     void _showConstraintViolations();
     [[nodiscard]] bool _hasUnitType() const;
+    void _setupSyncListener();
 
     AppController &_app;
     Placement _placement;
@@ -76,6 +97,9 @@ private:
     bool _isLoading = true;
     bool _loadFailed = false;
     bool _rebuildQueued = false;
+    Rx<bool> _recentlySynced{false};
+    SelectionSyncListener *_syncWorker = nullptr;
+    SelectionDispositions *_dispositions = nullptr;
     std::vector<AssociationSlot> _associationSlots;
     QSet<QString> _expandedTiles;
     QHash<QString, ModelLoadoutTable::ViewState> _loadoutStates;
@@ -84,6 +108,7 @@ private:
 
     QLabel *_listName = nullptr;
     QLabel *_points = nullptr;
+    SyncStatusIcon *_syncIcon = nullptr;
     QToolButton *_referenceButton = nullptr;
     QToolButton *_diceButton = nullptr;
     QToolButton *_constraintButton = nullptr;

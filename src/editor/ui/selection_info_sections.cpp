@@ -1,5 +1,8 @@
 #include "editor/ui/selection_info_sections.h"
 
+#include "editor/ui/selection_profile_list.h"
+#include "editor/ui/selection_rich_text.h"
+
 #include "rules/profile_modifier_service.h"
 #include "rules/weapon_mode_order.h"
 
@@ -10,8 +13,10 @@
 #include "uikit/flow_layout.h"
 #include "uikit/rule_chips.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,14 +54,17 @@ bool isDescriptionOnly(const Profile &profile)
     });
 }
 
-QWidget *characteristicsWrap(const QStringList &lines, QWidget *parent)
+QWidget *characteristicsWrap(const QStringList &lines, QWidget *parent, bool rich = false)
 {
     auto *wrap = new QWidget(parent);
     wrap->setObjectName(QStringLiteral("characteristics"));
     auto *flow = new FlowLayout(wrap, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const QString &line : lines)
-        flow->addWidget(textLabel(line, wrap));
+    for (const QString &line : lines) {
+        QLabel *label = rich ? selectionRichTextLabel(line, 14, wrap) : textLabel(line, wrap);
+        label->setProperty("line", line);
+        flow->addWidget(label);
+    }
     return wrap;
 }
 
@@ -112,7 +120,8 @@ std::vector<std::shared_ptr<Profile>> SelectionInfoSections::orderedProfiles(con
 }
 
 QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profiles, const SelectionEntry &entry,
-                                             const Selection &selection, const Selection &unit)
+                                             const Selection &selection, const Selection &unit, bool wh40k,
+                                             const std::function<void(const QString &keyword)> &onKeyword)
 {
     std::vector<std::shared_ptr<Profile>> ordered = orderedProfiles(profiles, entry.name);
     if (ordered.empty())
@@ -122,6 +131,8 @@ QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profil
             ProfileModifierService::applyProfileLocalModifiersForDisplay(entry, selection, *profile, unit);
     }
     const bool hasOwn = ordered.front()->name.compare(entry.name, Qt::CaseInsensitive) == 0;
+    if (!wh40k)
+        return buildSelectionProfileList(ordered, hasOwn ? ordered.front().get() : nullptr, onKeyword);
     auto *section = new QWidget;
     section->setObjectName(QStringLiteral("profiles"));
     auto *column = new QVBoxLayout(section);
@@ -154,11 +165,16 @@ QWidget *SelectionInfoSections::buildProfile(const OptionalList<Profile> &profil
                     stats << c.name + QStringLiteral(": ") + c.value;
             }
             if (!stats.isEmpty())
-                column->addWidget(characteristicsWrap(stats, section));
+                column->addWidget(characteristicsWrap(stats, section, true));
         }
+        const int padding = isDescriptionOnly(profile) ? 4 : 8;
         for (const auto &c : profile.characteristics) {
-            if (c.name == u"Description" && c.value != profile.name)
-                column->addWidget(textLabel(c.value, section));
+            if (c.name != u"Description" || c.value == profile.name)
+                continue;
+            QLabel *description = selectionRichTextLabel(c.value, 14, section);
+            description->setObjectName(QStringLiteral("profileDescription"));
+            description->setContentsMargins(0, padding, 0, padding);
+            column->addWidget(description);
         }
     }
     return section;
@@ -184,7 +200,7 @@ QWidget *SelectionInfoSections::buildRules(const OptionalList<Rule> &rules, bool
             auto *lines = new QVBoxLayout(block);
             lines->setContentsMargins(0, 0, 0, 0);
             lines->addWidget(textLabel(rule->name, block, true));
-            lines->addWidget(textLabel(rule->description(), block));
+            lines->addWidget(selectionRichTextLabel(rule->description(), 14, block));
             column->addWidget(block);
         }
         return section;
@@ -198,7 +214,8 @@ QWidget *SelectionInfoSections::buildRules(const OptionalList<Rule> &rules, bool
 }
 
 QWidget *SelectionInfoSections::buildCategoryLinks(const OptionalList<CategoryLink> &links, const QString &entryType,
-                                                   const SharedList<Rule> &sharedRules)
+                                                   const SharedList<Rule> &sharedRules,
+                                                   std::function<void(const QString &keyword)> onKeyword)
 {
     QStringList names;
     for (const auto &link : links.value_or(SharedList<CategoryLink>{})) {
@@ -211,8 +228,21 @@ QWidget *SelectionInfoSections::buildCategoryLinks(const OptionalList<CategoryLi
     section->setObjectName(QStringLiteral("keywords"));
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 4, 0, 4);
-    column->addWidget(textLabel(QStringLiteral("Keywords"), section, true));
+    auto *toggle = new QToolButton(section);
+    toggle->setObjectName(QStringLiteral("keywordsToggle"));
+    toggle->setText(QStringLiteral("\u25BE Keywords"));
+    toggle->setAutoRaise(true);
+    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13pt; font-weight: 700; border: none; "
+                                         "background: transparent; padding: 0; }")
+                              .arg(AppColors::primaryText().name()));
+    column->addWidget(toggle, 0, Qt::AlignLeft);
     auto *chips = new QWidget(section);
+    chips->setObjectName(QStringLiteral("keywordChips"));
+    QObject::connect(toggle, &QToolButton::clicked, chips, [toggle, chips] {
+        const bool open = chips->isHidden();
+        chips->setVisible(open);
+        toggle->setText((open ? QStringLiteral("\u25BE ") : QStringLiteral("\u25B8 ")) + QStringLiteral("Keywords"));
+    });
     auto *flow = new FlowLayout(chips, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &name : names) {
@@ -221,6 +251,10 @@ QWidget *SelectionInfoSections::buildCategoryLinks(const OptionalList<CategoryLi
         };
         QWidget *chip = RuleChips::buildKeywordChip(chips, name, name, describe);
         chip->setProperty("keyword", name);
+        if (auto *button = qobject_cast<QAbstractButton *>(chip); button && onKeyword) {
+            QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+            QObject::connect(button, &QAbstractButton::clicked, button, [onKeyword, name] { onKeyword(name); });
+        }
         flow->addWidget(chip);
     }
     column->addWidget(chips);

@@ -1,6 +1,7 @@
 #include "editor/ui/selection_options_builder.h"
 
 #include "editor/ui/selection_card.h"
+#include "editor/ui/selection_dispositions.h"
 #include "editor/ui/selection_info_sections.h"
 
 #include "app/app_controller.h"
@@ -16,8 +17,6 @@
 #include "gamedata/army_list.h"
 #include "gamedata/game_profile.h"
 
-#include "shell/navigation_service.h"
-#include "shell/route_names.h"
 
 #include "uikit/app_colors.h"
 
@@ -35,6 +34,9 @@ namespace kestrine {
 namespace {
 
 const QString kDefaultEntry = QStringLiteral("Default Entry");
+// The width a tile's control counts for when it decides whether to stack under its name.
+constexpr int kCheckboxArea = 24;
+constexpr int kStepperArea = 104;
 
 bool isSuppressed(const SelectionEntry &entry)
 {
@@ -81,6 +83,16 @@ QToolButton *stepButton(const QString &text, const QString &name, QWidget *paren
                                           AppColors::secondaryText().blue(), 90)
                                        .name(QColor::HexArgb)));
     return button;
+}
+
+QLabel *associationBadge(qint64 count)
+{
+    auto *badge = new QLabel(SelectionOptionsBuilder::associationBadgeText(int(count)));
+    badge->setObjectName(QStringLiteral("associationBadge"));
+    badge->setContentsMargins(0, 0, 8, 0);
+    badge->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent; border: none;")
+                             .arg(AppColors::secondaryText().name()));
+    return badge;
 }
 
 void addIfAny(QVBoxLayout *layout, QWidget *widget)
@@ -288,7 +300,9 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
     const QString path = parentGroupName.isEmpty() ? group->id : parentGroupName + QStringLiteral("::") + group->id;
     const QString key = QStringLiteral("group_") + group->id + u'_' + parent->id;
     bool open = _context.isOpen(key);
-    if (!open) {
+    // The preference decides a card's first state only: a card the user closed stays closed.
+    if (!open && !_startStateDecided.contains(key)) {
+        _startStateDecided.insert(key);
         const auto list = _context.list();
         const bool crusade = list && CostService::instance().isCrusadeForce(*list);
         auto collapsedName = [&](const QString &name) {
@@ -402,6 +416,14 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
     return card;
 }
 
+void SelectionOptionsBuilder::_addDetachmentSubtitle(SelectionCard *tile, const QString &detachmentName)
+{
+    if (QWidget *dispositions = _context.dispositions->content(detachmentName))
+        tile->setSubtitleWidget(dispositions);
+    if (QWidget *reference = _context.dispositions->referenceButton(detachmentName))
+        tile->addTrailing(reference);
+}
+
 QWidget *SelectionOptionsBuilder::_stepper(const Shared<SelectionEntry> &entry, const SelectionPtr &parent,
                                            const SelectionPtr &pick, qint64 count, const QString &groupPath)
 {
@@ -458,7 +480,8 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
         [this, shown, pick, path, detachmentGroup, unit] {
             QWidget *body = column();
             auto *layout = static_cast<QVBoxLayout *>(body->layout());
-            addIfAny(layout, SelectionInfoSections::buildProfile(shown->profiles, *shown, *pick, *unit));
+            addIfAny(layout, SelectionInfoSections::buildProfile(shown->profiles, *shown, *pick, *unit, _context.isWh40k(),
+                                                                 _context.profileKeywordAction()));
             addIfAny(layout, SelectionInfoSections::buildRules(shown->rules, detachmentGroup));
             if (!pick->id.isEmpty())
                 addIfAny(layout, buildSelectionsEntries(shown, pick, path));
@@ -468,21 +491,8 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     tile->setObjectName(QStringLiteral("optionTile"));
     tile->setProperty("optionName", entry->name);
     tile->setProperty("count", count);
-    if (holdsSubfactions) {
-        auto *reference = new QToolButton;
-        reference->setObjectName(QStringLiteral("detachmentReference"));
-        reference->setText(QStringLiteral("Reference"));
-        reference->setToolTip(detachmentLabel + QStringLiteral(" reference"));
-        reference->setMinimumSize(32, 32);
-        reference->setAutoRaise(true);
-        reference->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
-                                     .arg(AppColors::accentColor().name()));
-        const QString name = entry->name;
-        QObject::connect(reference, &QToolButton::clicked, tile, [name] {
-            (void)NavigationService::toNamed(routes::referenceDetachment,
-                                             QVariant(QVariantMap{{QStringLiteral("detachmentName"), name}}));
-        });
-        tile->addTrailing(reference);
+    if (holdsSubfactions && _context.dispositions) {
+        _addDetachmentSubtitle(tile, entry->name);
     } else if (holder) {
         tile->setSubtitle(QStringLiteral("In use by ") + *holder);
     }
@@ -500,11 +510,9 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
     SelectionEditorPicks &edits = _context.picks;
     Selection *existing = SelectionEditorPicks::isPlaceholder(*pick) ? nullptr : pick.get();
     if (association) {
-        auto *badge = new QLabel(associationBadgeText(int(count)));
-        badge->setObjectName(QStringLiteral("associationBadge"));
-        badge->setStyleSheet(QStringLiteral("color: %1; font-size: 12pt; background: transparent; border: none;").arg(AppColors::secondaryText().name()));
-        tile->addTrailing(badge);
+        tile->addTrailing(associationBadge(count));
     } else if (singleChoice || toggleMode) {
+        tile->setControlArea(kCheckboxArea);
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("choice"));
         bool checked = count > 0;
@@ -530,6 +538,7 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
         }
         tile->addTrailing(box);
     } else {
+        tile->setControlArea(kStepperArea);
         tile->addTrailing(_stepper(entry, parent, pick, count, path));
     }
 
@@ -564,11 +573,14 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
         body = [this, entry, pick, parent, parentGroupName, unit, detachmentParent] {
             QWidget *content = column();
             auto *layout = static_cast<QVBoxLayout *>(content->layout());
-            addIfAny(layout, SelectionInfoSections::buildProfile(entry->profiles, *entry, *pick, *unit));
+            addIfAny(layout, SelectionInfoSections::buildProfile(entry->profiles, *entry, *pick, *unit, _context.isWh40k(),
+                                                                 _context.profileKeywordAction()));
             if (pick->rules)
                 addIfAny(layout, SelectionInfoSections::buildRules(entry->rules, detachmentParent));
-            addIfAny(layout, SelectionInfoSections::buildCategoryLinks(entry->categoryLinks, entry->type,
-                                                                        _context.app.sharedRules));
+            const SelectionEditorContext &context = _context;
+            addIfAny(layout, SelectionInfoSections::buildCategoryLinks(
+                                 entry->categoryLinks, entry->type, _context.app.sharedRules,
+                                 [&context, pick](const QString &keyword) { context.openKeyword(pick, keyword); }));
             if (!pick->id.isEmpty()) {
                 if (QWidget *options = buildSelectionsEntries(entry, pick, parentGroupName)) {
                     options->setContentsMargins(16, 0, 0, 0);
@@ -586,16 +598,19 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
     tile->setProperty("count", count);
     const bool association = AssociationService::entryHasAssociation(*entry);
     const std::optional<QString> holder = _heldBy(*entry, !pick->id.isEmpty());
-    if (holder)
+    const auto list = _context.list();
+    const QString hostLabel = list ? GameProfiles::forSystemId(list->gameSystemId).subfactionHostName : QString();
+    if (!hostLabel.isEmpty() && parent->name.contains(hostLabel) && _context.dispositions)
+        _addDetachmentSubtitle(tile, entry->name);
+    else if (holder)
         tile->setSubtitle(QStringLiteral("In use by ") + *holder);
 
     SelectionEditorPicks &edits = _context.picks;
     Selection *existing = SelectionEditorPicks::isPlaceholder(*pick) ? nullptr : pick.get();
     if (association) {
-        auto *badge = new QLabel(associationBadgeText(int(count)));
-        badge->setObjectName(QStringLiteral("associationBadge"));
-        tile->addTrailing(badge);
+        tile->addTrailing(associationBadge(count));
     } else if (edits.hasSingleSelectionConstraint(*entry, *pick, *parent)) {
+        tile->setControlArea(kCheckboxArea);
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("choice"));
         const QString pathKey = SelectionEditorPicks::selectionPathKey(*pick);
@@ -609,8 +624,10 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
         });
         tile->addTrailing(box);
     } else if (edits.isAutomaticCount(*entry, *parent, entryLinkId)) {
+        tile->setControlArea(kStepperArea);
         tile->addTrailing(countLabel(count, nullptr));
     } else {
+        tile->setControlArea(kStepperArea);
         tile->addTrailing(_stepper(entry, parent, pick, count, QString()));
     }
 

@@ -9,6 +9,7 @@
 #include "rules/association_service.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,8 @@
 class QWidget;
 
 namespace kestrine {
+
+class SelectionCard;
 
 // Builds the option tiles and option-group cards offered under a selection, with the controls
 // that the pick edits sit behind, and the loadout table and association rows under model tiles.
@@ -67,12 +70,16 @@ private:
                                             bool toggleMode, const SelectionList &picks);
     [[nodiscard]] QWidget *_stepper(const Shared<SelectionEntry> &entry, const SelectionPtr &parent,
                                     const SelectionPtr &pick, qint64 count, const QString &groupPath);
+    // The dispositions under a detachment option's name and its reference button.
+    void _addDetachmentSubtitle(SelectionCard *tile, const QString &detachmentName);
     [[nodiscard]] std::optional<QString> _heldBy(const SelectionEntry &entry, bool picked) const;
 
     SelectionEditorContext &_context;
     std::vector<AssociationSlot> _associationSlots;
     const AssociationService &_associations;
     QHash<QString, ModelLoadoutTable::ViewState> *_loadoutStates;
+    // Group cards whose start state the preference has set already.
+    QSet<QString> _startStateDecided;
 };
 
 } // namespace kestrine
