@@ -13,9 +13,19 @@ enum class SyncResult { noChange, uploaded, remoteDownloaded, conflict, skipped,
 
 [[nodiscard]] QString syncResultName(SyncResult result);
 
+// The finished-sync flag of the list sync: set false when a sync run starts and true when it
+// ends; a listener may set it back to false. The list sync service implements it beside
+// ListSyncService.
+class ListSyncCompletion
+{
+public:
+    virtual ~ListSyncCompletion() = default;
+    virtual Rx<bool> &syncCompleted() = 0;
+};
+
 // What the roster editor needs of the cloud list sync. The list sync service implements it next
 // to ListSyncService; editorListSync() finds it on the registered service.
-class EditorListSync
+class EditorListSync : public ListSyncCompletion
 {
 public:
     virtual ~EditorListSync() = default;
@@ -27,8 +37,6 @@ public:
     virtual QCoro::Task<SyncResult> syncSingleListOnly(QString listId) = 0;
     // Uploads the list 5 seconds after the last such request.
     virtual void debouncedSyncSingleList(const QString &listId) = 0;
-    // Raised by the service after every completed list sync; observers set it back.
-    virtual Rx<bool> &syncCompleted() = 0;
 };
 
 // The editor side of the registered ListSyncService; null while none is registered (signed out)

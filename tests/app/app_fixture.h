@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_controller.h"
+#include "app/quiet_list_sync.h"
 
 #include "support/memory_secure_store.h"
 #include "support/task_runner.h"
@@ -62,13 +63,10 @@ public:
     int offlineResets = 0;
 };
 
-class FakeListSync final : public ListSyncService
+class FakeListSync final : public QuietListSync
 {
 public:
-    Rx<FolderListHandle> &folders() override { return _folders; }
-    void setLastFolderUpdate(Timestamp) override {}
     void triggerFolderSync() override { ++folderSyncs; }
-    QCoro::Task<> handleFolderDeletion(QString) override { co_return; }
     QCoro::Task<> init() override
     {
         ++inits;
@@ -81,10 +79,6 @@ public:
         ++fullSyncs;
         co_return;
     }
-    Rx<bool> &isSyncing() override { return _syncing; }
-    Rx<QSet<QString>> &pendingSyncs() override { return _pending; }
-    Rx<QSet<QString>> &deletedLists() override { return _deleted; }
-    Rx<QMap<QString, Timestamp>> &lastModifiedTimes() override { return _times; }
     QCoro::Task<> markListModified(QString listId, std::optional<Timestamp> time, bool isNewList) override
     {
         modified.append(listId);
@@ -109,13 +103,6 @@ public:
     QStringList modified, deletedIds;
     QList<bool> newLists;
     QList<QStringList> recoveries;
-
-private:
-    Rx<FolderListHandle> _folders{std::make_shared<const FolderList>()};
-    Rx<bool> _syncing{false};
-    Rx<QSet<QString>> _pending;
-    Rx<QSet<QString>> _deleted;
-    Rx<QMap<QString, Timestamp>> _times;
 };
 
 class FakeListSyncFactory final : public ListSyncServiceFactory

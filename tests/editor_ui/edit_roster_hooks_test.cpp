@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "app/quiet_list_sync.h"
 
 #include "editor/editor_list_sync.h"
 #include "editor/hobby_collection_service.h"
@@ -27,25 +28,9 @@ namespace kestrine::test {
 namespace {
 
 // A signed-in list sync that records what the editor asks of it.
-class FakeEditorSync final : public ListSyncService, public EditorListSync
+class FakeEditorSync final : public QuietListSync, public EditorListSync
 {
 public:
-    Rx<FolderListHandle> &folders() override { return _folders; }
-    void setLastFolderUpdate(Timestamp) override {}
-    void triggerFolderSync() override {}
-    QCoro::Task<> handleFolderDeletion(QString) override { co_return; }
-    QCoro::Task<> init() override { co_return; }
-    void startSyncTimer() override {}
-    void stopSyncTimer() override {}
-    QCoro::Task<> syncAll() override { co_return; }
-    Rx<bool> &isSyncing() override { return _syncing; }
-    Rx<QSet<QString>> &pendingSyncs() override { return _pending; }
-    Rx<QSet<QString>> &deletedLists() override { return _deleted; }
-    Rx<QMap<QString, Timestamp>> &lastModifiedTimes() override { return _times; }
-    QCoro::Task<> markListModified(QString, std::optional<Timestamp>, bool) override { co_return; }
-    QCoro::Task<> markListDeleted(QString) override { co_return; }
-    QCoro::Task<> recoverCorruptLists(QStringList) override { co_return; }
-
     void markListBeingEdited(const QString &id) override { calls << u"mark:"_qs + id; }
     void unmarkListBeingEdited(const QString &id) override { calls << u"unmark:"_qs + id; }
     QCoro::Task<SyncResult> syncSingleListOnly(QString id) override
@@ -65,11 +50,6 @@ public:
     QStringList calls;
 
 private:
-    Rx<FolderListHandle> _folders{std::make_shared<const FolderList>()};
-    Rx<bool> _syncing{false};
-    Rx<QSet<QString>> _pending;
-    Rx<QSet<QString>> _deleted;
-    Rx<QMap<QString, Timestamp>> _times;
     Rx<bool> _completed{false};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor_fixture.h"
+#include "app/quiet_list_sync.h"
 
 #include "editor/editor_list_sync.h"
 #include "editor/ui/unit_row.h"
@@ -44,24 +45,9 @@ inline void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt
 }
 
 // A signed-in list sync that counts the delayed uploads asked for.
-class UploadCounter final : public ListSyncService, public EditorListSync
+class UploadCounter final : public QuietListSync, public EditorListSync
 {
 public:
-    Rx<FolderListHandle> &folders() override { return _folders; }
-    void setLastFolderUpdate(Timestamp) override {}
-    void triggerFolderSync() override {}
-    QCoro::Task<> handleFolderDeletion(QString) override { co_return; }
-    QCoro::Task<> init() override { co_return; }
-    void startSyncTimer() override {}
-    void stopSyncTimer() override {}
-    QCoro::Task<> syncAll() override { co_return; }
-    Rx<bool> &isSyncing() override { return _syncing; }
-    Rx<QSet<QString>> &pendingSyncs() override { return _pending; }
-    Rx<QSet<QString>> &deletedLists() override { return _deleted; }
-    Rx<QMap<QString, Timestamp>> &lastModifiedTimes() override { return _times; }
-    QCoro::Task<> markListModified(QString, std::optional<Timestamp>, bool) override { co_return; }
-    QCoro::Task<> markListDeleted(QString) override { co_return; }
-    QCoro::Task<> recoverCorruptLists(QStringList) override { co_return; }
     void markListBeingEdited(const QString &) override {}
     void unmarkListBeingEdited(const QString &) override {}
     QCoro::Task<SyncResult> syncSingleListOnly(QString) override { co_return SyncResult::noChange; }
@@ -71,11 +57,6 @@ public:
     QStringList uploads;
 
 private:
-    Rx<FolderListHandle> _folders{std::make_shared<const FolderList>()};
-    Rx<bool> _syncing{false};
-    Rx<QSet<QString>> _pending;
-    Rx<QSet<QString>> _deleted;
-    Rx<QMap<QString, Timestamp>> _times;
     Rx<bool> _completed{false};
 };
 

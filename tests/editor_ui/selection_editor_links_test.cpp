@@ -1,7 +1,8 @@
 #include "selection_fixture.h"
+#include "app/quiet_list_sync.h"
 
 #include "editor/selection_reference_lookup.h"
-#include "editor/selection_sync_listener.h"
+#include "editor/editor_list_sync.h"
 #include "editor/ui/selection_dispositions.h"
 #include "editor/ui/selection_subfaction_host.h"
 
@@ -19,34 +20,12 @@ namespace kestrine::test {
 namespace {
 
 // A list sync that reports finished syncs through its completion flag.
-class CompletingSync final : public ListSyncService, public ListSyncCompletion
+class CompletingSync final : public QuietListSync, public ListSyncCompletion
 {
 public:
     Rx<bool> &syncCompleted() override { return completed; }
-    Rx<FolderListHandle> &folders() override { return _folders; }
-    void setLastFolderUpdate(Timestamp) override {}
-    void triggerFolderSync() override {}
-    QCoro::Task<> handleFolderDeletion(QString) override { co_return; }
-    QCoro::Task<> init() override { co_return; }
-    void startSyncTimer() override {}
-    void stopSyncTimer() override {}
-    QCoro::Task<> syncAll() override { co_return; }
-    Rx<bool> &isSyncing() override { return _syncing; }
-    Rx<QSet<QString>> &pendingSyncs() override { return _pending; }
-    Rx<QSet<QString>> &deletedLists() override { return _deleted; }
-    Rx<QMap<QString, Timestamp>> &lastModifiedTimes() override { return _times; }
-    QCoro::Task<> markListModified(QString, std::optional<Timestamp>, bool) override { co_return; }
-    QCoro::Task<> markListDeleted(QString) override { co_return; }
-    QCoro::Task<> recoverCorruptLists(QStringList) override { co_return; }
 
     Rx<bool> completed{false};
-
-private:
-    Rx<FolderListHandle> _folders{std::make_shared<const FolderList>()};
-    Rx<bool> _syncing{false};
-    Rx<QSet<QString>> _pending;
-    Rx<QSet<QString>> _deleted;
-    Rx<QMap<QString, Timestamp>> _times;
 };
 
 // Units and detachments the reference knows by name; "Broken" makes the unit look-up fail.

@@ -222,7 +222,7 @@ EditRosterScreen::~EditRosterScreen()
             qInfo().noquote() << QStringLiteral("Unmarked list as being edited: ") + _list->id;
         }
     }
-    _syncWorker = {};
+    delete _syncWorker;
     _hobbyWorker = {};
     _listWorker = {};
     _split->disconnect(this);

@@ -30,6 +30,7 @@ class HobbyCollectionService;
 class SplitPane;
 class SplitPaneController;
 class SyncStatusIcon;
+class SyncFlashListener;
 
 // The editor of one roster: its points and constraint state in the header, its forces and
 // categories with their unit rows in the body, and a button that adds units. Every change goes
@@ -169,16 +170,15 @@ private:
     SplitPaneController *_split = nullptr;
     SplitPane *_pane = nullptr;
     DatasheetFollow *_datasheet = nullptr;
+    SyncFlashListener *_syncWorker = nullptr;
     QWidget *_body = nullptr;
     ClockTimer _loadTimeout;
-    ClockTimer _syncFlash;
     // Closed headings while the screen lives: category cards "<force id>|<category id>", the
     // "forces" section and "force:<id>" tiles.
     QSet<QString> _collapsed;
     RxSubscription _listWorker;
     RxSubscription _violationsWorker;
     RxSubscription _pointsWorker;
-    RxSubscription _syncWorker;
     RxSubscription _hobbyWorker;
 };
 

@@ -2,6 +2,7 @@
 
 #include "editor/hobby_collection_service.h"
 #include "editor/homebrew_list_repair.h"
+#include "editor/sync_flash_listener.h"
 
 #include "app/app_controller.h"
 #include "data_updates/data_version_reconcile.h"
@@ -201,19 +202,8 @@ void EditRosterScreen::startHobby(const ArmyListPtr &list)
 
 void EditRosterScreen::setupSyncListener()
 {
-    EditorListSync *sync = editorListSync();
-    if (!sync)
-        return;
-    _syncWorker = sync->syncCompleted().subscribe(this, [this, sync](bool completed) {
-        if (!completed)
-            return;
-        _justSynced.setValue(true);
-        sync->syncCompleted().setValue(false);
-        _syncFlash.start(std::chrono::seconds(1), this, [this] {
-            if (_justSynced.value())
-                _justSynced.setValue(false);
-        });
-    });
+    if (editorListSync())
+        _syncWorker = new SyncFlashListener(_justSynced, this);
 }
 
 void EditRosterScreen::reloadFrom(const ArmyListPtr &list)

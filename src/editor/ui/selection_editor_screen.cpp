@@ -2,7 +2,7 @@
 
 #include "editor/open_list_screens.h"
 #include "editor/selection_reference_lookup.h"
-#include "editor/selection_sync_listener.h"
+#include "editor/sync_flash_listener.h"
 #include "editor/ui/selection_card.h"
 #include "editor/ui/selection_dispositions.h"
 #include "editor/ui/selection_subfaction_host.h"
@@ -204,7 +204,7 @@ void EditSelectionScreen::setNavigate(SelectionNavigate navigate)
 
 void EditSelectionScreen::_setupSyncListener()
 {
-    _syncWorker = new SelectionSyncListener(_recentlySynced, this);
+    _syncWorker = new SyncFlashListener(_recentlySynced, this);
 }
 
 QString EditSelectionScreen::headerKey() const
@@ -312,7 +312,7 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
     grid->addLayout(titles, 0, 1);
     grid->addLayout(actions, 0, 2, Qt::AlignRight);
 
-    if (SelectionSyncListener::service()) {
+    if (SyncFlashListener::service()) {
         _syncIcon = new SyncStatusIcon(_recentlySynced, std::nullopt, bar);
         _syncIcon->setObjectName(QStringLiteral("syncIcon"));
         actions->addWidget(_syncIcon);

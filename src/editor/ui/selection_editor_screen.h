@@ -27,7 +27,7 @@ namespace kestrine {
 
 class AppController;
 class SelectionDispositions;
-class SelectionSyncListener;
+class SyncFlashListener;
 class SyncStatusIcon;
 
 // Edits the options of the controller's selected selection: a header card with its points,
@@ -98,7 +98,7 @@ private:
     bool _loadFailed = false;
     bool _rebuildQueued = false;
     Rx<bool> _recentlySynced{false};
-    SelectionSyncListener *_syncWorker = nullptr;
+    SyncFlashListener *_syncWorker = nullptr;
     SelectionDispositions *_dispositions = nullptr;
     std::vector<AssociationSlot> _associationSlots;
     QSet<QString> _expandedTiles;

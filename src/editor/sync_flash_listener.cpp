@@ -1,4 +1,6 @@
-#include "editor/selection_sync_listener.h"
+#include "editor/sync_flash_listener.h"
+
+#include "editor/editor_list_sync.h"
 
 #include "app/app_services.h"
 
@@ -6,12 +8,12 @@
 
 namespace kestrine {
 
-ListSyncService *SelectionSyncListener::service()
+ListSyncService *SyncFlashListener::service()
 {
     return Services::tryFind<ListSyncService>();
 }
 
-SelectionSyncListener::SelectionSyncListener(Rx<bool> recentlySynced, QObject *parent)
+SyncFlashListener::SyncFlashListener(Rx<bool> recentlySynced, QObject *parent)
     : QObject(parent)
     , _recentlySynced(std::move(recentlySynced))
 {
@@ -25,7 +27,7 @@ SelectionSyncListener::SelectionSyncListener(Rx<bool> recentlySynced, QObject *p
     });
 }
 
-void SelectionSyncListener::_completed()
+void SyncFlashListener::_completed()
 {
     _recentlySynced.setValue(true);
     _syncCompleted->setValue(false);

@@ -11,24 +11,14 @@ namespace kestrine {
 
 class ListSyncService;
 
-// The finished-sync flag of the list sync: set false when a sync run starts and true when it
-// ends; a listener may set it back to false. The list sync service implements it beside
-// ListSyncService.
-class ListSyncCompletion
-{
-public:
-    virtual ~ListSyncCompletion() = default;
-    virtual Rx<bool> &syncCompleted() = 0;
-};
-
 // Raises recentlySynced for one second each time the registered list sync reports a finished
 // sync, and sets the service's flag back. Does nothing while no list sync is registered.
-class SelectionSyncListener final : public QObject
+class SyncFlashListener final : public QObject
 {
 public:
     static constexpr std::chrono::milliseconds kFlash{1000};
 
-    SelectionSyncListener(Rx<bool> recentlySynced, QObject *parent);
+    SyncFlashListener(Rx<bool> recentlySynced, QObject *parent);
 
     // The registered list sync, or null.
     [[nodiscard]] static ListSyncService *service();
