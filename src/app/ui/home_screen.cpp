@@ -1,6 +1,9 @@
 #include "app/ui/home_screen.h"
 
 #include "app/ui/add_game_system_dialog.h"
+#include "app/ui/busy_spinner.h"
+#include "app/ui/folder_drop_area.h"
+#include "app/ui/home_screen_support.h"
 #include "app/ui/home_tile_text.h"
 #include "app/ui/list_tile.h"
 #include "app/ui/text_prompt_dialog.h"
@@ -11,9 +14,12 @@
 #include "gamedata/army_list_sort.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/list_freeze_service.h"
+#include "shell/main_tab_shell_controller.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "uikit/arrow_nav_list.h"
+#include "uikit/sync_status_icon.h"
 
 #include "foundation/background_task.h"
 
@@ -31,7 +37,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +45,8 @@
 #include <algorithm>
 
 namespace kestrine {
+
+using namespace home;
 
 namespace {
 
@@ -55,55 +62,6 @@ constexpr SortChoice kSortChoices[] = {
     {"force", "Sort by Force Entry"},          {"gameSystem", "Sort by Game System"},
     {"points", "Sort by Points"},
 };
-
-void launch(QObject *, QCoro::Task<> task)
-{
-    startInBackground(std::move(task), QStringLiteral("HomeScreen"));
-}
-
-bool listed(const ArmyListMetadata &row)
-{
-    return !row.id.isEmpty() && !row.name.isEmpty();
-}
-
-Folder allListsFolder()
-{
-    Folder folder;
-    folder.id = QStringLiteral("all");
-    folder.name = QStringLiteral("All Lists");
-    return folder;
-}
-
-std::vector<Folder> userFoldersOf(const FolderListHandle &handle)
-{
-    std::vector<Folder> result;
-    if (!handle)
-        return result;
-    for (const Folder &folder : *handle) {
-        if (!folder.isAllFolder() && !folder.isDeletionMarker())
-            result.push_back(folder);
-    }
-    return result;
-}
-
-QLabel *centredText(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setObjectName(QStringLiteral("emptyText"));
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; padding: 16px; }").arg(AppColors::secondaryText().name()));
-    return label;
-}
-
-QToolButton *iconButton(const QString &text, const QString &tooltip, const QString &name)
-{
-    auto *button = new QToolButton;
-    button->setText(text);
-    button->setToolTip(tooltip);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    return button;
-}
 
 constexpr int kReadableWidth = 1080;
 
@@ -155,15 +113,7 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
                                   .arg(AppColors::accentColor().name()));
     connect(_addButton, &QToolButton::clicked, this, &HomeScreen::showCreateOptions);
 
-    const auto queue = [this](const auto &) {
-        if (_rebuildQueued)
-            return;
-        _rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            _rebuildQueued = false;
-            rebuild();
-        });
-    };
+    const auto queue = [this](const auto &) { queueRebuild(); };
     _subscriptions.push_back(_controller.armyListMetadata().subscribe(this, queue));
     _subscriptions.push_back(_controller.armyListsLoaded.subscribe(this, queue));
     _subscriptions.push_back(_controller.folders().subscribe(this, queue));
@@ -173,10 +123,21 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
     _subscriptions.push_back(_controller.showFactionFolders().subscribe(this, queue));
     _subscriptions.push_back(_controller.showDetachmentsOn11eTiles().subscribe(this, queue));
     rebuild();
-    launch(this, checkInstalledOnce());
+    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &HomeScreen::didChangeAppLifecycleState);
 }
 
 HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::queueRebuild()
+{
+    if (_rebuildQueued)
+        return;
+    _rebuildQueued = true;
+    clock().schedule(std::chrono::milliseconds(0), this, [this] {
+        _rebuildQueued = false;
+        rebuild();
+    });
+}
 
 QWidget *HomeScreen::buildTitleBar()
 {
@@ -205,6 +166,10 @@ QWidget *HomeScreen::buildTitleBar()
     layout->addWidget(title, 1);
     auto *update = iconButton(QStringLiteral("\u21bb"), tr("Check for updates"), QStringLiteral("updateButton"));
     connect(update, &QToolButton::clicked, this, &HomeScreen::showUpdateStatusPopup);
+    auto *sync = new SyncStatusIcon(_justSynced);
+    sync->setObjectName(QStringLiteral("syncStatusIcon"));
+    sync->setIconSize(QSize(28, 28));
+    layout->addWidget(sync);
     layout->addWidget(download);
     layout->addWidget(update);
     return bar;
@@ -243,20 +208,27 @@ void HomeScreen::setGameFilter(const QString &key)
 void HomeScreen::rebuild()
 {
     const int scrollPosition = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
-    auto *content = new QWidget;
+    // The old content may hold the control whose signal brought us here.
+    if (QWidget *old = _scroll->takeWidget())
+        old->deleteLater();
+    auto *content = new ArrowNavList;
     content->setObjectName(QStringLiteral("homeContent"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
+    _content = content;
+    _scroll->setWidget(content);
     const std::vector<ArmyListMetadata> &all = _controller.armyListMetadata().value();
     if (all.empty() && !_controller.armyListsLoaded.value()) {
-        layout->addWidget(centredText(tr("Loading lists...")));
+        layout->addStretch(1);
+        layout->addWidget(new BusySpinner(40), 0, Qt::AlignCenter);
         layout->addStretch(1);
     } else {
         const std::vector<ArmyListMetadata> lists = listsInView();
         if (InstalledGames::games(gameIdsInView()).size() > 1)
             layout->addWidget(buildGameFilterRow());
-        layout->addWidget(buildAllListsSection(lists));
+        buildAllListsSection();
+        buildTournamentSection();
         const std::vector<Folder> userFolders = userFoldersOf(_controller.folders().value());
         for (const Folder &folder : userFolders) {
             const QStringList ids = folder.listIds();
@@ -268,7 +240,7 @@ void HomeScreen::rebuild()
             std::stable_sort(members.begin(), members.end(), [&ids](const auto &a, const auto &b) {
                 return ids.indexOf(a.id) < ids.indexOf(b.id);
             });
-            layout->addWidget(buildFolderSection(folder, members, &userFolders));
+            buildFolderSection(folder, members, &userFolders);
         }
         if (_controller.showFactionFolders().value()) {
             QMap<QString, std::vector<ArmyListMetadata>> groups;
@@ -283,14 +255,12 @@ void HomeScreen::rebuild()
                 std::vector<ArmyListMetadata> members = it.value();
                 std::stable_sort(members.begin(), members.end(),
                                  [this](const auto &a, const auto &b) { return compareRows(a, b) < 0; });
-                layout->addWidget(buildFolderSection(folder, members, nullptr));
+                buildFolderSection(folder, members, nullptr);
             }
         }
         layout->addSpacing(80);
         layout->addStretch(1);
     }
-    _scroll->setWidget(content);
-    _content = content;
     applyReadableWidth();
     _scroll->verticalScrollBar()->setValue(scrollPosition);
     _addButton->raise();
@@ -323,13 +293,13 @@ QWidget *HomeScreen::buildGameFilterRow()
     return row;
 }
 
-QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWidget *headerExtras, QWidget *body)
+QWidget *HomeScreen::buildSection(QFrame *section, const QString &key, const QString &title, QWidget *headerExtras)
 {
-    auto *section = new QFrame;
     section->setObjectName(key);
     section->setProperty("sectionKey", key);
-    section->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 8px; }")
-                               .arg(key, AppColors::cardBackground().name()));
+    section->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                               .arg(key, AppColors::cardBackground().name(), AppColors::cardBorder().name()));
+    _content->layout()->addWidget(section);
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(8, 4, 8, 8);
     auto *header = new QHBoxLayout;
@@ -344,7 +314,7 @@ QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWid
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.15);
     toggle->setFont(font);
-    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(AppColors::primaryText().name()));
+    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; text-align: left; }").arg(AppColors::primaryText().name()));
     connect(toggle, &QToolButton::clicked, this, [this, key] { setSectionExpanded(key, !_expanded.contains(key)); });
     header->addWidget(toggle, 1);
     if (headerExtras) {
@@ -352,9 +322,14 @@ QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWid
         header->addWidget(headerExtras);
     }
     layout->addLayout(header);
+    auto *body = new QWidget(section);
+    body->setObjectName(QStringLiteral("sectionBody"));
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(6);
     body->setVisible(_expanded.contains(key));
     layout->addWidget(body);
-    return section;
+    return body;
 }
 
 void HomeScreen::setSectionExpanded(const QString &key, bool expanded)
@@ -366,7 +341,7 @@ void HomeScreen::setSectionExpanded(const QString &key, bool expanded)
     rebuild();
 }
 
-QWidget *HomeScreen::buildAllListsSection(const std::vector<ArmyListMetadata> &lists)
+void HomeScreen::buildAllListsSection()
 {
     auto *extras = new QWidget;
     auto *extrasLayout = new QHBoxLayout(extras);
@@ -392,31 +367,27 @@ QWidget *HomeScreen::buildAllListsSection(const std::vector<ArmyListMetadata> &l
     extrasLayout->addWidget(sort);
     extrasLayout->addWidget(direction);
 
-    auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *body = buildSection(new QFrame, allListsKey, tr("All Lists"), extras);
     const QString previous = _search ? _search->text() : QString();
     auto *search = new QLineEdit(previous);
     search->setObjectName(QStringLiteral("searchField"));
     search->setPlaceholderText(tr("Search lists..."));
     search->setClearButtonEnabled(true);
     search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
-    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
-                              .arg(AppColors::inputBackground().name(), AppColors::primaryText().name()));
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 6px; }")
+                              .arg(AppColors::inputBackground().name(), AppColors::primaryText().name(),
+                                   AppColors::listItemBorder().name()));
     connect(search, &QLineEdit::textChanged, this, [this] { rebuildResults(); });
     _search = search;
-    bodyLayout->addWidget(search);
-    auto *results = new QWidget;
+    body->layout()->addWidget(search);
+    auto *results = new QWidget(body);
     results->setObjectName(QStringLiteral("allListsResults"));
     auto *resultsLayout = new QVBoxLayout(results);
     resultsLayout->setContentsMargins(0, 4, 0, 0);
     resultsLayout->setSpacing(6);
     _results = results;
-    bodyLayout->addWidget(results);
-    auto *section = buildSection(allListsKey, tr("All Lists"), extras, body);
-    Q_UNUSED(lists);
+    body->layout()->addWidget(results);
     rebuildResults();
-    return section;
 }
 
 void HomeScreen::rebuildResults()
@@ -440,17 +411,18 @@ void HomeScreen::rebuildResults()
     for (const ArmyListMetadata &row : lists) {
         if (!ArmyListSort::matchesQuery(row, query))
             continue;
-        layout->addWidget(buildTile(row, all, false));
+        buildTile(_results, row, all, false);
         ++shown;
     }
     if (shown == 0)
         layout->addWidget(centredText(tr("No lists match")));
 }
 
-QWidget *HomeScreen::buildFolderSection(const Folder &folder, const std::vector<ArmyListMetadata> &lists,
-                                        const std::vector<Folder> *userFolders)
+void HomeScreen::buildFolderSection(const Folder &folder, const std::vector<ArmyListMetadata> &lists,
+                                    const std::vector<Folder> *userFolders)
 {
     QWidget *extras = nullptr;
+    QFrame *section = nullptr;
     if (userFolders) {
         extras = new QWidget;
         auto *extrasLayout = new QHBoxLayout(extras);
@@ -478,38 +450,54 @@ QWidget *HomeScreen::buildFolderSection(const Folder &folder, const std::vector<
                 [this, folder] { handleFolderMenuSelection(QStringLiteral("delete"), folder); });
         menuButton->setMenu(menu);
         extrasLayout->addWidget(menuButton);
+
+        auto *area = new FolderDropArea(folder.id);
+        const QString folderId = folder.id;
+        connect(area, &FolderDropArea::reorderRequested, this, [this, folderId](const QString &listId, int from, int to) {
+            reorderInFolder(folderId, listId, from, to);
+        });
+        connect(area, &FolderDropArea::fileRequested, this,
+                [this, folderId](const QString &listId, const QString &fromFolder, bool copy) {
+                    launch(this, fileDroppedList(listId, fromFolder, folderId, copy));
+                });
+        section = area;
+    } else {
+        section = new QFrame;
     }
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("sectionBody"));
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    const int count = static_cast<int>(lists.size());
-    for (int i = 0; i < count; ++i) {
-        ListTile *tile = buildTile(lists[i], folder, userFolders != nullptr);
-        if (tile->upButton()) {
-            tile->upButton()->setEnabled(i > 0);
-            tile->downButton()->setEnabled(i + 1 < count);
-            const QString folderId = folder.id;
-            const QString listId = lists[i].id;
-            connect(tile, &ListTile::moveRequested, this, [this, folderId, listId, i](int step) {
-                reorderInFolder(folderId, listId, i, step < 0 ? i - 1 : i + 2);
-            });
-        }
-        layout->addWidget(tile);
-    }
+    QWidget *body = buildSection(section, folderKey(folder.id), folder.name, extras);
+    for (const ArmyListMetadata &row : lists)
+        buildTile(body, row, folder, userFolders != nullptr);
     if (lists.empty())
-        layout->addWidget(centredText(tr("No lists in this folder")));
-    return buildSection(folderKey(folder.id), folder.name, extras, body);
+        body->layout()->addWidget(centredText(userFolders ? tr("No lists in this folder. Drag lists here.")
+                                                          : tr("No lists in this folder")));
 }
 
-ListTile *HomeScreen::buildTile(const ArmyListMetadata &row, const Folder &folder, bool reorderable)
+ListTile *HomeScreen::buildTile(QWidget *body, const ArmyListMetadata &row, const Folder &folder, bool reorderable,
+                                const QString &tournamentName)
 {
-    auto *tile = new ListTile(row, HomeTileText::factionLine(row, _controller.showDetachmentsOn11eTiles().value()),
-                              reorderable);
+    ListTileOptions options;
+    options.factionLine = HomeTileText::factionLine(row, _controller.showDetachmentsOn11eTiles().value());
+    options.folderId = folder.id;
+    options.reorderable = reorderable;
+    options.tournamentName = tournamentName;
+    if (const auto *qv = Services::tryFind<QvListStatus>()) {
+        options.forceSyncAttention = qv->forceSyncNeedsAttention(row.id, row.catalogue);
+        options.matchRecord = qv->matchRecord(row.id);
+    }
+    // The row is created inside its section, so that the arrow keys find it.
+    auto *item = new ArrowNavItem(body, false, 6);
+    auto *itemLayout = new QVBoxLayout(item);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tile = new ListTile(row, std::move(options), item);
+    itemLayout->addWidget(tile);
+    body->layout()->addWidget(item);
+    const bool tournament = !tournamentName.isEmpty();
     connect(tile, &ListTile::activated, this, [this, row] { launch(this, openList(row, !row.isFrozen())); });
+    connect(tile, &ListTile::viewRequested, this, [this, row] { launch(this, openList(row, false)); });
+    if (!tournament)
+        connect(tile, &ListTile::deleteRequested, this, [this, row] { askSwipeDelete(row); });
     connect(tile, &ListTile::menuRequested, this,
-            [this, row, folder](const QPoint &pos) { showTileMenu(row, folder, pos); });
+            [this, row, folder, tournament](const QPoint &pos) { showTileMenu(row, folder, pos, tournament); });
     return tile;
 }
 
@@ -563,13 +551,20 @@ QList<TileMenuEntry> HomeScreen::tileMenuEntries(const ArmyListMetadata &row, co
     return entries;
 }
 
-void HomeScreen::showTileMenu(const ArmyListMetadata &row, const Folder &folder, const QPoint &globalPos)
+void HomeScreen::showTileMenu(const ArmyListMetadata &row, const Folder &folder, const QPoint &globalPos,
+                              bool isTournamentTile)
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("tileMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const TileMenuEntry &entry : tileMenuEntries(row, folder, false)) {
+    for (const TileMenuEntry &entry : tileMenuEntries(row, folder, isTournamentTile)) {
         QAction *action = menu->addAction(entry.text);
+        if (entry.value == u"edit" && row.isFrozen()) {
+            QFont font = action->font();
+            font.setItalic(true);
+            action->setFont(font);
+            action->setToolTip(tr("Unfreeze this list to edit it"));
+        }
         const QString value = entry.value;
         connect(action, &QAction::triggered, this, [this, value, row, folder] { handleMenuSelection(value, row, folder); });
     }
@@ -597,6 +592,8 @@ void HomeScreen::handleMenuSelection(const QString &value, const ArmyListMetadat
             launch(this, _controller.removeArmyListFromFolder(row.id, folder.id));
     } else if (value == u"duplicate") {
         showDuplicateDialog(row, folder);
+    } else if (value == u"match_history") {
+        showMatchHistoryFor(row);
     } else if (value == u"hobby_summary") {
         NavigationService::toNamed(routes::hobbySummary,
                                    QVariantMap{{QStringLiteral("listId"), row.id},
@@ -683,15 +680,54 @@ QCoro::Task<> HomeScreen::rename(QString listId, QString name, QPointer<QWidget>
         self->reloadListsLater();
 }
 
+QString HomeScreen::deleteQuestion(const ArmyListMetadata &row) const
+{
+    QString question = QStringLiteral("Are you sure you want to delete \"%1\"?").arg(row.displayName());
+    if (const auto *qv = Services::tryFind<QvListStatus>()) {
+        const QString note = qv->deleteNote({row.id});
+        if (!note.isEmpty())
+            question += QLatin1Char(' ') + note;
+    }
+    return question;
+}
+
 void HomeScreen::showDeleteDialog(const ArmyListMetadata &row)
 {
-    auto *dialog = new ConfirmDialog(QStringLiteral("Delete Army List"),
-                                     QStringLiteral("Are you sure you want to delete \"%1\"?").arg(row.displayName()),
-                                     QStringLiteral("Delete"), this);
+    auto *dialog = new ConfirmDialog(QStringLiteral("Delete Army List"), deleteQuestion(row), QStringLiteral("Delete"), this);
     dialog->setObjectName(QStringLiteral("deleteListDialog"));
     const QString id = row.id;
     connect(dialog, &QDialog::accepted, this, [this, id] { launch(this, _controller.deleteArmyList(id)); });
     dialog->open();
+}
+
+void HomeScreen::askSwipeDelete(const ArmyListMetadata &row)
+{
+    auto *dialog = new ConfirmDialog(QStringLiteral("Delete Army List"), deleteQuestion(row), QStringLiteral("Delete"), this);
+    dialog->setObjectName(QStringLiteral("swipeDeleteDialog"));
+    const QString id = row.id;
+    connect(dialog, &QDialog::accepted, this, [this, id] {
+        if (_content) {
+            for (ListTile *tile : _content->findChildren<ListTile *>()) {
+                if (tile->row().id == id && tile->parentWidget())
+                    tile->parentWidget()->hide();
+            }
+        }
+        launch(this, _controller.deleteArmyList(id));
+    });
+    dialog->open();
+}
+
+void HomeScreen::showMatchHistoryFor(const ArmyListMetadata &row)
+{
+    const bool quorvane = GameProfiles::forSystemId(row.gameSystemId).playKind == PlayKind::qvMatchHistory;
+    if (auto *filter = Services::tryFind<MatchHistoryListFilter>())
+        filter->setPendingListFilter(quorvane, row.id, row.displayName());
+    if (auto *shell = Services::tryFind<MainTabShellController>())
+        shell->setIndex(2);
+    NavigationService::toNamed(routes::matchHistory,
+                               QVariantMap{{QStringLiteral("game"), quorvane ? QStringLiteral("quorvane") : QStringLiteral("wh40k")},
+                                           {QStringLiteral("listId"), row.id},
+                                           {QStringLiteral("listName"), row.displayName()}});
 }
 
 void HomeScreen::showMoveFolderDialog(const ArmyListMetadata &row)
@@ -807,7 +843,7 @@ void HomeScreen::showCreateOptions()
     connect(menu->addAction(QStringLiteral("\U0001F4C1  Create Folder")), &QAction::triggered, this,
             &HomeScreen::showAddFolderDialog);
     connect(menu->addAction(QStringLiteral("\u2B07  Import List")), &QAction::triggered, this,
-            &HomeScreen::importRequested);
+            [this] { Q_EMIT importRequested(); });
     menu->popup(_addButton->mapToGlobal(QPoint(0, 0)) - QPoint(menu->sizeHint().width() - _addButton->width(),
                                                               menu->sizeHint().height()));
 }
@@ -856,34 +892,35 @@ void HomeScreen::reorderInFolder(const QString &folderId, const QString &listId,
     _controller.triggerFolderSync();
 }
 
-QCoro::Task<bool> HomeScreen::checkGameSystemForList(ArmyListMetadata row)
-{
-    QPointer<HomeScreen> self(this);
-    const QStringList installed = co_await GameSystemService::getDownloadedGameSystems();
-    if (installed.contains(row.gameSystemName))
-        co_return true;
-    if (!self)
-        co_return false;
-    offerDownload(row.gameSystemName);
-    co_return false;
-}
-
-void HomeScreen::offerDownload(const QString &systemName)
-{
-    auto *dialog = new ConfirmDialog(
-        QStringLiteral("Game System Required"),
-        QStringLiteral("The game system \"%1\" is required to open this list. Would you like to download it now?")
-            .arg(systemName),
-        QStringLiteral("Download"), this);
-    dialog->setObjectName(QStringLiteral("gameSystemRequiredDialog"));
-    connect(dialog, &QDialog::accepted, this,
-            [this, systemName] { showAddGameSystemDialog(AddGameSystemDialog::bsdataLinkFor(systemName)); });
-    dialog->open();
-}
-
 void HomeScreen::reloadListsLater()
 {
-    QTimer::singleShot(0, this, [this] { launch(this, _controller.loadArmyLists()); });
+    clock().schedule(std::chrono::milliseconds(0), this, [this] { launch(this, _controller.loadArmyLists()); });
+}
+
+QCoro::Task<> HomeScreen::fileDroppedList(QString listId, QString fromFolderId, QString toFolderId, bool copy)
+{
+    QPointer<HomeScreen> self(this);
+    AppController &controller = _controller;
+    std::optional<ArmyListMetadata> row;
+    for (const ArmyListMetadata &candidate : controller.armyListMetadata().value()) {
+        if (candidate.id == listId)
+            row = candidate;
+    }
+    std::optional<Folder> target;
+    bool fromUserFolder = false;
+    for (const Folder &folder : userFoldersOf(controller.folders().value())) {
+        if (folder.id == toFolderId)
+            target = folder;
+        fromUserFolder = fromUserFolder || folder.id == fromFolderId;
+    }
+    if (!row || !target)
+        co_return;
+    co_await controller.moveArmyListToFolder(*row, *target);
+    if (!copy && fromUserFolder && fromFolderId != toFolderId)
+        co_await controller.removeArmyListFromFolder(listId, fromFolderId);
+    co_await controller.loadFolders();
+    if (self)
+        self->reloadListsLater();
 }
 
 QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)
@@ -892,6 +929,12 @@ QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)
     const bool allowed = co_await checkGameSystemForList(row);
     if (!allowed || !self)
         co_return;
+    if (edit) {
+        if (auto *qv = Services::tryFind<QvListStatus>())
+            co_await qv->beforeOpening(row.id);
+        if (!self)
+            co_return;
+    }
     ArmyListPtr list = co_await _controller.loadFullArmyList(row.id);
     if (!list || !self)
         co_return;
@@ -902,118 +945,6 @@ QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)
         NavigationService::toNamed(routes::viewRoster,
                                    QVariantMap{{QStringLiteral("armyList"), QVariant::fromValue(list)}});
     }
-}
-
-void HomeScreen::showAddGameSystemDialog(const QString &link)
-{
-    auto *dialog = new AddGameSystemDialog(_controller, link, this);
-    connect(dialog, &AddGameSystemDialog::completed, this, [this] { launch(this, _controller.loadGameSystems()); });
-    dialog->open();
-}
-
-QCoro::Task<> HomeScreen::checkInstalledOnce()
-{
-    QPointer<HomeScreen> self(this);
-    const QStringList installed = co_await GameSystemService::getDownloadedGameSystems();
-    if (self && installed.isEmpty())
-        QTimer::singleShot(500, this, [this] { showAddGameSystemDialog(); });
-}
-
-void HomeScreen::showUpdateStatusPopup()
-{
-    auto *dialog = new ConfirmDialog(QStringLiteral("Check for Updates"),
-                                     QStringLiteral("This process may take a few minutes (depending on connection speed "
-                                                    "and number of updates). Would you like to continue?"),
-                                     QStringLiteral("Continue"), this);
-    dialog->setObjectName(QStringLiteral("checkForUpdatesDialog"));
-    connect(dialog, &QDialog::accepted, this, [this] {
-        QTimer::singleShot(0, this, [this] { launch(this, startUpdateProcess()); });
-    });
-    dialog->open();
-}
-
-QCoro::Task<> HomeScreen::startUpdateProcess()
-{
-    QPointer<HomeScreen> self(this);
-    AppController &controller = _controller;
-    QPointer<QDialog> progress = showUpdateProgress();
-    std::optional<UpdateSweepResult> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await controller.checkAllGameSystemsForUpdates(_updateProgress);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-        LoggingService::error(QStringLiteral("Error during update process: ") + *failure);
-    }
-    if (progress)
-        progress->close();
-    if (!self)
-        co_return;
-    if (failure) {
-        AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Failed to check for updates: ") + *failure);
-    } else if (result->updated.isEmpty() && result->alreadyUpToDate.isEmpty() && result->removedBranches.isEmpty()) {
-        AppSnackbar::error(QStringLiteral("No Updates"),
-                           QStringLiteral("No updates could be checked or an error may have occurred. Please check your "
-                                          "internet connection."));
-    } else {
-        showUpdateStatus(*result);
-    }
-}
-
-QDialog *HomeScreen::showUpdateProgress()
-{
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("updateProgressDialog"));
-    dialog->setWindowTitle(QStringLiteral("Updating Game Systems"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("Updating Game Systems"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    auto *spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    auto *status = new QLabel(QStringLiteral("Updating game systems..."));
-    status->setWordWrap(true);
-    auto *keepOpen = new QLabel(QStringLiteral("Please keep the app open during update"));
-    layout->addWidget(title);
-    layout->addWidget(spinner);
-    layout->addWidget(status);
-    layout->addWidget(keepOpen);
-    QPointer<QLabel> statusLabel(status);
-    QPointer<QLabel> keepOpenLabel(keepOpen);
-    _updateProgress = [statusLabel, keepOpenLabel](const QString &message) {
-        if (statusLabel)
-            statusLabel->setText(message.isEmpty() ? QStringLiteral("Updating game systems...") : message);
-        if (keepOpenLabel)
-            keepOpenLabel->setVisible(message.isEmpty() || message.contains(QStringLiteral("Updating")));
-    };
-    dialog->open();
-    return dialog;
-}
-
-void HomeScreen::showUpdateStatus(const UpdateSweepResult &result)
-{
-    QStringList sections;
-    const QList<QPair<QString, QStringList>> parts{{QStringLiteral("Updated"), result.updated},
-                                                   {QStringLiteral("Already Up To Date"), result.alreadyUpToDate},
-                                                   {QStringLiteral("Removed Branches"), result.removedBranches}};
-    for (const auto &[heading, names] : parts) {
-        if (names.isEmpty())
-            continue;
-        QStringList rows;
-        for (const QString &name : names)
-            rows << name.toHtmlEscaped();
-        sections << QStringLiteral("<b>%1</b><br>%2").arg(heading, rows.join(QStringLiteral("<br>")));
-    }
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Update Status"), sections.join(QStringLiteral("<br><br>")),
-                                QMessageBox::Close, this);
-    box->setObjectName(QStringLiteral("updateStatusDialog"));
-    box->setTextFormat(Qt::RichText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
 }
 
 void HomeScreen::applyReadableWidth()

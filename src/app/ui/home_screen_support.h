@@ -1,0 +1,31 @@
+#pragma once
+
+#include "gamedata/army_list_metadata.h"
+#include "gamedata/folder.h"
+#include "gamedata/folder_repository.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+class QLabel;
+class QObject;
+class QToolButton;
+
+// Small pieces the home screen's files share.
+namespace kestrine::home {
+
+// Starts a task of the screen without waiting; its failure is logged.
+void launch(QObject *context, QCoro::Task<> task);
+// A list that "All Lists" and the faction folders show: it has an id and a name.
+[[nodiscard]] bool listed(const ArmyListMetadata &row);
+// The built-in folder { "all", "All Lists" }.
+[[nodiscard]] Folder allListsFolder();
+// The folders other than "all", in stored order.
+[[nodiscard]] std::vector<Folder> userFoldersOf(const FolderListHandle &handle);
+[[nodiscard]] QLabel *centredText(const QString &text);
+[[nodiscard]] QToolButton *iconButton(const QString &text, const QString &tooltip, const QString &name);
+
+} // namespace kestrine::home
