@@ -1,5 +1,7 @@
 #include "app/ui/list_selection_sheet.h"
 
+#include "app/ui/busy_spinner.h"
+
 #include "app/app_controller.h"
 #include "gamedata/army_list_sort.h"
 #include "gamedata/edition.h"
@@ -8,10 +10,12 @@
 #include "foundation/background_task.h"
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -54,6 +58,42 @@ protected:
     }
 };
 
+// The handle at the top of the sheet; dragging it changes the sheet's height.
+class SheetGrip final : public QWidget
+{
+public:
+    std::function<void(int)> onDrag;
+
+    SheetGrip()
+    {
+        setObjectName(QStringLiteral("sheetGrip"));
+        setFixedHeight(18);
+        setCursor(Qt::SizeVerCursor);
+        setToolTip(QObject::tr("Drag to resize"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppColors::secondaryText());
+        painter.drawRoundedRect(QRectF(width() / 2.0 - 20, 7, 40, 4), 2, 2);
+    }
+    void mousePressEvent(QMouseEvent *event) override { _lastY = event->globalPosition().toPoint().y(); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const int y = event->globalPosition().toPoint().y();
+        if (onDrag)
+            onDrag(_lastY - y);
+        _lastY = y;
+    }
+
+private:
+    int _lastY = 0;
+};
+
 } // namespace
 
 bool isEleventhEditionList(const ArmyListMetadata &row)
@@ -77,14 +117,28 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
 {
     setObjectName(QStringLiteral("listSelectionSheet"));
     setWindowTitle(_options.title);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                      .arg(AppColors::modalBackground().name(), AppColors::primaryText().name()));
-    if (parent)
-        resize(std::min(parent->width(), 640), static_cast<int>(parent->height() * 0.9));
-
-    auto *layout = new QVBoxLayout(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *sheet = new QFrame;
+    sheet->setObjectName(QStringLiteral("sheetBody"));
+    sheet->setStyleSheet(QStringLiteral("QFrame#sheetBody { background: %1; border: 1px solid %3; border-bottom: none;"
+                                        " border-top-left-radius: 14px; border-top-right-radius: 14px; }"
+                                        " QLabel { color: %2; }")
+                             .arg(AppColors::modalBackground().name(), AppColors::primaryText().name(),
+                                  AppColors::cardBorder().name()));
+    outer->addWidget(sheet);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(16, 0, 16, 16);
+    auto *grip = new SheetGrip;
+    grip->onDrag = [this](int dy) {
+        if (const QWidget *host = hostWindow(); host && host->height() > 0)
+            setHeightFraction(_heightFraction + static_cast<double>(dy) / host->height());
+    };
+    layout->addWidget(grip);
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(_options.title);
     QFont font = title->font();
@@ -152,8 +206,31 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
         connect(_confirm, &QPushButton::clicked, this, [this] { launch(this, runMultiSelectAction()); });
         layout->addWidget(_confirm);
     }
-    controller.armyListMetadata().subscribe(this, [this](const auto &) { rebuildList(); });
+    _metadataWatch = controller.armyListMetadata().subscribe(this, [this](const auto &) { rebuildList(); });
     rebuildList();
+    placeOnHost();
+}
+
+const QWidget *ListSelectionSheet::hostWindow() const
+{
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+void ListSelectionSheet::setHeightFraction(double fraction)
+{
+    _heightFraction = std::clamp(fraction, kMinHeightFraction, kMaxHeightFraction);
+    placeOnHost();
+}
+
+void ListSelectionSheet::placeOnHost()
+{
+    const QWidget *host = hostWindow();
+    if (!host)
+        return;
+    const int height = static_cast<int>(std::lround(host->height() * _heightFraction));
+    const int width = std::min(host->width(), kMaxWidth);
+    const QPoint topLeft = host->mapToGlobal(QPoint((host->width() - width) / 2, host->height() - height));
+    setGeometry(QRect(topLeft, QSize(width, height)));
 }
 
 void ListSelectionSheet::setSortBy(const QString &key)
@@ -174,7 +251,12 @@ void ListSelectionSheet::setTicked(const QString &listId, bool ticked)
         _ticked.insert(listId);
     else
         _ticked.remove(listId);
-    rebuildList();
+    // The box may be the sender: update it in place rather than rebuilding under it.
+    if (auto *check = _listHost->findChild<QCheckBox *>(QStringLiteral("tick_") + listId)) {
+        const QSignalBlocker blocker(check);
+        check->setChecked(ticked);
+    }
+    updateConfirm();
 }
 
 void ListSelectionSheet::tap(const QString &listId)
@@ -229,6 +311,7 @@ void ListSelectionSheet::rebuildList()
             auto *tileLayout = new QHBoxLayout(tile);
             if (_options.multiSelect) {
                 auto *check = new QCheckBox;
+                check->setObjectName(QStringLiteral("tick_") + row.id);
                 check->setChecked(_ticked.contains(row.id));
                 check->setEnabled(!_busy);
                 const QString id = row.id;
@@ -271,8 +354,16 @@ void ListSelectionSheet::updateConfirm()
         return;
     const int count = static_cast<int>(_ticked.size());
     std::optional<QString> label = _options.multiSelectLabel ? _options.multiSelectLabel(count) : std::nullopt;
-    _confirm->setText(_busy ? tr("Working...") : label.value_or(QStringLiteral("Confirm (%1)").arg(count)));
+    _confirm->setText(_busy ? QString() : label.value_or(QStringLiteral("Confirm (%1)").arg(count)));
     _confirm->setEnabled(count > 0 && !_busy);
+    if (_busy && !_spinner) {
+        _spinner = new BusySpinner(20, _confirm);
+        _spinner->move((_confirm->width() - _spinner->width()) / 2, (_confirm->height() - _spinner->height()) / 2);
+        _spinner->show();
+    } else if (!_busy && _spinner) {
+        _spinner->deleteLater();
+        _spinner = nullptr;
+    }
 }
 
 QStringList ListSelectionSheet::shownIds() const
