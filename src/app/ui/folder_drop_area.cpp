@@ -23,7 +23,7 @@ QList<QWidget *> FolderDropArea::tiles() const
 {
     QList<QWidget *> result;
     for (ListTile *tile : findChildren<ListTile *>()) {
-        if (tile->isVisible())
+        if (tile->isVisibleTo(this))
             result.append(tile);
     }
     std::sort(result.begin(), result.end(), [this](const QWidget *a, const QWidget *b) {

@@ -101,7 +101,9 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#homeContent { background: %1; }")
-                               .arg(AppColors::isQvTheme() ? QStringLiteral("transparent") : QStringLiteral("black")));
+                               .arg(AppColors::isQvTheme()      ? QStringLiteral("transparent")
+                                    : AppColors::isLightTheme() ? AppColors::primaryBackground().name()
+                                                                : QStringLiteral("black")));
     layout->addWidget(_scroll, 1);
 
     _addButton = new QToolButton(this);
@@ -143,9 +145,14 @@ QWidget *HomeScreen::buildTitleBar()
 {
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("homeTitleBar"));
-    bar->setFixedHeight(96);
-    bar->setStyleSheet(QStringLiteral("QFrame#homeTitleBar { background: %1; } QToolButton { color: white; font-size: 18px; }")
-                           .arg(AppColors::isQvTheme() ? AppColors::secondaryBackground().name() : QStringLiteral("black")));
+    bar->setFixedHeight(140);
+    const bool light = AppColors::isLightTheme();
+    // White reads badly on the light theme's tan backdrop; that theme takes its dark text.
+    const QString barText = light ? AppColors::primaryText().name() : QStringLiteral("white");
+    bar->setStyleSheet(QStringLiteral("QFrame#homeTitleBar { background: %1; } QToolButton { color: %2; font-size: 18px; }")
+                           .arg(AppColors::isQvTheme() || light ? AppColors::secondaryBackground().name()
+                                                                : QStringLiteral("black"),
+                                barText));
     auto *layout = new QHBoxLayout(bar);
     auto *settings = iconButton(QStringLiteral("\u2699"), tr("Settings"), QStringLiteral("settingsButton"));
     connect(settings, &QToolButton::clicked, this, [] { NavigationService::openSettings(); });
@@ -158,7 +165,14 @@ QWidget *HomeScreen::buildTitleBar()
     font.setBold(true);
     font.setPixelSize(35);
     title->setFont(font);
-    title->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    if (const std::optional<QColor> accent = AppColors::qvThemeAccent(); accent && AppColors::isQvTheme()) {
+        font.setFamily(QStringLiteral("ChakraPetch"));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+        title->setFont(font);
+        title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accent->name()));
+    } else {
+        title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(barText));
+    }
     auto *download = iconButton(QStringLiteral("\u2601"), tr("Add game system"), QStringLiteral("addGameSystemButton"));
     connect(download, &QToolButton::clicked, this, [this] { showAddGameSystemDialog(); });
     layout->addWidget(settings);
@@ -373,10 +387,13 @@ void HomeScreen::buildAllListsSection()
     search->setObjectName(QStringLiteral("searchField"));
     search->setPlaceholderText(tr("Search lists..."));
     search->setClearButtonEnabled(true);
-    search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
-    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 6px; }")
-                              .arg(AppColors::inputBackground().name(), AppColors::primaryText().name(),
-                                   AppColors::listItemBorder().name()));
+    // The input background is dark in every theme.
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: 1px solid %2; border-radius: 6px; padding: 6px; }")
+                              .arg(AppColors::inputBackground().name(), AppColors::listItemBorder().name()));
+    QPalette searchPalette = search->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, QColor(0xB0, 0xB0, 0xB0));
+    search->setPalette(searchPalette);
+    search->addAction(searchIcon(), QLineEdit::LeadingPosition);
     connect(search, &QLineEdit::textChanged, this, [this] { rebuildResults(); });
     _search = search;
     body->layout()->addWidget(search);
@@ -443,6 +460,7 @@ void HomeScreen::buildFolderSection(const Folder &folder, const std::vector<Army
         }
         auto *menuButton = iconButton(QStringLiteral("\u22ee"), tr("Folder menu"), QStringLiteral("folderMenuButton"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; }").arg(AppColors::primaryText().name()));
         auto *menu = new QMenu(menuButton);
         connect(menu->addAction(tr("Rename")), &QAction::triggered, this,
                 [this, folder] { handleFolderMenuSelection(QStringLiteral("rename"), folder); });
@@ -899,7 +917,6 @@ void HomeScreen::reloadListsLater()
 
 QCoro::Task<> HomeScreen::fileDroppedList(QString listId, QString fromFolderId, QString toFolderId, bool copy)
 {
-    QPointer<HomeScreen> self(this);
     AppController &controller = _controller;
     std::optional<ArmyListMetadata> row;
     for (const ArmyListMetadata &candidate : controller.armyListMetadata().value()) {
@@ -918,9 +935,6 @@ QCoro::Task<> HomeScreen::fileDroppedList(QString listId, QString fromFolderId, 
     co_await controller.moveArmyListToFolder(*row, *target);
     if (!copy && fromUserFolder && fromFolderId != toFolderId)
         co_await controller.removeArmyListFromFolder(listId, fromFolderId);
-    co_await controller.loadFolders();
-    if (self)
-        self->reloadListsLater();
 }
 
 QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)

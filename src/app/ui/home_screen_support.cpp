@@ -5,6 +5,8 @@
 #include "foundation/background_task.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace kestrine::home {
@@ -47,6 +49,19 @@ QLabel *centredText(const QString &text)
     label->setObjectName(QStringLiteral("emptyText"));
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; padding: 16px; }").arg(AppColors::secondaryText().name()));
     return label;
+}
+
+QIcon searchIcon(const QColor &color)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(5, 5, 16, 16));
+    painter.drawLine(QPointF(19, 19), QPointF(27, 27));
+    painter.end();
+    return QIcon(pixmap);
 }
 
 QToolButton *iconButton(const QString &text, const QString &tooltip, const QString &name)

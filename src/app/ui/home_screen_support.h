@@ -4,6 +4,8 @@
 #include "gamedata/folder.h"
 #include "gamedata/folder_repository.h"
 
+#include <QColor>
+#include <QIcon>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +28,8 @@ void launch(QObject *context, QCoro::Task<> task);
 // The folders other than "all", in stored order.
 [[nodiscard]] std::vector<Folder> userFoldersOf(const FolderListHandle &handle);
 [[nodiscard]] QLabel *centredText(const QString &text);
+// A magnifier for search fields, drawn so that it shows without an icon theme.
+[[nodiscard]] QIcon searchIcon(const QColor &color = QColor(0xB0, 0xB0, 0xB0));
 [[nodiscard]] QToolButton *iconButton(const QString &text, const QString &tooltip, const QString &name);
 
 } // namespace kestrine::home

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,9 +22,26 @@ namespace kestrine {
 
 namespace {
 
-QLabel *mutedLabel(const QString &text, const QString &name, const QColor &color)
+// Draws its one line of text cut with an ellipsis when the tile is too narrow; text() stays whole.
+class ElidingLabel final : public QLabel
 {
-    auto *label = new QLabel(text);
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+QLabel *mutedLabel(const QString &text, const QString &name, const QColor &color, bool eliding = false)
+{
+    QLabel *label = eliding ? new ElidingLabel(text) : new QLabel(text);
     label->setObjectName(name);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
     return label;
@@ -64,7 +82,8 @@ ListTile::ListTile(const ArmyListMetadata &row, ListTileOptions options, QWidget
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
-    auto *name = new QLabel(row.displayName());
+    QLabel *name = new ElidingLabel(row.displayName());
+    name->setToolTip(row.displayName());
     name->setObjectName(QStringLiteral("tileName"));
     QFont bold = name->font();
     bold.setBold(true);
@@ -76,6 +95,7 @@ ListTile::ListTile(const ArmyListMetadata &row, ListTileOptions options, QWidget
     if (_options.forceSyncAttention) {
         auto *badge = mutedLabel(QStringLiteral("\u26a0"), QStringLiteral("forceSyncBadge"), AppColors::accentColor());
         badge->setToolTip(tr("The Quorvane force needs attention"));
+        badge->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16px; }").arg(AppColors::accentColor().name()));
         titleRow->addWidget(badge);
     }
     auto *points = new QLabel(HomeTileText::pointsText(row));
@@ -86,7 +106,8 @@ ListTile::ListTile(const ArmyListMetadata &row, ListTileOptions options, QWidget
     text->addLayout(titleRow);
 
     auto *factionRow = new QHBoxLayout;
-    auto *faction = mutedLabel(_options.factionLine, QStringLiteral("tileFaction"), AppColors::secondaryText());
+    auto *faction = mutedLabel(_options.factionLine, QStringLiteral("tileFaction"), AppColors::secondaryText(), true);
+    faction->setToolTip(_options.factionLine);
     faction->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     factionRow->addWidget(faction, 1);
     if (!_options.matchRecord.isEmpty()) {
