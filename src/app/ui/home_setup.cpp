@@ -58,6 +58,12 @@ public:
     }
 
     void reject() override {}
+    // The one way it goes.
+    void dismiss()
+    {
+        QDialog::done(QDialog::Accepted);
+        deleteLater();
+    }
 };
 
 struct ListsLoaded
@@ -242,7 +248,7 @@ void HomeScreen::closeDeepLinkPreparingOverlay()
         return;
     QPointer<QDialog> overlay = _preparingOverlay;
     _preparingOverlay = nullptr;
-    overlay->close();
+    static_cast<PreparingOverlay *>(overlay.data())->dismiss();
 }
 
 QCoro::Task<> HomeScreen::restoreLockedViewIfAny()
