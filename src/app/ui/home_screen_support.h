@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,7 @@
 class QLabel;
 class QObject;
 class QToolButton;
+class QWidget;
 
 // Small pieces the home screen's files share.
 namespace kestrine::home {
@@ -30,6 +32,11 @@ void launch(QObject *context, QCoro::Task<> task);
 [[nodiscard]] QLabel *centredText(const QString &text);
 // A magnifier for search fields, drawn so that it shows without an icon theme.
 [[nodiscard]] QIcon searchIcon(const QColor &color = QColor(0xB0, 0xB0, 0xB0));
+// A closed or open padlock and a trophy, drawn so that they show without an emoji font.
+[[nodiscard]] QPixmap padlockPixmap(bool locked, const QColor &color, int size = 14);
+[[nodiscard]] QPixmap trophyPixmap(const QColor &color, int size = 18);
+// A row of a small picture and a text.
+[[nodiscard]] QWidget *iconLine(const QPixmap &pixmap, const QString &text, const QString &name, const QColor &color);
 [[nodiscard]] QToolButton *iconButton(const QString &text, const QString &tooltip, const QString &name);
 
 } // namespace kestrine::home

@@ -72,11 +72,8 @@ public:
             line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             layout->addWidget(line);
         }
-        auto *event = new QLabel((submission.isLocked ? QStringLiteral("\U0001F512 ") : QStringLiteral("\U0001F513 "))
-                                 + submission.tournamentName);
-        event->setObjectName(QStringLiteral("submissionTournament"));
-        event->setStyleSheet(muted);
-        layout->addWidget(event);
+        layout->addWidget(iconLine(padlockPixmap(submission.isLocked, AppColors::secondaryText()), submission.tournamentName,
+                                   QStringLiteral("submissionTournament"), AppColors::secondaryText()));
     }
 
 protected:
@@ -134,7 +131,10 @@ void HomeScreen::buildTournamentSection()
     const QList<TournamentSubmission> submissions = Services::find<TournamentSubmissions>().submissions().value();
     if (submissions.isEmpty())
         return;
-    QWidget *body = buildSection(new QFrame, tournamentsKey, QStringLiteral("\U0001F3C6 ") + tr("Tournaments"), nullptr);
+    auto *trophy = new QLabel;
+    trophy->setObjectName(QStringLiteral("tournamentTrophy"));
+    trophy->setPixmap(trophyPixmap(AppColors::accentColor()));
+    QWidget *body = buildSection(new QFrame, tournamentsKey, tr("Tournaments"), trophy);
     Folder folder;
     folder.id = QStringLiteral("tournaments");
     folder.name = QStringLiteral("Tournaments");

@@ -1,5 +1,6 @@
 #include "app/ui/list_tile.h"
 
+#include "app/ui/home_screen_support.h"
 #include "app/ui/home_tile_text.h"
 
 #include "gamedata/list_freeze_service.h"
@@ -122,8 +123,8 @@ ListTile::ListTile(const ArmyListMetadata &row, ListTileOptions options, QWidget
                                    AppColors::isLightTheme() ? QColor(0x1f, 0x5f, 0x9e) : QColor(0x8f, 0xc9, 0xff)));
     }
     if (isTournamentTile()) {
-        text->addWidget(mutedLabel(QStringLiteral("\U0001F513 ") + _options.tournamentName,
-                                   QStringLiteral("tileTournament"), AppColors::secondaryText()));
+        text->addWidget(home::iconLine(home::padlockPixmap(false, AppColors::secondaryText()), _options.tournamentName,
+                                       QStringLiteral("tileTournament"), AppColors::secondaryText()));
     }
     outer->addLayout(text, 1);
 
