@@ -235,4 +235,27 @@ TEST_F(HomeDataUpdateTest, AskModePutOffWithNotNowStaysQuietUntilAVersionChanges
     EXPECT_TRUE(presenter.titles().contains(u"No Updates"_s));
 }
 
+TEST_F(HomeDataUpdateTest, APromptPutOffByAnOpenDialogComesBackAtTheNextResume)
+{
+    AppController &app = withSweep({});
+    updates->available = {{u"wh40k-10e"_s, u"abc123"_s}};
+    ScopedClockOverride clock(manual);
+    setMode(u"ask"_s);
+    HomeScreen screen(app);
+    screen.show();
+    auto *other = new QDialog(&screen);
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->open();
+    pump(manual, std::chrono::seconds(4));
+    EXPECT_EQ(updates->checks, 1);
+    EXPECT_EQ(screen.findChild<ConfirmDialog *>(u"dataUpdatesAvailableDialog"_s), nullptr);
+    other->close();
+    QTest::qWait(20);
+
+    AppLifecycle::instance().notify(AppLifecycleState::Resumed);
+    pump(manual, std::chrono::seconds(4));
+    EXPECT_EQ(updates->checks, 2);
+    EXPECT_NE(screen.findChild<ConfirmDialog *>(u"dataUpdatesAvailableDialog"_s), nullptr);
+}
+
 } // namespace
