@@ -19,6 +19,7 @@
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
 #include "uikit/arrow_nav_list.h"
+#include "uikit/search_shortcut_target.h"
 #include "uikit/sync_status_icon.h"
 
 #include "foundation/background_task.h"
@@ -395,6 +396,7 @@ void HomeScreen::buildAllListsSection()
     search->setPalette(searchPalette);
     search->addAction(searchIcon(), QLineEdit::LeadingPosition);
     connect(search, &QLineEdit::textChanged, this, [this] { rebuildResults(); });
+    new SearchShortcutTarget(search);
     _search = search;
     body->layout()->addWidget(search);
     auto *results = new QWidget(body);
@@ -510,7 +512,7 @@ ListTile *HomeScreen::buildTile(QWidget *body, const ArmyListMetadata &row, cons
     itemLayout->addWidget(tile);
     body->layout()->addWidget(item);
     const bool tournament = !tournamentName.isEmpty();
-    connect(tile, &ListTile::activated, this, [this, row] { launch(this, openList(row, !row.isFrozen())); });
+    connect(tile, &ListTile::activated, this, [this, row] { launch(this, openList(row, !row.isFrozen(), true)); });
     connect(tile, &ListTile::viewRequested, this, [this, row] { launch(this, openList(row, false)); });
     if (!tournament)
         connect(tile, &ListTile::deleteRequested, this, [this, row] { askSwipeDelete(row); });
@@ -937,7 +939,7 @@ QCoro::Task<> HomeScreen::fileDroppedList(QString listId, QString fromFolderId, 
         co_await controller.removeArmyListFromFolder(listId, fromFolderId);
 }
 
-QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)
+QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit, bool fromTap)
 {
     QPointer<HomeScreen> self(this);
     const bool allowed = co_await checkGameSystemForList(row);
@@ -953,7 +955,11 @@ QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)
     if (!list || !self)
         co_return;
     if (edit) {
-        _controller.armyList().setValue(list);
+        // A tap makes the list the edited one in full; the menu's "Edit" only sets the cell.
+        if (fromTap)
+            _controller.loadArmyList(list);
+        else
+            _controller.armyList().setValue(list);
         NavigationService::toNamed(routes::editRoster, QVariant::fromValue(list));
     } else {
         NavigationService::toNamed(routes::viewRoster,

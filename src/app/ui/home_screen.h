@@ -153,7 +153,7 @@ private:
     void showDeleteFolderDialog(const Folder &folder);
     [[nodiscard]] bool refuseName(const QString &text) const;
     [[nodiscard]] int compareRows(const ArmyListMetadata &a, const ArmyListMetadata &b) const;
-    QCoro::Task<> openList(ArmyListMetadata row, bool edit);
+    QCoro::Task<> openList(ArmyListMetadata row, bool edit, bool fromTap = false);
     QCoro::Task<> duplicate(ArmyListMetadata row, QString name, QString folderId, QPointer<QWidget> dialog);
     QCoro::Task<> rename(QString listId, QString name, QPointer<QWidget> dialog);
     QCoro::Task<> renameFolder(QString folderId, QString name, QPointer<QWidget> dialog);
