@@ -1,6 +1,7 @@
 #include "app/ui/list_selection_sheet.h"
 
 #include "app/ui/busy_spinner.h"
+#include "app/ui/home_screen_support.h"
 
 #include "app/app_controller.h"
 #include "gamedata/army_list_sort.h"
@@ -127,7 +128,8 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     sheet->setObjectName(QStringLiteral("sheetBody"));
     sheet->setStyleSheet(QStringLiteral("QFrame#sheetBody { background: %1; border: 1px solid %3; border-bottom: none;"
                                         " border-top-left-radius: 14px; border-top-right-radius: 14px; }"
-                                        " QLabel { color: %2; }")
+                                        " QLabel, QToolButton { color: %2; }"
+                                        " QToolButton { font-size: 16px; } QToolButton::menu-indicator { image: none; width: 0; }")
                              .arg(AppColors::modalBackground().name(), AppColors::primaryText().name(),
                                   AppColors::cardBorder().name()));
     outer->addWidget(sheet);
@@ -149,6 +151,7 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     auto *close = new QToolButton;
     close->setText(QStringLiteral("\u2715"));
     close->setAutoRaise(true);
+    close->setObjectName(QStringLiteral("sheetClose"));
     close->setToolTip(tr("Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::close);
     header->addWidget(title, 1);
@@ -165,12 +168,20 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     _search->setObjectName(QStringLiteral("sheetSearch"));
     _search->setPlaceholderText(tr("Search lists..."));
     _search->setClearButtonEnabled(true);
-    _search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    _search->addAction(home::searchIcon(), QLineEdit::LeadingPosition);
+    // The input background is dark in every theme.
+    _search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: 1px solid %2; border-radius: 6px; padding: 6px; }")
+                               .arg(AppColors::inputBackground().name(), AppColors::cardBorder().name()));
+    QPalette searchPalette = _search->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, QColor(0xB0, 0xB0, 0xB0));
+    _search->setPalette(searchPalette);
     connect(_search, &QLineEdit::textChanged, this, &ListSelectionSheet::rebuildList);
     auto *sort = new QToolButton;
     sort->setText(QStringLiteral("\u21c5"));
     sort->setToolTip(tr("Sort"));
     sort->setPopupMode(QToolButton::InstantPopup);
+    sort->setAutoRaise(true);
+    _direction->setAutoRaise(true);
     auto *menu = new QMenu(sort);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
@@ -307,7 +318,7 @@ void ListSelectionSheet::rebuildList()
             tile->setObjectName(QStringLiteral("sheet_") + row.id);
             tile->setProperty("listId", row.id);
             tile->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                                  .arg(AppColors::cardBackground().name(), AppColors::listItemBorder().name()));
+                                  .arg(AppColors::cardBackground().name(), AppColors::cardBorder().name()));
             auto *tileLayout = new QHBoxLayout(tile);
             if (_options.multiSelect) {
                 auto *check = new QCheckBox;
