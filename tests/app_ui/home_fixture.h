@@ -108,6 +108,20 @@ public:
     QStringList opened;
 };
 
+class FakeFactionArt final : public QvFactionArt
+{
+public:
+    QPixmap factionEmblem(const QString &catalogue, const QString &, int size) const override
+    {
+        if (!withArt.contains(catalogue))
+            return {};
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::darkCyan);
+        return pixmap;
+    }
+    QSet<QString> withArt;
+};
+
 class FakeMatchFilter final : public MatchHistoryListFilter
 {
 public:

@@ -132,8 +132,15 @@ TEST_F(HomeIntegrationsTest, QuorvaneNoteMatchHistoryHomebrewPacksAndMissingSyst
     Services::add<MatchHistoryListFilter>(filter);
     auto packs = std::make_shared<FakePacks>();
     Services::add<HomebrewPackStore>(packs);
+    auto art = std::make_shared<FakeFactionArt>();
+    art->withArt = {kSpaceMarines};
+    Services::add<QvFactionArt>(art);
     HomeScreen screen(app);
     screen.show();
+    screen.setSectionExpanded(HomeScreen::allListsKey, true);
+    QTest::qWait(50);
+    ASSERT_NE(tile(screen, u"a"_s), nullptr);
+    EXPECT_NE(tile(screen, u"a"_s)->findChild<QLabel *>(u"factionEmblem"_s), nullptr);
     const Folder all{u"all"_s, u"All Lists"_s, {}, {}, {}};
 
     EXPECT_EQ(screen.deleteQuestion(*row(u"a"_s)), u"Are you sure you want to delete \"Alpha\"? It is also deleted in Quorvane."_s);

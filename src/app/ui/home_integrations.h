@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,15 @@ public:
     [[nodiscard]] virtual QString deleteNote(const QStringList &listIds) const = 0;
     // A short force sync before the list opens.
     virtual QCoro::Task<> beforeOpening(QString listId) = 0;
+};
+
+// The companion game's faction art.
+class QvFactionArt
+{
+public:
+    virtual ~QvFactionArt() = default;
+    // The faction's emblem at size units square; null when the list's game system has no art.
+    [[nodiscard]] virtual QPixmap factionEmblem(const QString &catalogue, const QString &gameSystemId, int size) const = 0;
 };
 
 // The list filter the match history screens pick up when they open.

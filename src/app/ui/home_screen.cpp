@@ -500,6 +500,8 @@ ListTile *HomeScreen::buildTile(QWidget *body, const ArmyListMetadata &row, cons
     options.folderId = folder.id;
     options.reorderable = reorderable;
     options.tournamentName = tournamentName;
+    if (const auto *art = Services::tryFind<QvFactionArt>())
+        options.emblem = art->factionEmblem(row.catalogue, row.gameSystemId, 22);
     if (const auto *qv = Services::tryFind<QvListStatus>()) {
         options.forceSyncAttention = qv->forceSyncNeedsAttention(row.id, row.catalogue);
         options.matchRecord = qv->matchRecord(row.id);

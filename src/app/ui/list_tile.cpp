@@ -83,6 +83,12 @@ ListTile::ListTile(const ArmyListMetadata &row, ListTileOptions options, QWidget
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
+    if (!_options.emblem.isNull()) {
+        auto *emblem = new QLabel;
+        emblem->setObjectName(QStringLiteral("factionEmblem"));
+        emblem->setPixmap(_options.emblem);
+        titleRow->addWidget(emblem);
+    }
     QLabel *name = new ElidingLabel(row.displayName());
     name->setToolTip(row.displayName());
     name->setObjectName(QStringLiteral("tileName"));

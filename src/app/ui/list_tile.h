@@ -3,6 +3,7 @@
 #include "gamedata/army_list_metadata.h"
 
 #include <QFrame>
+#include <QPixmap>
 #include <QPoint>
 
 class QMimeData;
@@ -20,6 +21,8 @@ struct ListTileOptions
     bool reorderable = false;
     // Set on tiles of the tournament section.
     QString tournamentName;
+    // Drawn before the name when not null.
+    QPixmap emblem;
     bool forceSyncAttention = false;
     QString matchRecord;
 };
