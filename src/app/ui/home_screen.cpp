@@ -162,6 +162,8 @@ QWidget *HomeScreen::buildTitleBar()
     auto *title = new QLabel(QStringLiteral("KESTRINE"));
     title->setObjectName(QStringLiteral("homeTitle"));
     title->setAlignment(Qt::AlignCenter);
+    // Never widens the window; on very narrow ones the name is cut at its ends instead.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = title->font();
     font.setBold(true);
     font.setPixelSize(35);
@@ -176,17 +178,31 @@ QWidget *HomeScreen::buildTitleBar()
     }
     auto *download = iconButton(QStringLiteral("\u2601"), tr("Add game system"), QStringLiteral("addGameSystemButton"));
     connect(download, &QToolButton::clicked, this, [this] { showAddGameSystemDialog(); });
-    layout->addWidget(settings);
-    layout->addWidget(hobby);
-    layout->addWidget(title, 1);
     auto *update = iconButton(QStringLiteral("\u21bb"), tr("Check for updates"), QStringLiteral("updateButton"));
     connect(update, &QToolButton::clicked, this, &HomeScreen::showUpdateStatusPopup);
     auto *sync = new SyncStatusIcon(_justSynced);
     sync->setObjectName(QStringLiteral("syncStatusIcon"));
     sync->setIconSize(QSize(28, 28));
-    layout->addWidget(sync);
-    layout->addWidget(download);
-    layout->addWidget(update);
+    // Equal sides keep the name in the middle of the bar.
+    auto *left = new QWidget;
+    auto *leftLayout = new QHBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(settings);
+    leftLayout->addWidget(hobby);
+    leftLayout->addStretch(1);
+    auto *right = new QWidget;
+    auto *rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addStretch(1);
+    rightLayout->addWidget(sync);
+    rightLayout->addWidget(download);
+    rightLayout->addWidget(update);
+    const int side = std::max(left->sizeHint().width(), right->sizeHint().width());
+    left->setFixedWidth(side);
+    right->setFixedWidth(side);
+    layout->addWidget(left);
+    layout->addWidget(title, 1);
+    layout->addWidget(right);
     return bar;
 }
 
