@@ -229,8 +229,37 @@ TEST_F(HomeLibraryTest, ArrowKeysStepThroughTheTilesAndKeysStandInForSwipes)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), tile(screen, u"b"_s));
 
+    // In a folder, Ctrl+Down and Ctrl+Up move the focused tile, which keeps the focus.
+    runTask(app.loadFolders());
+    runTask(app.addFolder(u"Mine"_s));
+    const Folder mine = app.folders().value()->front();
+    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
+        const Folder current = *std::find(app.folders().value()->begin(), app.folders().value()->end(), mine);
+        runTask(app.moveArmyListToFolder(*row(id), current));
+    }
+    const QString mineKey = HomeScreen::folderKey(mine.id);
+    screen.setSectionExpanded(mineKey, true);
+    settle();
+    const auto folderTile = [&](const QString &id) {
+        auto *section = screen.findChild<QFrame *>(mineKey);
+        return section ? section->findChild<ListTile *>(u"list_"_s + id) : nullptr;
+    };
+    ASSERT_NE(folderTile(u"a"_s), nullptr);
+    folderTile(u"a"_s)->setFocus();
+    QTest::keyClick(folderTile(u"a"_s), Qt::Key_Down, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(screen.tileIds(mineKey), (QStringList{u"b"_s, u"a"_s, u"c"_s}));
+    EXPECT_EQ(QApplication::focusWidget(), folderTile(u"a"_s));
+    QTest::keyClick(folderTile(u"a"_s), Qt::Key_Up, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(screen.tileIds(mineKey), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    QTest::keyClick(folderTile(u"a"_s), Qt::Key_Up, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(screen.tileIds(mineKey), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    tile(screen, u"b"_s)->setFocus();
+
     // Shift+Return views the list (the rightward swipe).
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(tile(screen, u"b"_s), Qt::Key_Return, Qt::ShiftModifier);
     QTest::qWaitFor([&] { return !navigator.pushes.isEmpty(); }, 3000);
     ASSERT_EQ(navigator.pushes.size(), 1);
     EXPECT_EQ(navigator.pushes[0].first, u"/view-roster"_s);

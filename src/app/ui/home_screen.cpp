@@ -295,6 +295,20 @@ void HomeScreen::rebuild()
     applyReadableWidth();
     _scroll->verticalScrollBar()->setValue(scrollPosition);
     _addButton->raise();
+    restoreFocus();
+}
+
+void HomeScreen::restoreFocus()
+{
+    if (_focusAfterRebuild.isEmpty())
+        return;
+    const QString sectionKey = _focusAfterRebuild.section(QLatin1Char('/'), 0, 0);
+    const QString listId = _focusAfterRebuild.section(QLatin1Char('/'), 1);
+    _focusAfterRebuild.clear();
+    for (QFrame *section : _content->findChildren<QFrame *>(sectionKey)) {
+        if (auto *tile = section->findChild<ListTile *>(QStringLiteral("list_") + listId))
+            tile->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *HomeScreen::buildGameFilterRow()
@@ -501,8 +515,20 @@ void HomeScreen::buildFolderSection(const Folder &folder, const std::vector<Army
         section = new QFrame;
     }
     QWidget *body = buildSection(section, folderKey(folder.id), folder.name, extras);
-    for (const ArmyListMetadata &row : lists)
-        buildTile(body, row, folder, userFolders != nullptr);
+    const int count = static_cast<int>(lists.size());
+    for (int i = 0; i < count; ++i) {
+        ListTile *tile = buildTile(body, lists[i], folder, userFolders != nullptr);
+        if (!userFolders)
+            continue;
+        const QString folderId = folder.id;
+        const QString listId = lists[i].id;
+        connect(tile, &ListTile::moveRequested, this, [this, folderId, listId, i, count](int step) {
+            if (i + step < 0 || i + step >= count)
+                return;
+            _focusAfterRebuild = folderKey(folderId) + QLatin1Char('/') + listId;
+            reorderInFolder(folderId, listId, i, step < 0 ? i - 1 : i + 2);
+        });
+    }
     if (lists.empty())
         body->layout()->addWidget(centredText(userFolders ? tr("No lists in this folder. Drag lists here.")
                                                           : tr("No lists in this folder")));

@@ -162,6 +162,8 @@ private:
     void scheduleAddGameSystemOffer();
     void scheduleAnnouncement();
     void queueRebuild();
+    // Gives the focus back to the tile moved by keyboard, once the screen is rebuilt.
+    void restoreFocus();
     void followListSync();
     void followTournaments();
     void followDeepLinks();
@@ -196,6 +198,8 @@ private:
     QPointer<QDialog> _preparingOverlay;
     bool _preparingOverlayCloseRequested = false;
     bool _rebuildQueued = false;
+    // "<section key>/<list id>" of the tile to focus after the next rebuild.
+    QString _focusAfterRebuild;
     std::function<void(const QString &)> _updateProgress;
 };
 

@@ -211,6 +211,10 @@ void ListTile::keyPressEvent(QKeyEvent *event)
             Q_EMIT activated();
         return;
     }
+    if (_options.reorderable && (event->modifiers() & Qt::ControlModifier) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        Q_EMIT moveRequested(key == Qt::Key_Up ? -1 : 1);
+        return;
+    }
     if (key == Qt::Key_Space) {
         Q_EMIT activated();
         return;

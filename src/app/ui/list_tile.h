@@ -29,7 +29,8 @@ struct ListTileOptions
 
 // One saved list: name, points chip, faction line and badges, and a menu button. A click or
 // Return opens the list, Shift+Return views it, Delete asks to delete it; a secondary click or the
-// menu button asks for the menu. Dragging the tile carries its list id to a folder.
+// menu button asks for the menu. Dragging the tile carries its list id to a folder; a reorderable
+// tile also moves one place with Ctrl+Up and Ctrl+Down.
 class ListTile final : public QFrame
 {
     Q_OBJECT
@@ -53,6 +54,8 @@ Q_SIGNALS:
     void viewRequested();
     void deleteRequested();
     void menuRequested(const QPoint &globalPos);
+    // -1 up, +1 down.
+    void moveRequested(int step);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
