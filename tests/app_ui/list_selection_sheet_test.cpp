@@ -4,6 +4,7 @@
 #include "support/screenshot.h"
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
@@ -127,6 +128,18 @@ TEST_F(ListSelectionSheetTest, DeletionsByTheActionShowAtOnceAndTheSheetKeepsIts
     EXPECT_FALSE(sheet->shownIds().contains(u"b"_s));
     // Usable again once the action has answered.
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->confirmButton()->isEnabled(); }, 3000));
+
+    // Dragging the grip 100 units down takes a tenth off the height.
+    QWidget *grip = sheet->findChild<QWidget *>(u"sheetGrip"_s);
+    ASSERT_NE(grip, nullptr);
+    const QPoint start = grip->mapToGlobal(grip->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, grip->rect().center(), start, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(grip, &press);
+    QMouseEvent move(QEvent::MouseMove, grip->rect().center() + QPoint(0, 100), start + QPoint(0, 100), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(grip, &move);
+    EXPECT_NEAR(sheet->heightFraction(), 0.8, 1e-9);
+    EXPECT_EQ(sheet->height(), 800);
 
     sheet->setHeightFraction(0.1);
     EXPECT_DOUBLE_EQ(sheet->heightFraction(), ListSelectionSheet::kMinHeightFraction);
