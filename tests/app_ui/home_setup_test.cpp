@@ -23,6 +23,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Moves a manual clock in small steps so the event loop can run what each step released.
+void pump(ManualClock &clock, std::chrono::milliseconds total)
+{
+    for (std::chrono::milliseconds done{0}; done < total; done += std::chrono::milliseconds(50)) {
+        clock.advance(std::chrono::milliseconds(50));
+        QCoreApplication::processEvents();
+    }
+}
+
 class HomeSetupTest : public HomeFixture
 {
 protected:
@@ -118,13 +127,24 @@ TEST_F(HomeSetupTest, LinkImportWaitsForTheListsBehindTheOverlay)
     EXPECT_EQ(screen.findChild<QDialog *>(u"preparingOverlay"_s), nullptr);
 }
 
-// Moves a manual clock in small steps so the event loop can run what each step released.
-void pump(ManualClock &clock, std::chrono::milliseconds total)
+
+TEST_F(HomeSetupTest, LinkImportGivesUpAfterThirtySecondsWithoutTheLists)
 {
-    for (std::chrono::milliseconds done{0}; done < total; done += std::chrono::milliseconds(50)) {
-        clock.advance(std::chrono::milliseconds(50));
-        QCoreApplication::processEvents();
-    }
+    auto links = std::make_shared<FakeDeepLinks>();
+    Services::add<DeepLinkImports>(links);
+    AppController &app = makeController();
+    ManualClock manual;
+    ScopedClockOverride clock(manual);
+    HomeScreen screen(app);
+    QSignalSpy imports(&screen, &HomeScreen::importRequested);
+    links->staged.setValue(u"text"_s);
+    QCoro::Task<> consuming = screen.tryConsumeDeepLinkImport();
+    pump(manual, std::chrono::seconds(29));
+    EXPECT_TRUE(links->staged.value().has_value());
+    pump(manual, std::chrono::seconds(2));
+    EXPECT_FALSE(links->staged.value().has_value());
+    EXPECT_TRUE(imports.isEmpty());
+    EXPECT_TRUE(presenter.titles().contains(u"Import Failed"_s));
 }
 
 class HomeDataUpdateTest : public HomeSetupTest
