@@ -1,8 +1,10 @@
-// The roster editor's own path: adding a unit through the screen, and changing one, until the
-// header shows the new points.
+// The roster editor's own path on a 2,000-point roster: adding a unit through the screen, and
+// changing one, until the header shows the new points; narrow, and wide with the docked browser.
 #include "app/app_fixture.h"
 
 #include "editor/ui/edit_roster_screen.h"
+
+#include "gamedata/roster_xml.h"
 
 #include <QApplication>
 
@@ -28,7 +30,7 @@ public:
     void TestBody() override {}
     using AppFixture::waitForSaves;
 
-    EditRosterScreen &open()
+    EditRosterScreen &open(int width)
     {
         AppController &app = makeLoadedController();
         Shared<ForceEntry> army;
@@ -36,13 +38,21 @@ public:
             if (entry->name == u"Army Roster")
                 army = entry;
         }
-        const ArmyListPtr list = runTask(app.createRoster(u"Bench"_qs, kTenthMain, kSpaceMarines, army));
+        const ArmyListPtr created = runTask(app.createRoster(u"Bench"_qs, kTenthMain, kSpaceMarines, army));
+        ArmyList full = ArmyListParser::parseArmyList(
+            QString::fromUtf8(readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"))));
+        full.id = created->id;
+        writeListFile(created->id, ArmyListParser::generateXml(full));
+        const ArmyListPtr list = runTask(app.loadFullArmyList(created->id));
         app.loadArmyList(list);
         screen = std::make_unique<EditRosterScreen>(app, QVariant::fromValue(list));
-        screen->resize(420, 800);
+        screen->resize(width, 800);
         screen->show();
         runTask(screen->load());
-        QCoreApplication::processEvents();
+        if (width > 1000)
+            screen->openAddUnitBrowser();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
         return *screen;
     }
 
@@ -59,7 +69,7 @@ void BM_AddUnitThroughEditor(benchmark::State &state)
 {
     application();
     EditorHost host;
-    EditRosterScreen &screen = host.open();
+    EditRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     const ForcePtr force = screen.controller().armyList().value()->forces().front();
     Shared<SelectionEntry> squad;
     for (const auto &candidate : screen.categories().addUnitCandidates(*force)) {
@@ -78,13 +88,13 @@ void BM_AddUnitThroughEditor(benchmark::State &state)
     }
     host.waitForSaves(screen.controller().armyList().value()->id);
 }
-BENCHMARK(BM_AddUnitThroughEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddUnitThroughEditor)->Arg(420)->Arg(1300)->Unit(benchmark::kMillisecond);
 
 void BM_ChangeUnitThroughEditor(benchmark::State &state)
 {
     application();
     EditorHost host;
-    EditRosterScreen &screen = host.open();
+    EditRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     const ForcePtr force = screen.controller().armyList().value()->forces().front();
     for (const auto &candidate : screen.categories().addUnitCandidates(*force)) {
         if (candidate.entry->name == u"Intercessor Squad" || candidate.entry->name == u"Captain")
@@ -105,7 +115,7 @@ void BM_ChangeUnitThroughEditor(benchmark::State &state)
     }
     host.waitForSaves(screen.controller().armyList().value()->id);
 }
-BENCHMARK(BM_ChangeUnitThroughEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeUnitThroughEditor)->Arg(420)->Arg(1300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kestrine::test

@@ -1,6 +1,8 @@
 #include "app/app_controller.h"
 
+#include "app/account_service.h"
 #include "app/app_log.h"
+#include "app/stack_trace.h"
 
 #include "rules/detachment_reference.h"
 
@@ -8,6 +10,7 @@
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
+#include "foundation/platform_service.h"
 #include "foundation/preference_store.h"
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
@@ -150,11 +153,14 @@ AppController::AppController(Dependencies dependencies)
 {
     if (!Services::has<GameSystemService>())
         throw StateError(QStringLiteral("GameSystemService is not registered"));
+    if (!Services::has<PlatformService>())
+        throw StateError(QStringLiteral("PlatformService is not registered"));
     if (!_writeFile)
         _writeFile = writeStringAtomic;
+    installAsRulesHost();
     installPathProviderStorageResolver();
     DetachmentUtils::setReferenceProviderHook(ActiveEditionProvider{this});
-    installAsRulesHost();
+    _firebaseService = &accountService();
 }
 
 AppController::~AppController()
@@ -171,7 +177,7 @@ RosterController &AppController::rosterController()
 
 FirebaseRestService *AppController::firebaseService() const
 {
-    return Services::tryFind<FirebaseRestService>();
+    return _firebaseService;
 }
 
 LifecycleService &AppController::lifecycle()
@@ -249,6 +255,7 @@ QCoro::Task<> AppController::initializeApp()
         LoggingService::info(QStringLiteral("=== BACKGROUND INITIALIZATION STARTED ==="));
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error during app initialization: ") + errorText(error));
+        LoggingService::error(QStringLiteral("Stack trace: ") + currentStackTrace());
         isDataReady.setValue(true);
     }
 }
@@ -268,7 +275,7 @@ QCoro::Task<> AppController::loadAllPreferences()
 
 QCoro::Task<> AppController::savePreference(QString key, Json value)
 {
-    LoggingService::debug([key] { return QStringLiteral("Saving preference ") + key; });
+    logDebug(QStringLiteral("Saving preference ") + key);
     co_await PreferenceStore::to().setByKey(key, std::move(value));
 }
 

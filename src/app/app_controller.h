@@ -74,7 +74,9 @@ public:
         FileWriter writeFile;
     };
 
-    // Needs a registered GameSystemService; makes itself the rules host of this thread.
+    // Needs a registered GameSystemService and PlatformService (StateError otherwise); makes
+    // itself the rules host of this thread and takes the account service, registering a local one
+    // when none is.
     explicit AppController(Dependencies dependencies = {});
     ~AppController() override;
 
@@ -275,6 +277,8 @@ public:
     static constexpr std::chrono::seconds kSignInTokenLimit{5};
     static constexpr std::chrono::milliseconds kMetadataDebounce{100};
     static constexpr std::chrono::milliseconds kRescanThrottle{500};
+    // Passes of a full scan at most while list files keep changing under it.
+    static constexpr int kLibraryPasses = 3;
 
 private:
     class RosterAdapter;
@@ -286,7 +290,9 @@ private:
     [[nodiscard]] Timestamp newRowLastModified(const QString &dataDir, const QString &listId) const;
     void storeRow(ArmyListMetadata row);
     void finishSave(const QString &listId);
-    QCoro::Task<> loadArmyListsInner(bool isReload);
+    // False when the library changed while the pass read it and the pass was dropped; the last
+    // pass always publishes.
+    QCoro::Task<bool> loadArmyListsInner(bool isReload, bool lastPass);
     QCoro::Task<> loadGameSystemAs(QString gameSystemId, SweepContext context);
     QCoro::Task<> loadCatalogueAs(QString gameSystemId, QString catalogueName, SweepContext context);
     QCoro::Task<> refreshGameSystemArmyListsInner(QString gameSystemId, SweepContext context);
@@ -308,6 +314,7 @@ private:
     std::unique_ptr<FolderRepository> _folderRepo;
     std::shared_ptr<ListSyncService> _listSyncService;
     std::unique_ptr<RosterAdapter> _rosterAdapter;
+    FirebaseRestService *_firebaseService = nullptr;
 
     // Cells
     Rx<Shared<GameSystem>> _gameSystemValue;
@@ -337,6 +344,8 @@ private:
     std::optional<Micros> _lastMetadataRefresh;
     QHash<QString, int> _savesInFlight;
     QHash<QString, Micros> _listFileTimestamps;
+    // Counts the writes and deletions of list files.
+    quint64 _libraryChanges = 0;
     std::shared_ptr<detail::CompletionSignal> _refreshTail;
     struct LoadedCatalogue
     {

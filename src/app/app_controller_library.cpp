@@ -196,7 +196,12 @@ QCoro::Task<> AppController::loadArmyLists(bool isReload)
         co_return;
     isLoadingArmyLists = true;
     try {
-        co_await loadArmyListsInner(isReload);
+        int pass = 1;
+        bool published = false;
+        while (!published) {
+            published = co_await loadArmyListsInner(isReload, pass >= kLibraryPasses);
+            ++pass;
+        }
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error loading army list metadata: ") + errorText(error));
         _errorMessage.setValue(QStringLiteral("Failed to load army lists: ") + errorText(error));
@@ -206,14 +211,16 @@ QCoro::Task<> AppController::loadArmyLists(bool isReload)
     armyListsLoaded.setValue(true);
 }
 
-QCoro::Task<> AppController::loadArmyListsInner(bool isReload)
+QCoro::Task<bool> AppController::loadArmyListsInner(bool isReload, bool lastPass)
 {
     const QString dataDir = co_await getAppDataDirectory();
     const QString directory = listsDirectory(dataDir);
     if (!QFileInfo(directory).isDir()) {
         LoggingService::warning(QStringLiteral("Army lists directory does not exist: ") + directory);
-        co_return;
+        co_return true;
     }
+    const quint64 changesAtStart = _libraryChanges;
+    const QHash<QString, Micros> timestampsAtStart = _listFileTimestamps;
     const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files, QDir::Name);
     const QSet<QString> deleted = _listSyncService ? _listSyncService->deletedLists().value() : QSet<QString>();
     const std::vector<ArmyListMetadata> previous = _armyListMetadata.value();
@@ -320,6 +327,12 @@ QCoro::Task<> AppController::loadArmyListsInner(bool isReload)
         ++valid;
     }
 
+    if (!lastPass && _libraryChanges != changesAtStart) {
+        // A list was written or deleted while this pass read the library, so the pass may miss it
+        // or show it as it was: read again.
+        _listFileTimestamps = timestampsAtStart;
+        co_return false;
+    }
     LoggingService::info(QStringLiteral("Army lists loaded: processed=%1, valid=%2, parseErrors=%3, "
                                         "deletedSkipped=%4, deletedRemoved=%5, emptyName=%6, emptyId=%7, "
                                         "invalidRoster=%8")
@@ -344,6 +357,7 @@ QCoro::Task<> AppController::loadArmyListsInner(bool isReload)
             startInBackground(_listSyncService->recoverCorruptLists(ids), QStringLiteral("AppController"));
     }
     startInBackground(backfillMetadataDispositions(), QStringLiteral("AppController"));
+    co_return true;
 }
 
 QCoro::Task<> AppController::refreshArmyListMetadata()
@@ -580,8 +594,10 @@ QCoro::Task<bool> AppController::saveArmyListInner(ArmyListPtr list, SaveOptions
                 skip = false;
             }
         }
-        if (!skip)
+        if (!skip) {
             co_await writeWithRetries(path, xml, id);
+            ++_libraryChanges;
+        }
         if (!options.isReload && !skip) {
             const std::optional<Micros> modified = fileModified(path);
             if (!modified)

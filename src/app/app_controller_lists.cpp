@@ -260,6 +260,7 @@ QCoro::Task<> AppController::deleteArmyList(QString listId)
         const QString dataDir = co_await getAppDataDirectory();
         const QString path = *roster_files::armyListPath(dataDir, listId);
         logDebug(QStringLiteral("Deleting army list file: ") + listId);
+        ++_libraryChanges;
         if (QFileInfo::exists(path)) {
             QFile file(path);
             if (file.remove())

@@ -37,6 +37,8 @@ public:
     virtual void resetOfflineFlag() = 0;
     // The roster XML of a shared list, or none when the share does not exist; throws on failure.
     virtual QCoro::Task<std::optional<QString>> getSharedListRoster(QString shareId) = 0;
+    // Keeps the record as the short-lived user cache; a service without a cache ignores it.
+    virtual void cacheCurrentUser(const Json &user) { Q_UNUSED(user); }
 };
 
 // The stored sign-in's state; expired once the sign-in is confirmed expired.

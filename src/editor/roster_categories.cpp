@@ -130,7 +130,7 @@ SharedList<SelectionEntry> RosterCategories::selectionEntriesForCategory(const C
             if (name.isEmpty() || name == u"Show Legends")
                 continue;
             const bool isDetachment = name.contains(u"Detachment");
-            if (isDetachment && haveDetachment && !byName.contains(name))
+            if (isDetachment && haveDetachment)
                 continue;
             haveDetachment = haveDetachment || isDetachment;
             if (!byName.contains(name))

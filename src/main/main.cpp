@@ -1,4 +1,5 @@
 #include "app/ui/home_routes.h"
+#include "data_updates/update_service.h"
 #include "editor/ui/editor_routes.h"
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
@@ -13,9 +14,11 @@
 #include "shell/app_environment.h"
 #include "shell/first_frame.h"
 #include "shell/network_startup.h"
+#include "shell/ui/app_update_dialog.h"
 #include "shell/ui/pane_route_hosts.h"
 #include "shell/ui/root_view.h"
 #include "startup/core_services.h"
+#include "startup/local_services.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
 #include "uikit/layout_utils.h"
@@ -67,11 +70,14 @@ QCoro::Task<> initializeCoreServices(std::shared_ptr<WidgetPlatformDialogs> dial
     co_await kestrine::initializeCoreServices(std::move(inputs));
 }
 
-// The split panes reach the shell's navigation through these.
-void registerPaneAdapters()
+// The split panes reach the shell's navigation through these; the Build tab's root runs the
+// application's update check through the update prompt.
+void registerWindowServices(QMainWindow *window)
 {
     Services::add<PaneHostRegistry>(std::make_shared<PaneRouteHosts>());
     Services::add<PaneFullScreenOpener>(std::make_shared<NavigationFullScreenOpener>());
+    Services::add<AppUpdateCheck>(
+        std::make_shared<AppUpdateDialogs>(std::make_shared<const UpdateService>(), window));
 }
 
 // A change of the theme rebuilds the look of every view, and so does a change of the font size.
@@ -110,7 +116,7 @@ void showRootView(QStackedWidget *content)
 
 NetworkStartup &networkStartup()
 {
-    static NetworkStartup startup;
+    static NetworkStartup startup(networkServiceRegistrations(), keepPicturesInstalled);
     return startup;
 }
 
@@ -139,7 +145,7 @@ QCoro::Task<> start(QMainWindow *window, QStackedWidget *content)
             SystemProxyOverrides::install(std::make_shared<const SystemProxyOverrides>(*found));
         co_await loadEnvironment();
         co_await initializeCoreServices(std::make_shared<WidgetPlatformDialogs>(window));
-        registerPaneAdapters();
+        registerWindowServices(window);
         AppColors::loadSavedTheme();
         co_await WideLayoutPreference::load();
         watchAppearance();

@@ -52,10 +52,12 @@ struct LookupTimeOut
 
 } // namespace
 
-NetworkStartup::NetworkStartup(QList<NetworkRegistration> registrations)
+NetworkStartup::NetworkStartup(QList<NetworkRegistration> registrations,
+                               std::function<void()> afterRegistrations)
     : _state(std::make_shared<State>())
 {
     _state->registrations = std::move(registrations);
+    _state->afterRegistrations = std::move(afterRegistrations);
 }
 
 QCoro::Task<> NetworkStartup::initializeNetworkServices()
@@ -87,6 +89,8 @@ QCoro::Task<> NetworkStartup::run(std::shared_ptr<State> state)
                                       error);
             }
         }
+        if (state->afterRegistrations)
+            state->afterRegistrations();
         if (state->userCacheWarmed)
             co_return;
         const bool offline = co_await ConnectivityUtils::isOffline();

@@ -31,7 +31,9 @@ class NetworkStartup final
 public:
     static constexpr std::chrono::seconds kUserTimeout{10};
 
-    explicit NetworkStartup(QList<NetworkRegistration> registrations = {});
+    // afterRegistrations runs after every pass over the registrations.
+    explicit NetworkStartup(QList<NetworkRegistration> registrations = {},
+                            std::function<void()> afterRegistrations = {});
 
     QCoro::Task<> initializeNetworkServices();
     // Runs initializeNetworkServices, logging what escapes.
@@ -43,6 +45,7 @@ private:
     struct State
     {
         QList<NetworkRegistration> registrations;
+        std::function<void()> afterRegistrations;
         bool userCacheWarmed = false;
         QObject context;
     };

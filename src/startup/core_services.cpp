@@ -1,6 +1,7 @@
 #include "startup/core_services.h"
 
 #include "startup/app_controller_link.h"
+#include "startup/local_services.h"
 
 #include "app/app_controller.h"
 #include "app/app_services.h"
@@ -81,6 +82,7 @@ QCoro::Task<> initializeCoreServices(CoreServiceInputs inputs)
 
     Services::add(std::make_shared<AuthSessionState>());
     registerAppController();
+    registerLocalCoreServices();
 
     LoggingService::info(QStringLiteral("Core services initialized: Constraints, Platform, GitHub, "
                                         "GameSystem, SecureStorage, AppController, GameTracking"));

@@ -24,8 +24,8 @@ struct CoreServiceInputs
 };
 
 // Registers the long-lived services in their start-up order and starts the application
-// controller. Services whose subsystem is not part of the program yet are left out; the ones
-// around them keep their places in the order.
+// controller. Services whose subsystem is not part of the program yet are local stand-ins in
+// their places in the order.
 QCoro::Task<> initializeCoreServices(CoreServiceInputs inputs);
 
 } // namespace kestrine

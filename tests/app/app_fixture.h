@@ -10,6 +10,7 @@
 #include "gamedata/roster_xml.h"
 
 #include "foundation/app_snackbar.h"
+#include "foundation/platform_service.h"
 #include "foundation/preference_store.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
@@ -157,6 +158,7 @@ protected:
         QFile::link(QStringLiteral(KESTRINE_SHARED_DATA_DIR "/wh40k-10e"),
                     dataDir.filePath(QStringLiteral("BSData/") + kTenthMain));
         Services::add<PreferenceStore>(PreferenceStore::memory());
+        Services::add(std::make_shared<PlatformService>(nullptr));
         GameSystemService::invalidateDownloadedGameSystems();
         Services::add<GameSystemService>(std::make_shared<GameSystemService>(std::make_shared<GitHubService>()));
         account = std::make_shared<FakeAccount>();

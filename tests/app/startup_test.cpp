@@ -3,6 +3,8 @@
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 
+#include "app/account_service.h"
+
 #include "foundation/errors.h"
 
 namespace kestrine::test {
@@ -67,10 +69,72 @@ TEST_F(StartupTest, LogFileLinesCarryTheTime)
     EXPECT_TRUE(text.endsWith(u"] App resumed from background\n"_qs));
 }
 
-TEST_F(StartupTest, ConstructionNeedsTheGameSystemService)
+TEST_F(StartupTest, ConstructionNeedsTheGameSystemAndPlatformServices)
 {
-    ScopedServices empty;
-    EXPECT_THROW(AppController controller, StateError);
+    struct Case
+    {
+        bool gameSystems;
+        bool platform;
+        const char16_t *message;
+    };
+    for (const Case &c : {Case{false, true, u"GameSystemService is not registered"},
+                          Case{true, false, u"PlatformService is not registered"}}) {
+        ScopedServices empty;
+        if (c.gameSystems)
+            Services::add(std::make_shared<GameSystemService>(std::make_shared<GitHubService>()));
+        if (c.platform)
+            Services::add(std::make_shared<PlatformService>(nullptr));
+        try {
+            AppController controller;
+            ADD_FAILURE() << "constructed without a service";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.message(), QString::fromUtf16(c.message));
+        }
+        EXPECT_FALSE(Services::has<FirebaseRestService>());
+    }
+}
+
+TEST_F(StartupTest, TheControllerKeepsARegisteredAccountServiceOrRegistersALocalOne)
+{
+    AppController &app = makeController();
+    EXPECT_EQ(app.firebaseService(), account.get());
+    controller.reset();
+
+    Services::remove<FirebaseRestService>();
+    AppController &local = makeController();
+    FirebaseRestService *created = Services::tryFind<FirebaseRestService>();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(local.firebaseService(), created);
+    EXPECT_NE(dynamic_cast<LocalAccountService *>(created), nullptr);
+    EXPECT_EQ(runTask(created->getCurrentUser()), std::nullopt);
+    EXPECT_EQ(runTask(created->refreshIdToken()), std::nullopt);
+    EXPECT_EQ(runTask(local.loadSharedList(u"share"_qs)), nullptr);
+}
+
+// A game pick whose restore fails, so that loading the settings fails.
+class FailingGamePick final : public ReferenceGameSelection
+{
+public:
+    void restore(const Json &) override { throw StateError(QStringLiteral("pick store broken")); }
+    void clear() override {}
+};
+
+TEST_F(StartupTest, AFailedStartUpLogsTheErrorWithAStackTraceAndShowsTheInterface)
+{
+    Services::add<ReferenceGameSelection>(std::make_shared<FailingGamePick>());
+    AppController &app = makeController();
+    LogCapture log;
+    runTask(app.initializeApp());
+
+    EXPECT_TRUE(app.isDataReady.value());
+    const QStringList errors = log.messages(LogLevel::Severe);
+    ASSERT_GE(errors.size(), 2);
+    const auto failure = errors.indexOf(u"Error during app initialization: pick store broken"_qs);
+    ASSERT_GE(failure, 0);
+    ASSERT_LT(failure + 1, errors.size());
+    EXPECT_TRUE(errors.at(failure + 1).startsWith(u"Stack trace: "_qs));
+    EXPECT_GT(errors.at(failure + 1).size(), QStringLiteral("Stack trace: ").size());
+    EXPECT_FALSE(log.messages(LogLevel::Info).contains(u"=== CORE APP INITIALIZATION COMPLETED - UI READY ==="_qs));
 }
 
 } // namespace

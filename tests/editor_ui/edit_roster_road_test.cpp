@@ -149,7 +149,7 @@ TEST_F(EditRosterRoadTest, RosterIsCreatedFilledAttachedAndReopened)
     ASSERT_NE(captainRow, rows.end());
     const QStringList lines = UnitRow::optionLines(app, *captain, *app.armyList().value());
     EXPECT_TRUE(lines.contains(u"• Attached to: Intercessor Squad"_qs)) << lines.join(u'|').toStdString();
-    EXPECT_TRUE(lines.contains(u"• Adept of the Codex"_qs)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(u"• E: Adept of the Codex"_qs)) << lines.join(u'|').toStdString();
     EXPECT_TRUE(UnitRow::optionLines(app, *squad, *app.armyList().value()).contains(u"• Attached: Captain"_qs));
     saveScreenshot(*screen, u"edit_roster_narrow"_qs);
     // A collapsed category hides its rows until it is opened again.

@@ -12,6 +12,15 @@ namespace kestrine::test {
 class EditorFixture : public AppFixture
 {
 protected:
+    // Saves still writing the edited roster would resume after their controller is gone.
+    void TearDown() override
+    {
+        if (controller) {
+            if (const ArmyListPtr list = controller->armyList().value(); list && !list->id.isEmpty())
+                waitForSaves(list->id);
+        }
+    }
+
     static void settle()
     {
         for (int i = 0; i < 5; ++i)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantMap>
 
 namespace kestrine::test {
@@ -205,6 +206,56 @@ TEST_F(MainTabShellTest, EscapeInATextFieldOnlyRemovesItsFocus)
     QTest::keyClick(field, Qt::Key_Escape);
     processEvents();
     EXPECT_FALSE(field->hasFocus());
+}
+
+// Two fields on a page of its own, beside a field that stands for the shell's own controls.
+TEST_F(MainTabShellTest, TabAndShiftTabGoRoundThePageInFrontOnly)
+{
+    RoutePages::provide(routes::about, [](const RouteRequest &) {
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        for (const QString &name : {u"first"_s, u"second"_s}) {
+            auto *field = new QLineEdit(page);
+            field->setObjectName(name);
+            layout->addWidget(field);
+        }
+        return page;
+    });
+    build(kWide);
+    auto *underneath = new QLineEdit(tab(0).currentWidget());
+    underneath->setObjectName(u"underneath"_s);
+    underneath->show();
+    auto *otherTab = new QLineEdit(tab(1).currentWidget());
+    otherTab->setObjectName(u"otherTab"_s);
+    auto *outside = new QLineEdit(&shell());
+    outside->setObjectName(u"outside"_s);
+    outside->setGeometry(0, 0, 40, 20);
+    outside->show();
+    outside->raise();
+    NavigationService::toNamed(routes::about);
+    processEvents();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+
+    QWidget *front = tab(0).currentWidget();
+    front->findChild<QLineEdit *>(u"first"_s)->setFocus();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QStringList visited;
+        for (int press = 0; press < 4; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            visited.append(QApplication::focusWidget()->objectName());
+        }
+        EXPECT_EQ(visited, (QStringList{u"second"_s, u"first"_s, u"second"_s, u"first"_s})) << key;
+    }
+
+    // Back on the root page, its own field is in the round and the others are not.
+    tab(0).pop();
+    processEvents();
+    underneath->setFocus();
+    for (int press = 0; press < 6; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(tab(0).currentWidget()->isAncestorOf(QApplication::focusWidget()));
+    }
 }
 
 // A side pane beside the Build tab's root page, with entries to close.

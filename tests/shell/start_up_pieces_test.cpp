@@ -12,10 +12,12 @@
 #include "shell/ui/route_pages.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
+#include "support/screenshot.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
 
 #include <QFile>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,14 @@ TEST_F(HomeScreenWrapperTest, ShowsLoadingUntilTheDataIsReadyThenReleasesTheFirs
     HomeScreenWrapper wrapper;
     EXPECT_FALSE(wrapper.isShowingHome());
     EXPECT_TRUE(FirstFrame::isHeld());
+    const auto *logo = wrapper.findChild<QLabel *>(u"loadingLogo"_s);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->size(), QSize(120, 120));
+    const QImage drawn = logo->pixmap().toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_NE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).alpha(), 0);
+    wrapper.resize(600, 800);
+    saveScreenshot(wrapper, u"loading_page"_s);
     controller->ready.setValue(true);
     EXPECT_TRUE(wrapper.isShowingHome());
     EXPECT_FALSE(FirstFrame::isHeld());

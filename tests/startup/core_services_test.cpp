@@ -16,6 +16,7 @@
 #include "shell/first_frame.h"
 #include "shell/main_tab_shell_controller.h"
 #include "shell/shell_links.h"
+#include "shell/start_up_services.h"
 #include "shell/ui/main_tab_shell.h"
 #include "shell/ui/root_view.h"
 #include "shell/ui/route_pages.h"
@@ -95,6 +96,14 @@ TEST_F(StartUpTest, RegistersTheCoreServicesAndTheWindowOpensOnTheTabShell)
     // The controller is this thread's rules host and has started.
     EXPECT_EQ(&rulesHost(), static_cast<RulesHost *>(Services::tryFind<AppController>()));
     EXPECT_TRUE(Services::has<RosterController>());
+    EXPECT_TRUE(Services::has<FirebaseRestService>()) << "the controller registers the account service";
+    EXPECT_TRUE(Services::has<GameTrackingController>());
+    EXPECT_TRUE(Services::has<LiveGameApiService>());
+    EXPECT_TRUE(Services::has<LiveGameService>());
+    EXPECT_TRUE(Services::has<LiveGameLink>());
+    EXPECT_TRUE(Services::has<LayoutImageService>());
+    EXPECT_TRUE(Services::has<DeepLinkService>());
+    EXPECT_TRUE(Services::has<HomebrewFileIntakeService>());
     EXPECT_TRUE(log.messages(LogLevel::Info)
                     .contains(u"Core services initialized: Constraints, Platform, GitHub, "
                               "GameSystem, SecureStorage, AppController, GameTracking"_s));

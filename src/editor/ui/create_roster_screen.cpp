@@ -94,6 +94,7 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
         l->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::primaryText().name()));
         form->addSpacing(10);
         form->addWidget(l);
+        return l;
     };
     label(QStringLiteral("Roster Name *"));
     _name = new QLineEdit(formHost);
@@ -102,7 +103,7 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
     label(QStringLiteral("Game System"));
     _gameSystem = new QComboBox(formHost);
     form->addWidget(_gameSystem);
-    label(QStringLiteral("Faction"));
+    _catalogueLabel = label(GameProfiles::forSystemId(std::nullopt).catalogueTerm);
     auto *catalogueRow = new QHBoxLayout;
     _catalogue = new QComboBox(formHost);
     _favorite = new QToolButton(formHost);
@@ -112,7 +113,7 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
     form->addLayout(catalogueRow);
     connect(_catalogue, &QComboBox::currentIndexChanged, this, &CreateRosterScreen::refreshFavoriteButton);
     connect(_favorite, &QToolButton::clicked, this, [this] { toggleFavorite(_catalogue->currentData().toString()); });
-    label(QStringLiteral("Force Entry"));
+    _forceEntryLabel = label(QStringLiteral("Force Entry"));
     _forceEntry = new QComboBox(formHost);
     form->addWidget(_forceEntry);
     label(QStringLiteral("Folder (Optional)"));
@@ -211,6 +212,7 @@ QCoro::Task<> CreateRosterScreen::applyGameSystem(QString id)
         _gameSystem->setCurrentIndex(index);
     _catalogue->clear();
     _forceEntry->clear();
+    _pickedSystem = id;
     AppController &controller = _controller;
     try {
         co_await controller.selectGameSystem(id);
@@ -218,7 +220,8 @@ QCoro::Task<> CreateRosterScreen::applyGameSystem(QString id)
     } catch (const std::exception &) {
         co_return;
     }
-    if (!self)
+    // A late answer for a system no longer picked changes nothing.
+    if (!self || self->_pickedSystem != id)
         co_return;
     self->fillCatalogues();
     self->fillForceEntries();
@@ -294,6 +297,12 @@ void CreateRosterScreen::fillForceEntries()
     for (const auto &entry : system->forceEntries)
         names << entry->name;
     const QString systemId = _gameSystem->currentData().toString();
+    const GameProfile profile = GameProfiles::forSystemId(systemId);
+    _catalogueLabel->setText(profile.catalogueTerm);
+    // One force entry outside 40k is picked without asking.
+    const bool ask = names.size() != 1 || profile.isWh40k();
+    _forceEntry->setVisible(ask);
+    _forceEntryLabel->setVisible(ask);
     names = offeredForceEntries(names, systemId);
     _forceEntry->addItems(names);
     int index = static_cast<int>(names.indexOf(current));

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -65,6 +66,10 @@ private:
     QComboBox *_gameSystem = nullptr;
     QComboBox *_catalogue = nullptr;
     QComboBox *_forceEntry = nullptr;
+    QLabel *_forceEntryLabel = nullptr;
+    QLabel *_catalogueLabel = nullptr;
+    // The game system picked last; answers for an earlier pick are dropped.
+    QString _pickedSystem;
     QComboBox *_folder = nullptr;
     QPushButton *_create = nullptr;
     QToolButton *_favorite = nullptr;

@@ -1,12 +1,24 @@
 #include "editor/ui/edit_roster_dialogs.h"
 
+#include "editor/ui/counted_text_edit.h"
+#include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/row_edits.h"
+
+#include "app/app_controller.h"
+#include "foundation/app_snackbar.h"
+#include "rules/cost_service.h"
 #include "rules/leader_association_service.h"
 #include "rules/rules_host.h"
+#include "uikit/app_colors.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,41 +27,138 @@ namespace kestrine {
 
 namespace {
 
-QDialogButtonBox *okCancel(QDialog *dialog)
+constexpr std::chrono::seconds kEntryErrorDuration{2};
+
+QString css(const QColor &color)
 {
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
+    return color.name(QColor::HexArgb);
+}
+
+Shared<SelectionEntry> sharedEntryOf(RulesHost &host, const Selection &selection)
+{
+    try {
+        const auto entry = host.getSharedEntryForSelection(selection);
+        return entry && !entry->id.isEmpty() ? entry : nullptr;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+QWidget *attachCard(const QString &name, const QStringList &lines, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("attachCard"));
+    card->setStyleSheet(QStringLiteral("#attachCard { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                            .arg(css(AppColors::secondaryCardBackground()), css(AppColors::secondaryCardBorder())));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(2);
+    auto *title = new QLabel(name, card);
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(css(AppColors::primaryText())));
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    if (!lines.isEmpty()) {
+        auto *subtitle = new QLabel(lines.join(u'\n'), card);
+        subtitle->setObjectName(QStringLiteral("attachCardSubtitle"));
+        subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-style: italic;").arg(css(AppColors::secondaryText())));
+        subtitle->setWordWrap(true);
+        layout->addWidget(subtitle);
+    }
+    return card;
 }
 
 } // namespace
+
+void styleEditorDialog(QDialog &dialog)
+{
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Window, AppColors::darkBackground());
+    palette.setColor(QPalette::WindowText, AppColors::primaryText());
+    palette.setColor(QPalette::Text, AppColors::primaryText());
+    palette.setColor(QPalette::Base, AppColors::secondaryCardBackground());
+    palette.setColor(QPalette::Button, AppColors::secondaryCardBackground());
+    palette.setColor(QPalette::ButtonText, AppColors::primaryText());
+    palette.setColor(QPalette::PlaceholderText, AppColors::mutedText());
+    dialog.setPalette(palette);
+    dialog.setAutoFillBackground(true);
+}
+
+void styleEditorMenu(QMenu &menu)
+{
+    QColor hover = AppColors::primaryText();
+    hover.setAlphaF(0.12);
+    menu.setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
+                                      " QMenu::item { padding: 5px 22px 5px 16px; }"
+                                      " QMenu::item:selected { background: %4; }"
+                                      " QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
+                           .arg(css(AppColors::dropdownBackground()), css(AppColors::primaryText()),
+                                css(AppColors::cardBorder()), css(hover)));
+}
+
+void showEntryError(const QString &message)
+{
+    MessageBar bar;
+    bar.style = MessageBar::Style::Error;
+    bar.title = QStringLiteral("Error");
+    bar.message = message;
+    bar.duration = kEntryErrorDuration;
+    AppSnackbar::present(bar);
+}
+
+bool confirmRemoval(QWidget *parent, const QString &title, const QString &name)
+{
+    QMessageBox box(QMessageBox::Question, title, QStringLiteral("Are you sure you want to remove \"%1\"?").arg(name),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("confirmRemoval"));
+    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *remove = box.addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    box.exec();
+    return box.clickedButton() == remove;
+}
 
 AttachDialog::AttachDialog(const ArmyList &list, const SelectionList &candidates,
                            QWidget *parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("attachDialog"));
     setWindowTitle(QStringLiteral("Attach to Unit"));
+    styleEditorDialog(*this);
     auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("Attach to Unit"), this);
+    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(css(AppColors::primaryText())));
+    layout->addWidget(heading);
     _list = new QListWidget(this);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setSpacing(3);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     for (const auto &candidate : candidates) {
-        QString text = candidate->name;
         const QStringList lines = attachedLines(list, candidate->id);
-        if (!lines.isEmpty())
-            text += u'\n' + lines.join(u'\n');
-        _list->addItem(text);
+        auto *item = new QListWidgetItem(_list);
+        item->setText(lines.isEmpty() ? candidate->name : candidate->name + u'\n' + lines.join(u'\n'));
+        item->setForeground(Qt::transparent);
+        QWidget *card = attachCard(candidate->name, lines, _list);
+        card->setCursor(Qt::PointingHandCursor);
+        item->setSizeHint(card->sizeHint());
+        _list->setItemWidget(item, card);
         _ids << candidate->id;
+    }
+    if (candidates.empty()) {
+        auto *none = new QLabel(QStringLiteral("No units to attach to"), this);
+        none->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColors::secondaryText())));
+        layout->addWidget(none);
     }
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         _chosen = _ids.value(_list->row(item));
         accept();
     });
-    layout->addWidget(_list);
+    layout->addWidget(_list, 1);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(380, 480);
+    resize(400, 480);
 }
 
 QStringList AttachDialog::attachedLines(const ArmyList &list, const QString &id)
@@ -84,18 +193,34 @@ QStringList AttachDialog::attachedLines(const ArmyList &list, const QString &id)
 NoteDialog::NoteDialog(const QString &title, const QString &text, QWidget *parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("noteDialog"));
     setWindowTitle(title);
+    styleEditorDialog(*this);
     auto *layout = new QVBoxLayout(this);
-    _editor = new QPlainTextEdit(text, this);
-    _editor->setPlaceholderText(QStringLiteral("Add a note..."));
-    layout->addWidget(_editor);
-    layout->addWidget(okCancel(this));
-    resize(420, 260);
+    auto *heading = new QLabel(title, this);
+    heading->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(css(AppColors::primaryText())));
+    layout->addWidget(heading);
+    _field = new CountedTextEdit(text, 1000, 10, this);
+    _field->editor()->setPlaceholderText(QStringLiteral("Enter notes"));
+    layout->addWidget(_field, 1);
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    _field->editor()->setFocus();
+    resize(440, sizeHint().height());
 }
 
 QString NoteDialog::text() const
 {
-    return _editor->toPlainText().left(1000);
+    return _field->text();
+}
+
+QPlainTextEdit *NoteDialog::editor() const
+{
+    return _field->editor();
 }
 
 bool hasSupportAbilityOrKeyword(const Selection &unit)
@@ -113,14 +238,7 @@ bool hasSupportAbilityOrKeyword(const Selection &unit)
 SelectionList attachCandidates(const ArmyList &list, const Selection &unit, const QStringList &categoryOrder)
 {
     RulesHost &host = rulesHost();
-    const auto entryOf = [&host](const Selection &selection) -> Shared<SelectionEntry> {
-        try {
-            const auto entry = host.getSharedEntryForSelection(selection);
-            return entry && !entry->id.isEmpty() ? entry : nullptr;
-        } catch (const std::exception &) {
-            return nullptr;
-        }
-    };
+    const auto entryOf = [&host](const Selection &selection) { return sharedEntryOf(host, selection); };
     const Shared<SelectionEntry> unitEntry = entryOf(unit);
     const SharedList<Association> associations =
         LeaderAssociationService::attachAssociations(unit, unitEntry.get(), entryOf);
@@ -142,6 +260,10 @@ SelectionList attachCandidates(const ArmyList &list, const Selection &unit, cons
                 result.push_back(candidate);
         }
     }
+    if (CostService::instance().isCrusadeForce(list)) {
+        // An unset flag matches only an unset flag.
+        std::erase_if(result, [&unit](const SelectionPtr &candidate) { return candidate->deployed != unit.deployed; });
+    }
     const auto position = [&categoryOrder](const Selection &selection) {
         QString name = QStringLiteral("Uncategorized");
         if (selection.categories) {
@@ -161,6 +283,23 @@ SelectionList attachCandidates(const ArmyList &list, const Selection &unit, cons
         return a->name < b->name;
     });
     return result;
+}
+
+void showAttachDialog(EditRosterScreen &screen, const SelectionPtr &unit)
+{
+    const ArmyListPtr list = screen.controller().armyList().value();
+    if (!list)
+        return;
+    auto *dialog = new AttachDialog(*list, attachCandidates(*list, *unit, screen.categoryOrder()), &screen);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<EditRosterScreen> guard(&screen);
+    QObject::connect(dialog, &QDialog::accepted, &screen, [guard, dialog, unit] {
+        if (!guard || dialog->chosenId().isEmpty())
+            return;
+        unit->attached = dialog->chosenId();
+        row_edits::unitEdited(*guard);
+    });
+    dialog->open();
 }
 
 } // namespace kestrine

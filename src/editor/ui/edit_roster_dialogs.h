@@ -8,12 +8,16 @@
 #include <optional>
 
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 
 namespace kestrine {
 
-// "Attach to Unit": one row per unit the given unit may join, with the units already attached to
-// it; choosing a row attaches and closes, "Cancel" changes nothing.
+class CountedTextEdit;
+class EditRosterScreen;
+
+// "Attach to Unit": one card per unit the given unit may join, with the units already attached to
+// it; choosing a card accepts the dialog, "Cancel" changes nothing.
 class AttachDialog final : public QDialog
 {
     Q_OBJECT
@@ -21,7 +25,7 @@ class AttachDialog final : public QDialog
 public:
     AttachDialog(const ArmyList &list, const SelectionList &candidates,
                  QWidget *parent = nullptr);
-    // The chosen unit's id; empty until a row is chosen.
+    // The chosen unit's id; empty until a card is chosen.
     [[nodiscard]] QString chosenId() const { return _chosen; }
     [[nodiscard]] QListWidget *list() const { return _list; }
     // The attached units' lines of a candidate: "Leader: <name>" or "Support: <name>".
@@ -33,7 +37,7 @@ private:
     QString _chosen;
 };
 
-// Edits one note text (up to 1000 characters).
+// Edits one note text: up to 1000 characters with a counter, "Cancel" and "Save".
 class NoteDialog final : public QDialog
 {
     Q_OBJECT
@@ -41,19 +45,33 @@ class NoteDialog final : public QDialog
 public:
     NoteDialog(const QString &title, const QString &text, QWidget *parent = nullptr);
     [[nodiscard]] QString text() const;
-    [[nodiscard]] QPlainTextEdit *editor() const { return _editor; }
+    [[nodiscard]] QPlainTextEdit *editor() const;
 
 private:
-    QPlainTextEdit *_editor = nullptr;
+    CountedTextEdit *_field = nullptr;
 };
 
 // A profile, category or rule link of the unit is named "support" (case ignored).
 [[nodiscard]] bool hasSupportAbilityOrKeyword(const Selection &unit);
 
 // The units of the roster the unit may attach to: those one of its attach associations accepts,
-// or, when it has none, every other unit that is no character; ordered by the position of their
-// primary category among the display categories, then by name.
+// or, when it has none, every other unit that is no character; in Crusade lists only those
+// deployed as the unit is. Ordered by the position of their primary category among the display
+// categories, then by name.
 [[nodiscard]] SelectionList attachCandidates(const ArmyList &list, const Selection &unit,
                                              const QStringList &categoryOrder);
+
+// Opens "Attach to Unit" for the unit; a chosen card attaches it and updates the roster.
+void showAttachDialog(EditRosterScreen &screen, const SelectionPtr &unit);
+
+// Asks 'Are you sure you want to remove "<name>"?' with "Cancel" and "Remove"; true for Remove.
+[[nodiscard]] bool confirmRemoval(QWidget *parent, const QString &title, const QString &name);
+
+// Gives an editor dialog the dark dialog background and its text colours.
+void styleEditorDialog(QDialog &dialog);
+// Gives a row or counter menu the theme's dropdown colours.
+void styleEditorMenu(QMenu &menu);
+// The short error bar of a refused dialog entry ("Counter name cannot be empty").
+void showEntryError(const QString &message);
 
 } // namespace kestrine

@@ -2,27 +2,29 @@
 
 #include "editor/ui/add_unit_sheet.h"
 #include "editor/ui/list_notes_rows.h"
+#include "editor/ui/subfaction_host_tiles.h"
 #include "editor/ui/unit_row.h"
 
 #include "app/app_controller.h"
 #include "foundation/homebrew_names.h"
 #include "rules/cost_service.h"
-#include "rules/dead_pick_repair.h"
-#include "foundation/app_snackbar.h"
-#include "shell/ui/route_pages.h"
-#include "rules/force_building.h"
 #include "rules/ui/constraint_violations_dialog.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "uikit/arrow_nav_list.h"
+#include "uikit/datasheet_follow.h"
 #include "uikit/split_pane.h"
 #include "uikit/split_pane_controller.h"
+#include "uikit/sync_status_icon.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,22 +40,90 @@ namespace {
 
 int gOpenListScreens = 0;
 constexpr int kReadableWidth = 760;
-constexpr std::chrono::seconds kLoadTimeout{15};
 
 QString css(const QColor &color)
 {
     return color.name(QColor::HexArgb);
 }
 
-void detach(QCoro::Task<> task)
+// A tap or Enter opens the unit, Delete asks to remove it.
+class UnitRowInput final : public QObject
 {
-    QCoro::connect(std::move(task), qApp, [] {});
-}
+public:
+    UnitRowInput(EditRosterScreen &screen, ForcePtr force, SelectionPtr unit, QObject *parent)
+        : QObject(parent)
+        , _screen(screen)
+        , _force(std::move(force))
+        , _unit(std::move(unit))
+    {
+    }
 
-QCoro::Task<> saveList(AppController &controller, ArmyListPtr list)
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || !static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint()))
+                return false;
+            _screen.openSelection(_unit);
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            _screen.openSelection(_unit);
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            _screen.askRemoveUnit(_force, _unit);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    EditRosterScreen &_screen;
+    ForcePtr _force;
+    SelectionPtr _unit;
+};
+
+// Paints the pane divider's resting line halfway from the card border to the muted text, which
+// the border colour alone does not give in dark themes; dragging keeps the divider's own look.
+class DividerInk final : public QObject
 {
-    co_await controller.saveArmyList(std::move(list));
-}
+public:
+    explicit DividerInk(SplitPaneDivider *divider)
+        : QObject(divider)
+        , _divider(divider)
+    {
+        divider->installEventFilter(this);
+    }
+
+    static QColor color()
+    {
+        const QColor border = AppColors::cardBorder();
+        const QColor muted = AppColors::mutedText();
+        return QColor((border.red() + muted.red()) / 2, (border.green() + muted.green()) / 2,
+                      (border.blue() + muted.blue()) / 2);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || _divider->isDragging())
+            return QObject::eventFilter(watched, event);
+        QPainter painter(_divider);
+        const int line = _divider->lineWidth();
+        painter.fillRect(QRect((_divider->width() - line) / 2, 0, line, _divider->height()), color());
+        return true;
+    }
+
+private:
+    SplitPaneDivider *_divider;
+};
 
 } // namespace
 
@@ -79,15 +149,12 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 6, 8, 6);
     auto *back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("←"));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
     back->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(css(AppColors::primaryText())));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (const ArmyListPtr list = _controller.armyList().value())
-            detach(saveList(_controller, list));
-        NavigationService::back();
-    });
+    connect(back, &QToolButton::clicked, this, &EditRosterScreen::saveAndBack);
     barLayout->addWidget(back);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -101,7 +168,24 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     titles->addWidget(_title);
     titles->addWidget(_points);
     barLayout->addLayout(titles, 1);
+    if (editorListSync()) {
+        _syncIcon = new SyncStatusIcon(_justSynced, std::nullopt, bar);
+        _syncIcon->setObjectName(QStringLiteral("syncStatusIcon"));
+        _syncIcon->setIconSize(QSize(28, 28));
+        barLayout->addWidget(_syncIcon);
+    }
+
+    SplitPaneOptions paneOptions;
+    paneOptions.claims = datasheetPaneClaims();
+    paneOptions.claims.insert(routes::editSelection,
+                              PaneClaim{QStringLiteral("unit"),
+                                        [this](const QVariant &arguments) { return unitPaneEntry(arguments); }, true});
+    _split = new SplitPaneController(QStringLiteral("unit"), QStringLiteral("edit_roster"), paneOptions, this);
+    _datasheet = new DatasheetFollow(_split, {QStringLiteral("unit")}, this);
+    barLayout->addWidget(new SplitPaneToggleButton(_split, bar));
+
     auto *view = new QToolButton(bar);
+    view->setObjectName(QStringLiteral("viewRosterButton"));
     view->setText(QStringLiteral("View"));
     view->setToolTip(QStringLiteral("View roster"));
     view->setAutoRaise(true);
@@ -121,19 +205,16 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->viewport()->setAutoFillBackground(false);
-    SplitPaneOptions paneOptions;
-    paneOptions.claims.insert(routes::editSelection,
-                              PaneClaim{QStringLiteral("unit"),
-                                        [this](const QVariant &arguments) { return unitPaneEntry(arguments); }, true});
-    _split = new SplitPaneController(QStringLiteral("unit"), QStringLiteral("edit_roster"), paneOptions, this);
-    barLayout->insertWidget(barLayout->count() - 2, new SplitPaneToggleButton(_split, bar));
     SplitPane::Settings settings;
     settings.tabs = {{QStringLiteral("unit"), QStringLiteral("Unit"), panePrompt(QStringLiteral("Tap a unit to edit it here.")), true},
                      {QStringLiteral("add"), QStringLiteral("Add units"),
-                      [this](QWidget *parent) { return dockedAddUnits(parent); }, false}};
+                      [this](QWidget *parent) { return dockedAddUnits(parent); }, true},
+                     datasheetPaneTab(true)};
     settings.minPaneWidth = 320;
     _pane = new SplitPane(_split, _scroll, settings, this);
     layout->addWidget(_pane, 1);
+    if (SplitPaneDivider *divider = _pane->divider())
+        new DividerInk(divider);
     connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::placeAddButton);
 
     _add = new QToolButton(this);
@@ -146,6 +227,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     connect(_add, &QToolButton::clicked, this, &EditRosterScreen::openAddUnitBrowser);
 
     _listWorker = _controller.armyListValue().subscribe(this, [this](const ArmyListPtr &) {
+        ++_listVersion;
         if (_rebuildQueued)
             return;
         _rebuildQueued = true;
@@ -163,14 +245,32 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
         _isLoading = false;
         return;
     }
+    if (EditorListSync *sync = editorListSync()) {
+        sync->markListBeingEdited(_list->id);
+        qInfo().noquote() << QStringLiteral("Marked list as being edited: ") + _list->id;
+    }
     _controller.armyList().setValue(_list);
     qInfo().noquote() << QStringLiteral("Initializing EditRosterScreen for: ") + _list->name;
+    qDebug().noquote() << QStringLiteral("  Catalogue: ") + _list->catalogue;
+    qDebug().noquote() << QStringLiteral("  Game System: ") + _list->gameSystemName;
+    setupSyncListener();
     rebuildBody();
 }
 
 EditRosterScreen::~EditRosterScreen()
 {
     gOpenListScreens = std::max(0, gOpenListScreens - 1);
+    if (!_list->id.isEmpty()) {
+        if (EditorListSync *sync = editorListSync()) {
+            sync->unmarkListBeingEdited(_list->id);
+            qInfo().noquote() << QStringLiteral("Unmarked list as being edited: ") + _list->id;
+        }
+    }
+    _syncWorker = {};
+    _hobbyWorker = {};
+    _listWorker = {};
+    _datasheet->dispose();
+    _split->dispose();
 }
 
 int EditRosterScreen::openListScreenCount()
@@ -181,99 +281,27 @@ int EditRosterScreen::openListScreenCount()
 ArmyListPtr EditRosterScreen::validateAndGetArmyList(AppController &controller, const QVariant &arguments)
 {
     ArmyListPtr list;
-    if (arguments.canConvert<ArmyListPtr>())
+    if (arguments.canConvert<ArmyListPtr>()) {
         list = arguments.value<ArmyListPtr>();
-    else if (arguments.typeId() == QMetaType::QVariantMap) {
+        qDebug().noquote() << "EditRosterScreen: Using direct ArmyList from arguments";
+    } else if (arguments.typeId() == QMetaType::QVariantMap) {
         const QVariant value = arguments.toMap().value(QStringLiteral("armyList"));
-        if (value.canConvert<ArmyListPtr>())
+        if (value.canConvert<ArmyListPtr>()) {
             list = value.value<ArmyListPtr>();
+            qDebug().noquote() << "EditRosterScreen: Using ArmyList from map arguments";
+        }
     }
-    if (!list)
+    if (!list) {
         list = controller.armyList().value();
+        if (list)
+            qDebug().noquote() << QStringLiteral("EditRosterScreen: Using ArmyList from controller as fallback: ") + list->name;
+    }
     if (list)
         return list;
     qWarning().noquote() << "EditRosterScreen: No army list available from controller or arguments";
     ArmyList::Fields fields;
     fields.name = QStringLiteral("Error");
     return std::make_shared<ArmyList>(std::move(fields));
-}
-
-void EditRosterScreen::startLoadTimeout()
-{
-    _loadTimeout.start(kLoadTimeout, this, [this] {
-        if (!_isLoading)
-            return;
-        qWarning().noquote() << QStringLiteral("Loading sequence timed out after 15 seconds");
-        _isLoading = false;
-        rebuildBody();
-    });
-}
-
-QCoro::Task<> EditRosterScreen::load()
-{
-    QPointer<EditRosterScreen> self(this);
-    startLoadTimeout();
-    AppController &controller = _controller;
-    const ArmyListPtr list = _list;
-    try {
-        co_await controller.loadGameSystem(list->gameSystemName.isEmpty() ? list->gameSystemId : list->gameSystemName);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("Error loading game system: ") + QString::fromUtf8(error.what());
-        if (self) {
-            self->_isLoading = false;
-            self->rebuildBody();
-            self->showGameSystemNotFound(list->gameSystemName);
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    try {
-        controller.selectionEntriesFromLinks.clear();
-        co_await controller.loadCatalogue(list->gameSystemName.isEmpty() ? list->gameSystemId : list->gameSystemName,
-                                          list->catalogue);
-        controller.populateSharedSelectionEntries(true);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("Error loading catalogue and libraries: ") + QString::fromUtf8(error.what());
-    }
-    if (!self)
-        co_return;
-    try {
-        const ArmyListPtr fromDisk = co_await controller.loadFullArmyList(list->id);
-        if (!self)
-            co_return;
-        ArmyListUpdateOptions options;
-        options.recalculate = true;
-        options.reassessHidden = true;
-        options.isReload = true;
-        controller.updateArmyList(fromDisk, options);
-        self->_list = fromDisk;
-        const DeadPickReport report = DeadPickRepair::appliesTo(*fromDisk) ? DeadPickRepair::repair(*fromDisk) : DeadPickReport{};
-        if (report.changed()) {
-            ArmyListUpdateOptions edit;
-            edit.recalculate = true;
-            edit.reassessHidden = true;
-            controller.updateArmyList(fromDisk, edit);
-            AppSnackbar::show(QStringLiteral("Wargear removed"),
-                              QStringLiteral("No longer in the game data: ") + report.summary() + u'.', std::nullopt,
-                              std::chrono::seconds(8));
-        }
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Loading sequence terminated due to error: ") + QString::fromUtf8(error.what());
-    }
-    if (!self)
-        co_return;
-    self->_loadTimeout.stop();
-    self->_isLoading = false;
-    self->rebuildBody();
-}
-
-QCoro::Task<> EditRosterScreen::addSelectionFromEntry(ForcePtr force, Shared<SelectionEntry> entry)
-{
-    AppController &controller = _controller;
-    return kestrine::addSelectionFromEntry(std::move(force), std::move(entry), [&controller] {
-        controller.updateArmyList(controller.armyList().value());
-    });
 }
 
 void EditRosterScreen::rosterChanged()
@@ -313,7 +341,8 @@ void EditRosterScreen::refreshHeader()
 void EditRosterScreen::rebuildBody()
 {
     refreshHeader();
-    auto *page = new QWidget;
+    auto *page = new ArrowNavList;
+    page->setObjectName(QStringLiteral("rosterBody"));
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     auto *body = new QWidget(page);
@@ -324,6 +353,8 @@ void EditRosterScreen::rebuildBody()
     layout->setSpacing(10);
     const ArmyListPtr list = _controller.armyList().value();
     const bool loaded = _controller.gameSystem().value() && _controller.catalogue().value();
+    const GameProfile profile = GameProfiles::forSystemId(list ? list->gameSystemId : QString());
+    _showHobby = _controller.showHobbyStatus().value() && profile.supportsHobby;
     if (_isLoading || !loaded || !list) {
         auto *label = new QLabel(QStringLiteral("Loading..."), body);
         label->setAlignment(Qt::AlignCenter);
@@ -332,16 +363,17 @@ void EditRosterScreen::rebuildBody()
     } else {
         const ForceList forces = list->forces();
         if (forces.size() == 1) {
-            layout->addWidget(buildForceCategories(forces.front()));
+            layout->addWidget(buildForceCategories(forces.front(), body));
         } else {
-            auto *heading = new QLabel(QStringLiteral("Forces"), body);
-            heading->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(css(AppColors::primaryText())));
-            layout->addWidget(heading);
-            for (const auto &force : forces) {
-                auto *name = new QLabel(force->name, body);
-                name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(css(AppColors::headingText())));
+            const bool forcesOpen = !_collapsed.contains(QStringLiteral("forces"));
+            layout->addWidget(collapsibleHeading(QStringLiteral("Forces"), QStringLiteral("forces"), 18, body));
+            for (const auto &force : forcesOpen ? forces : ForceList{}) {
+                const QString key = QStringLiteral("force:") + force->id;
+                QWidget *name = collapsibleHeading(force->name, key, 16, body);
+                name->setObjectName(QStringLiteral("forceName"));
                 layout->addWidget(name);
-                layout->addWidget(buildForceCategories(force));
+                if (!_collapsed.contains(key))
+                    layout->addWidget(buildForceCategories(force, body));
             }
         }
         layout->addSpacing(88);
@@ -353,12 +385,44 @@ void EditRosterScreen::rebuildBody()
     _scroll->setWidget(page);
     _body = body;
     _scroll->verticalScrollBar()->setValue(scroll);
+    refreshDock();
     placeAddButton();
 }
 
-QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
+QWidget *EditRosterScreen::collapsibleHeading(const QString &text, const QString &key, int size, QWidget *parent)
 {
-    auto *column = new QWidget;
+    const bool collapsed = _collapsed.contains(key);
+    auto *heading = new QToolButton(parent);
+    heading->setText((collapsed ? QStringLiteral("▸ ") : QStringLiteral("▾ ")) + text);
+    heading->setAutoRaise(true);
+    heading->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: %2px; font-weight: bold; border: none; }")
+                               .arg(css(AppColors::headingText()))
+                               .arg(size));
+    connect(heading, &QToolButton::clicked, this, [this, key] {
+        if (!_collapsed.remove(key))
+            _collapsed.insert(key);
+        rebuildBody();
+    });
+    return heading;
+}
+
+QWidget *EditRosterScreen::navRow(const ForcePtr &force, const SelectionPtr &unit, QWidget *parent)
+{
+    const std::optional<QString> shown = _datasheet->shown().value();
+    auto *item = new ArrowNavItem(parent, shown && *shown == unit->id, 6);
+    item->setObjectName(QStringLiteral("unitNavRow"));
+    auto *itemLayout = new QVBoxLayout(item);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    auto *row = new UnitRow(*this, force, unit, item);
+    row->setFocusPolicy(Qt::StrongFocus);
+    row->installEventFilter(new UnitRowInput(*this, force, unit, row));
+    itemLayout->addWidget(row);
+    return item;
+}
+
+QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force, QWidget *parent)
+{
+    auto *column = new QWidget(parent);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -395,6 +459,7 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
             header->addWidget(badge);
         }
         auto *plus = new QToolButton(card);
+        plus->setObjectName(QStringLiteral("categoryAdd"));
         plus->setText(QStringLiteral("+"));
         plus->setAutoRaise(true);
         plus->setToolTip(QStringLiteral("Add to ") + category->name);
@@ -414,8 +479,12 @@ QWidget *EditRosterScreen::buildForceCategories(const ForcePtr &force)
             const bool under = std::any_of(unit->categories->begin(), unit->categories->end(), [&](const Category &c) {
                 return c.primary && c.entryId == category->id;
             });
-            if (under)
-                cardLayout->addWidget(new UnitRow(*this, force, unit, card));
+            if (!under)
+                continue;
+            if (QWidget *tiles = subfactionHostTilesFor(*this, unit, card))
+                cardLayout->addWidget(tiles);
+            else
+                cardLayout->addWidget(navRow(force, unit, card));
         }
         if (!collapsed && category->name == u"Configuration")
             appendListNotesRows(*this, cardLayout, card);
@@ -430,6 +499,14 @@ void EditRosterScreen::resizeEvent(QResizeEvent *event)
     placeAddButton();
 }
 
+void EditRosterScreen::placeAddButton()
+{
+    const bool loaded = _controller.catalogue().value() && !_isLoading;
+    _add->setVisible(loaded && !_pane->isSplit());
+    _add->move(width() - _add->width() - 20, height() - _add->height() - 20);
+    _add->raise();
+}
+
 void EditRosterScreen::showGameSystemNotFound(const QString &gameSystemName)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Game System Not Found"),
@@ -442,117 +519,13 @@ void EditRosterScreen::showGameSystemNotFound(const QString &gameSystemName)
     box->open();
 }
 
-PaneEntryPtr EditRosterScreen::unitPaneEntry(const QVariant &arguments)
-{
-    AppController &controller = _controller;
-    PaneEntry::Options options;
-    options.route = routes::editSelection;
-    options.arguments = arguments;
-    options.title = [&controller](QWidget *parent) -> QWidget * {
-        const auto selected = controller.selectedSelection().value();
-        return paneTitle(selected ? selected->name : QString())(parent);
-    };
-    return std::make_shared<PaneEntry>(
-        [arguments](QWidget *parent) {
-            QWidget *page = RoutePages::build(RouteRequest{routes::editSelection, arguments});
-            if (page)
-                page->setParent(parent);
-            return page;
-        },
-        std::move(options));
-}
-
-void EditRosterScreen::closeUnitPaneFor(const SelectionPtr &unit)
-{
-    if (_controller.selectedSelection().value() == unit)
-        _split->closeAll(QStringLiteral("unit"));
-}
-
-void EditRosterScreen::placeAddButton()
-{
-    const bool loaded = _controller.catalogue().value() && !_isLoading;
-    _add->setVisible(loaded && !_pane->isSplit());
-    _add->move(width() - _add->width() - 20, height() - _add->height() - 20);
-    _add->raise();
-}
-
-QWidget *EditRosterScreen::dockedAddUnits(QWidget *parent)
-{
-    const ArmyListPtr list = _controller.armyList().value();
-    if (!list || list->forces().empty() || !_controller.catalogue().value())
-        return panePrompt(QStringLiteral("Nothing to add yet."))(parent);
-    const ForcePtr force = list->forces().front();
-    auto *sheet = new AddUnitSheet(QStringLiteral("Add unit"), _categories.addUnitCandidates(*force),
-                                   addActionFor(force), blockedReasonFor(), parent);
-    sheet->setWindowFlags(Qt::Widget);
-    sheet->setDocked(true);
-    return sheet;
-}
-
-void EditRosterScreen::openAddUnitBrowser()
-{
-    const ArmyListPtr list = _controller.armyList().value();
-    if (!list || list->forces().empty())
-        return;
-    if (_pane->isSplit()) {
-        _split->setTab(QStringLiteral("add"));
-        return;
-    }
-    showAddUnitSheet(list->forces().front());
-}
-
-void EditRosterScreen::showAddUnitSheet(const ForcePtr &force)
-{
-    auto *sheet = new AddUnitSheet(QStringLiteral("Add unit"), _categories.addUnitCandidates(*force),
-                                   addActionFor(force), blockedReasonFor(), this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-}
-
-void EditRosterScreen::showSelectionEntriesModal(const Shared<CategoryEntry> &category, const ForcePtr &force)
-{
-    std::vector<AddUnitCandidate> candidates;
-    for (const auto &entry : _categories.selectionEntriesForCategory(*category)) {
-        const qint64 points = CostService::costValue(_categories.findCostRecursively(*entry).value);
-        candidates.push_back({entry, category->name, 0, points});
-    }
-    auto *sheet = new AddUnitSheet(QStringLiteral("Available Selections for ") + category->name,
-                                   std::move(candidates), addActionFor(force), blockedReasonFor(), this);
-    sheet->setCategorySheet(true);
-    if (category->name == u"Configuration") {
-        sheet->addExtraTile(QStringLiteral("Notes"), QStringLiteral("Add custom notes on playstyle, matchups, or anything else"),
-                            [this] { showNoteEditDialog(*this, QString(), QString()); });
-        sheet->addExtraTile(QStringLiteral("Counters"), QStringLiteral("Add custom counters to track anything"),
-                            [this] { showCounterEditDialog(*this, QString(), 0); });
-    }
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-}
-
-AddUnitSheet::AddAction EditRosterScreen::addActionFor(const ForcePtr &force)
-{
-    QPointer<EditRosterScreen> self(this);
-    return [self, force](const AddUnitCandidate &candidate) {
-        if (self)
-            detach(self->addSelectionFromEntry(force, candidate.entry));
-    };
-}
-
-AddUnitSheet::BlockedReason EditRosterScreen::blockedReasonFor()
-{
-    QPointer<EditRosterScreen> self(this);
-    return [self](const AddUnitCandidate &candidate) -> std::optional<QString> {
-        return self ? self->_categories.addBlockedReason(*candidate.entry) : std::nullopt;
-    };
-}
-
 void EditRosterScreen::listChangedWithoutRules()
 {
     const ArmyListPtr list = _controller.armyList().value();
     if (!list)
         return;
     _controller.armyList().refresh();
-    detach(saveList(_controller, list));
+    QCoro::connect(_controller.saveArmyList(list), qApp, [](bool) {});
 }
 
 void EditRosterScreen::showConstraintViolations()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/editor_list_sync.h"
 #include "editor/roster_categories.h"
 #include "editor/ui/add_unit_sheet.h"
 
@@ -8,6 +9,8 @@
 #include "uikit/pane_entry.h"
 #include "gamedata/army_list.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QVariant>
 #include <QWidget>
@@ -22,12 +25,16 @@ class QScrollArea;
 namespace kestrine {
 
 class AppController;
+class DatasheetFollow;
+class HobbyCollectionService;
 class SplitPane;
 class SplitPaneController;
+class SyncStatusIcon;
 
 // The editor of one roster: its points and constraint state in the header, its forces and
 // categories with their unit rows in the body, and a button that adds units. Every change goes
-// through the controller, which evaluates and saves the roster.
+// through the controller, which evaluates and saves the roster; this screen asks the list sync
+// for uploads and reloads the roster when a sync brought a newer copy.
 class EditRosterScreen final : public QWidget
 {
     Q_OBJECT
@@ -42,10 +49,13 @@ public:
     // Number of open list screens in the process.
     [[nodiscard]] static int openListScreenCount();
 
-    // The load sequence: game system, catalogue, the roster read again from disk.
+    // The load sequence: game system, catalogue, the roster read again from disk and repaired,
+    // hobby bookkeeping and the sync check with the server.
     QCoro::Task<> load();
-    // Adds a unit of the entry to the force and evaluates and saves the roster.
+    // Adds a unit of the entry to the force, keeping the unit pane on its unit, and asks for a
+    // delayed upload.
     QCoro::Task<> addSelectionFromEntry(ForcePtr force, Shared<SelectionEntry> entry);
+    QCoro::Task<> addUnitKeepingPane(ForcePtr force, Shared<SelectionEntry> entry);
     // Re-evaluates, saves and redraws after a change to the roster tree.
     void rosterChanged();
 
@@ -58,8 +68,16 @@ public:
     [[nodiscard]] bool showsViolations() const { return _hasViolations; }
     [[nodiscard]] QToolButton *constraintButton() const { return _constraints; }
     [[nodiscard]] QToolButton *addButton() const { return _add; }
+    [[nodiscard]] SplitPaneController *split() const { return _split; }
+    [[nodiscard]] SplitPane *pane() const { return _pane; }
+    [[nodiscard]] DatasheetFollow &datasheet() const { return *_datasheet; }
+    // Unit rows show their hobby chip only while this is on.
+    [[nodiscard]] bool showHobby() const { return _showHobby; }
+    [[nodiscard]] const Rx<bool> &justSynced() const { return _justSynced; }
+    // Raised at every change notification of the edited roster.
+    [[nodiscard]] int listVersion() const { return _listVersion; }
 
-    // Opens the add-unit sheet of the force (the first force when none is given).
+    // Opens the add-unit sheet of the force, asking for the force when there are several.
     void openAddUnitBrowser();
     void showConstraintViolations();
     void showAddUnitSheet(const ForcePtr &force);
@@ -70,13 +88,39 @@ public:
     // Refreshes the views and saves after a change of the roster's own notes or counters.
     void listChangedWithoutRules();
 
+    // What a tap on a unit row does: the editor, the datasheet, or both.
+    void openSelection(const SelectionPtr &unit);
+    // Opens the selection editor for the unit, in the unit pane when it is shown.
+    void openEditor(const SelectionPtr &unit, bool bringToFront = true);
+    // Shows the unit's datasheet in the "datasheet" tab.
+    void followDatasheet(const SelectionPtr &unit, bool bringToFront);
+    // After a selection editor opened here closed: sync the roster, reload it when the server
+    // had a newer copy.
+    QCoro::Task<> syncAfterSelectionEdit(QString rosterId);
+    // Saves the edited roster without waiting and returns to the previous route.
+    void saveAndBack();
+    // Asks whether to remove the unit, then removes it.
+    void askRemoveUnit(const ForcePtr &force, const SelectionPtr &unit);
+
+    // Points left under the roster's limit (negative when over); none without a limit.
+    [[nodiscard]] std::optional<qint64> pointsLeft();
+    // Whether reference pages exist for the roster's game.
+    [[nodiscard]] bool referenceAvailable();
+    // Opens the entry's reference unit page.
+    void openReferenceForEntry(const SelectionEntry &entry);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void rebuildBody();
     void refreshHeader();
-    QWidget *buildForceCategories(const ForcePtr &force);
+    QWidget *buildForceCategories(const ForcePtr &force, QWidget *parent);
+    // A heading that opens and closes what follows it; the closed keys live in _collapsed.
+    QWidget *collapsibleHeading(const QString &text, const QString &key, int size, QWidget *parent);
+    QWidget *navRow(const ForcePtr &force, const SelectionPtr &unit, QWidget *parent);
     AddUnitSheet::AddAction addActionFor(const ForcePtr &force);
     void placeAddButton();
     void startLoadTimeout();
@@ -85,7 +129,19 @@ private:
     PaneEntryPtr unitPaneEntry(const QVariant &arguments);
     // The add-unit browser docked in the companion pane.
     QWidget *dockedAddUnits(QWidget *parent);
+    // Brings the docked browser up to date with the roster and the chosen force.
+    void refreshDock();
+    // The add-unit sheet of the force wired to this editor.
+    AddUnitSheet *addUnitBrowser(const ForcePtr &force, std::vector<AddUnitCandidate> candidates, bool docked,
+                                 QWidget *header, QWidget *parent);
     AddUnitSheet::BlockedReason blockedReasonFor();
+    HobbyCollectionService *hobbyService();
+    // The load sequence's repairs of the roster read from disk.
+    QCoro::Task<> repairOnOpen(ArmyListPtr list, qint64 pointsBefore);
+    QCoro::Task<> checkSyncAfterOpen(QString rosterId);
+    void startHobby(const ArmyListPtr &list);
+    void setupSyncListener();
+    void reloadFrom(const ArmyListPtr &list);
 
     AppController &_controller;
     ArmyListPtr _list;
@@ -93,21 +149,39 @@ private:
     bool _isLoading = true;
     bool _hasViolations = false;
     bool _rebuildQueued = false;
+    bool _showHobby = false;
+    bool _hobbyWatched = false;
+    int _listVersion = 0;
+    Rx<bool> _justSynced{false};
+    QString _dockForceId;
+    QString _dockCandidatesKey;
+    std::vector<AddUnitCandidate> _dockCandidates;
+    QPointer<QWidget> _dock;
+    QPointer<AddUnitSheet> _dockSheet;
+    QString _dockSheetForce;
+    // Adds under way; leaving waits for them.
+    int _pendingAdds = 0;
+    bool _leaveWhenIdle = false;
     QLabel *_title = nullptr;
     QLabel *_points = nullptr;
     QToolButton *_constraints = nullptr;
     QToolButton *_add = nullptr;
+    SyncStatusIcon *_syncIcon = nullptr;
     QScrollArea *_scroll = nullptr;
     SplitPaneController *_split = nullptr;
     SplitPane *_pane = nullptr;
-    QVBoxLayout *_bodyLayout = nullptr;
+    DatasheetFollow *_datasheet = nullptr;
     QWidget *_body = nullptr;
     ClockTimer _loadTimeout;
-    // Collapsed category cards, "<force id>|<category id>", kept while the screen lives.
+    ClockTimer _syncFlash;
+    // Closed headings while the screen lives: category cards "<force id>|<category id>", the
+    // "forces" section and "force:<id>" tiles.
     QSet<QString> _collapsed;
     RxSubscription _listWorker;
     RxSubscription _violationsWorker;
     RxSubscription _pointsWorker;
+    RxSubscription _syncWorker;
+    RxSubscription _hobbyWorker;
 };
 
 } // namespace kestrine

@@ -6,6 +6,7 @@
 #include "shell/first_frame.h"
 #include "shell/route_names.h"
 #include "shell/shell_links.h"
+#include "shell/ui/app_logo.h"
 #include "shell/ui/route_pages.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
@@ -18,11 +19,17 @@ namespace kestrine {
 
 namespace {
 
+constexpr int kLogoSize = 120;
+
 QWidget *loadingPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("page"));
     page->setAttribute(Qt::WA_StyledBackground);
+    auto *logo = new QLabel(page);
+    logo->setObjectName(QStringLiteral("loadingLogo"));
+    logo->setFixedSize(kLogoSize, kLogoSize);
+    logo->setPixmap(appLogo(kLogoSize, page->devicePixelRatioF()));
     auto *spinner = new QProgressBar(page);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
@@ -32,6 +39,8 @@ QWidget *loadingPage()
     text->setStyleSheet(TextStyleHelpers::textStyle(AppColors::primaryText(), {.fontSize = 16}));
     auto *layout = new QVBoxLayout(page);
     layout->addStretch(1);
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addSpacing(24);
     layout->addWidget(spinner, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     layout->addWidget(text, 0, Qt::AlignHCenter);

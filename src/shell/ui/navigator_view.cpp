@@ -23,6 +23,20 @@ QList<QDialog *> openDialogs()
     return dialogs;
 }
 
+// The widgets of the page that Tab stops at, in focus-chain order.
+QList<QWidget *> tabStopsOf(QWidget *page)
+{
+    QList<QWidget *> stops;
+    for (QWidget *widget = page->nextInFocusChain(); widget && widget != page;
+         widget = widget->nextInFocusChain()) {
+        if (!page->isAncestorOf(widget) || widget->focusProxy() || !widget->isVisible()
+            || !widget->isEnabled() || (widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        stops.append(widget);
+    }
+    return stops;
+}
+
 } // namespace
 
 NavigatorView::NavigatorView(NavigatorKey key, int id, const QString &initialRoute,
@@ -132,6 +146,25 @@ QString NavigatorView::enclosingRouteName() const
             return entry.name;
     }
     return QStringLiteral("unknown");
+}
+
+bool NavigatorView::focusNextPrevChild(bool next)
+{
+    QWidget *page = currentWidget();
+    if (!page)
+        return QStackedWidget::focusNextPrevChild(next);
+    const QList<QWidget *> stops = tabStopsOf(page);
+    if (stops.isEmpty())
+        return true;
+    const auto count = stops.size();
+    const auto at = stops.indexOf(QApplication::focusWidget());
+    qsizetype target = 0;
+    if (at < 0)
+        target = next ? 0 : count - 1;
+    else
+        target = (at + (next ? 1 : count - 1)) % count;
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool NavigatorView::hasOpenDialog() const

@@ -35,6 +35,10 @@ public:
     // The navigator that shows the widget, or null.
     [[nodiscard]] static NavigatorView *of(const QWidget *widget);
 
+protected:
+    // Tab and Shift+Tab go round the page in front and never leave it.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     struct Entry
     {

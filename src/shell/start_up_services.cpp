@@ -1,0 +1,55 @@
+#include "shell/start_up_services.h"
+
+#include "foundation/logging_service.h"
+
+namespace kestrine {
+
+namespace {
+
+std::function<void()> &referenceVersionHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()> &qvArtHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runGuarded(const std::function<void()> &hook, const char *name)
+{
+    if (!hook)
+        return;
+    try {
+        hook();
+    } catch (const std::exception &error) {
+        LoggingService::error(QString::fromLatin1(name) + QStringLiteral(" failed (non-fatal): "),
+                              error);
+    }
+}
+
+} // namespace
+
+void ReferenceVersionCheckHook::set(std::function<void()> hook)
+{
+    referenceVersionHook() = std::move(hook);
+}
+
+void ReferenceVersionCheckHook::run()
+{
+    runGuarded(referenceVersionHook(), "The reference version-check hook");
+}
+
+void QvArtDataHook::set(std::function<void()> hook)
+{
+    qvArtHook() = std::move(hook);
+}
+
+void QvArtDataHook::dataChanged()
+{
+    runGuarded(qvArtHook(), "The picture data hook");
+}
+
+} // namespace kestrine
