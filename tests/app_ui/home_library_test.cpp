@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -272,6 +273,22 @@ TEST_F(HomeLibraryTest, ArrowKeysStepThroughTheTilesAndKeysStandInForSwipes)
     settle();
     EXPECT_NE(row(u"b"_s), nullptr);
     EXPECT_TRUE(tile(screen, u"b"_s)->isVisible());
+
+    // A sideways touchpad swipe does the same: rightwards views, leftwards asks to delete.
+    const auto swipe = [&](int dx) {
+        ListTile *target = tile(screen, u"c"_s);
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(dx, 0),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &wheel);
+        }
+    };
+    swipe(120);
+    QTest::qWaitFor([&] { return navigator.pushes.size() == 2; }, 3000);
+    ASSERT_EQ(navigator.pushes.size(), 2);
+    EXPECT_EQ(navigator.pushes[1].second.toMap().value(u"armyList"_s).value<ArmyListPtr>()->id, u"c"_s);
+    swipe(-120);
+    EXPECT_NE(waitForChild<ConfirmDialog>(screen, u"swipeDeleteDialog"_s), nullptr);
 }
 
 // The screen read in both the dark and the light theme, narrow and wide.

@@ -18,6 +18,9 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace kestrine {
 
@@ -228,6 +231,27 @@ void ListTile::keyPressEvent(QKeyEvent *event)
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void ListTile::wheelEvent(QWheelEvent *event)
+{
+    constexpr int kSwipeDistance = 240;
+    const QPoint delta = event->angleDelta();
+    if (std::abs(delta.x()) <= std::abs(delta.y())) {
+        _swipe = 0;
+        QFrame::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    _swipe += delta.x();
+    if (_swipe >= kSwipeDistance) {
+        _swipe = 0;
+        Q_EMIT viewRequested();
+    } else if (_swipe <= -kSwipeDistance) {
+        _swipe = 0;
+        if (!isTournamentTile())
+            Q_EMIT deleteRequested();
+    }
 }
 
 void ListTile::contextMenuEvent(QContextMenuEvent *event)

@@ -29,7 +29,7 @@ struct ListTileOptions
 
 // One saved list: name, points chip, faction line and badges, and a menu button. A click or
 // Return opens the list, Shift+Return views it, Delete asks to delete it; a secondary click or the
-// menu button asks for the menu. Dragging the tile carries its list id to a folder; a reorderable
+// menu button asks for the menu; a sideways touchpad swipe views (rightwards) or asks to delete. Dragging the tile carries its list id to a folder; a reorderable
 // tile also moves one place with Ctrl+Up and Ctrl+Down.
 class ListTile final : public QFrame
 {
@@ -63,6 +63,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // A sideways swipe on a touchpad: rightwards views, leftwards asks to delete.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void startDrag();
@@ -72,6 +74,7 @@ private:
     QToolButton *_menuButton;
     QWidget *_handle = nullptr;
     std::optional<QPoint> _pressAt;
+    int _swipe = 0;
 };
 
 } // namespace kestrine
