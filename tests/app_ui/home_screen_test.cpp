@@ -4,6 +4,8 @@
 #include "app/ui/list_tile.h"
 #include "app/ui/text_prompt_dialog.h"
 
+#include "home_fixture.h"
+
 #include "app/app_fixture.h"
 #include "data_updates/game_system_links.h"
 #include "gamedata/army_list_sort.h"
@@ -24,21 +26,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T>
-T *waitForChild(QWidget &root, const QString &name = {}, int timeoutMs = 5000)
-{
-    T *found = nullptr;
-    QTest::qWaitFor([&] {
-        found = root.findChild<T *>(name);
-        return found != nullptr && found->isVisible();
-    }, timeoutMs);
-    return found;
-}
-
 class HomeScreenTest : public AppFixture
 {
 protected:
-    HomeScreenTest() { GameSystemLinks::clearCache(); }
+    HomeScreenTest()
+    {
+        GameSystemLinks::clearCache();
+        Services::add<AvailableDataUpdates>(std::make_shared<FakeAvailableUpdates>());
+    }
 
     ArmyListPtr makeList(int i)
     {

@@ -3,6 +3,8 @@
 #include "app/app_fixture.h"
 #include "support/screenshot.h"
 
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
@@ -95,6 +97,56 @@ TEST_F(ListSelectionSheetTest, TicksSeveralAndRunsTheActionUntilItAnswersTrue)
     runTask(sheet->runMultiSelectAction());
     QTest::qWaitFor([&] { return sheet.isNull(); }, 2000);
     EXPECT_TRUE(sheet.isNull());
+}
+
+TEST_F(ListSelectionSheetTest, DeletionsByTheActionShowAtOnceAndTheSheetKeepsItsHeightRange)
+{
+    AppController &app = withLists();
+    parent.resize(500, 1000);
+    parent.show();
+    ListSelectionOptions options;
+    options.title = u"Batch Delete Lists"_s;
+    options.multiSelect = true;
+    options.multiSelectAction = [&app](std::vector<ArmyListMetadata> rows) -> QCoro::Task<bool> {
+        for (const auto &row : rows)
+            co_await app.deleteArmyList(row.id);
+        co_return false;
+    };
+    QPointer<ListSelectionSheet> sheet = showListSelectionSheet(app, options, &parent);
+    EXPECT_EQ(sheet->height(), 900);
+    EXPECT_EQ(sheet->geometry().bottom(), parent.geometry().bottom());
+
+    // Clicking a box ticks it without rebuilding the box away under the click.
+    auto *box = sheet->findChild<QCheckBox *>(u"tick_b"_s);
+    ASSERT_NE(box, nullptr);
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(sheet->confirmButton()->text(), u"Confirm (1)"_s);
+    sheet->confirmButton()->click();
+    QTest::qWaitFor([&] { return sheet->shownIds() == QStringList{u"a"_s, u"c"_s}
+                                 || sheet->shownIds() == QStringList{u"c"_s, u"a"_s}; }, 3000);
+    EXPECT_FALSE(sheet->shownIds().contains(u"b"_s));
+    // Usable again once the action has answered.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->confirmButton()->isEnabled(); }, 3000));
+
+    // Dragging the grip 100 units down takes a tenth off the height.
+    QWidget *grip = sheet->findChild<QWidget *>(u"sheetGrip"_s);
+    ASSERT_NE(grip, nullptr);
+    const QPoint start = grip->mapToGlobal(grip->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, grip->rect().center(), start, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(grip, &press);
+    QMouseEvent move(QEvent::MouseMove, grip->rect().center() + QPoint(0, 100), start + QPoint(0, 100), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(grip, &move);
+    EXPECT_NEAR(sheet->heightFraction(), 0.8, 1e-9);
+    EXPECT_EQ(sheet->height(), 800);
+
+    sheet->setHeightFraction(0.1);
+    EXPECT_DOUBLE_EQ(sheet->heightFraction(), ListSelectionSheet::kMinHeightFraction);
+    EXPECT_EQ(sheet->height(), 400);
+    sheet->setHeightFraction(1.0);
+    EXPECT_EQ(sheet->height(), 950);
+    sheet->close();
 }
 
 TEST_F(ListSelectionSheetTest, EmptyLibraryShowsTheEmptyMessageAndEditionTest)

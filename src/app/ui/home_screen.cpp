@@ -1,6 +1,9 @@
 #include "app/ui/home_screen.h"
 
 #include "app/ui/add_game_system_dialog.h"
+#include "app/ui/busy_spinner.h"
+#include "app/ui/folder_drop_area.h"
+#include "app/ui/home_screen_support.h"
 #include "app/ui/home_tile_text.h"
 #include "app/ui/list_tile.h"
 #include "app/ui/text_prompt_dialog.h"
@@ -11,9 +14,13 @@
 #include "gamedata/army_list_sort.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/list_freeze_service.h"
+#include "shell/main_tab_shell_controller.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "uikit/arrow_nav_list.h"
+#include "uikit/search_shortcut_target.h"
+#include "uikit/sync_status_icon.h"
 
 #include "foundation/background_task.h"
 
@@ -31,7 +38,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +46,8 @@
 #include <algorithm>
 
 namespace kestrine {
+
+using namespace home;
 
 namespace {
 
@@ -55,55 +63,6 @@ constexpr SortChoice kSortChoices[] = {
     {"force", "Sort by Force Entry"},          {"gameSystem", "Sort by Game System"},
     {"points", "Sort by Points"},
 };
-
-void launch(QObject *, QCoro::Task<> task)
-{
-    startInBackground(std::move(task), QStringLiteral("HomeScreen"));
-}
-
-bool listed(const ArmyListMetadata &row)
-{
-    return !row.id.isEmpty() && !row.name.isEmpty();
-}
-
-Folder allListsFolder()
-{
-    Folder folder;
-    folder.id = QStringLiteral("all");
-    folder.name = QStringLiteral("All Lists");
-    return folder;
-}
-
-std::vector<Folder> userFoldersOf(const FolderListHandle &handle)
-{
-    std::vector<Folder> result;
-    if (!handle)
-        return result;
-    for (const Folder &folder : *handle) {
-        if (!folder.isAllFolder() && !folder.isDeletionMarker())
-            result.push_back(folder);
-    }
-    return result;
-}
-
-QLabel *centredText(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setObjectName(QStringLiteral("emptyText"));
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; padding: 16px; }").arg(AppColors::secondaryText().name()));
-    return label;
-}
-
-QToolButton *iconButton(const QString &text, const QString &tooltip, const QString &name)
-{
-    auto *button = new QToolButton;
-    button->setText(text);
-    button->setToolTip(tooltip);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    return button;
-}
 
 constexpr int kReadableWidth = 1080;
 
@@ -143,7 +102,9 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#homeContent { background: %1; }")
-                               .arg(AppColors::isQvTheme() ? QStringLiteral("transparent") : QStringLiteral("black")));
+                               .arg(AppColors::isQvTheme()      ? QStringLiteral("transparent")
+                                    : AppColors::isLightTheme() ? AppColors::primaryBackground().name()
+                                                                : QStringLiteral("black")));
     layout->addWidget(_scroll, 1);
 
     _addButton = new QToolButton(this);
@@ -155,15 +116,7 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
                                   .arg(AppColors::accentColor().name()));
     connect(_addButton, &QToolButton::clicked, this, &HomeScreen::showCreateOptions);
 
-    const auto queue = [this](const auto &) {
-        if (_rebuildQueued)
-            return;
-        _rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            _rebuildQueued = false;
-            rebuild();
-        });
-    };
+    const auto queue = [this](const auto &) { queueRebuild(); };
     _subscriptions.push_back(_controller.armyListMetadata().subscribe(this, queue));
     _subscriptions.push_back(_controller.armyListsLoaded.subscribe(this, queue));
     _subscriptions.push_back(_controller.folders().subscribe(this, queue));
@@ -173,18 +126,34 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
     _subscriptions.push_back(_controller.showFactionFolders().subscribe(this, queue));
     _subscriptions.push_back(_controller.showDetachmentsOn11eTiles().subscribe(this, queue));
     rebuild();
-    launch(this, checkInstalledOnce());
+    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &HomeScreen::didChangeAppLifecycleState);
 }
 
 HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::queueRebuild()
+{
+    if (_rebuildQueued)
+        return;
+    _rebuildQueued = true;
+    clock().schedule(std::chrono::milliseconds(0), this, [this] {
+        _rebuildQueued = false;
+        rebuild();
+    });
+}
 
 QWidget *HomeScreen::buildTitleBar()
 {
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("homeTitleBar"));
-    bar->setFixedHeight(96);
-    bar->setStyleSheet(QStringLiteral("QFrame#homeTitleBar { background: %1; } QToolButton { color: white; font-size: 18px; }")
-                           .arg(AppColors::isQvTheme() ? AppColors::secondaryBackground().name() : QStringLiteral("black")));
+    bar->setFixedHeight(140);
+    const bool light = AppColors::isLightTheme();
+    // White reads badly on the light theme's tan backdrop; that theme takes its dark text.
+    const QString barText = light ? AppColors::primaryText().name() : QStringLiteral("white");
+    bar->setStyleSheet(QStringLiteral("QFrame#homeTitleBar { background: %1; } QToolButton { color: %2; font-size: 18px; }")
+                           .arg(AppColors::isQvTheme() || light ? AppColors::secondaryBackground().name()
+                                                                : QStringLiteral("black"),
+                                barText));
     auto *layout = new QHBoxLayout(bar);
     auto *settings = iconButton(QStringLiteral("\u2699"), tr("Settings"), QStringLiteral("settingsButton"));
     connect(settings, &QToolButton::clicked, this, [] { NavigationService::openSettings(); });
@@ -193,20 +162,47 @@ QWidget *HomeScreen::buildTitleBar()
     auto *title = new QLabel(QStringLiteral("KESTRINE"));
     title->setObjectName(QStringLiteral("homeTitle"));
     title->setAlignment(Qt::AlignCenter);
+    // Never widens the window; on very narrow ones the name is cut at its ends instead.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = title->font();
     font.setBold(true);
     font.setPixelSize(35);
     title->setFont(font);
-    title->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    if (const std::optional<QColor> accent = AppColors::qvThemeAccent(); accent && AppColors::isQvTheme()) {
+        font.setFamily(QStringLiteral("ChakraPetch"));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+        title->setFont(font);
+        title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(accent->name()));
+    } else {
+        title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(barText));
+    }
     auto *download = iconButton(QStringLiteral("\u2601"), tr("Add game system"), QStringLiteral("addGameSystemButton"));
     connect(download, &QToolButton::clicked, this, [this] { showAddGameSystemDialog(); });
-    layout->addWidget(settings);
-    layout->addWidget(hobby);
-    layout->addWidget(title, 1);
     auto *update = iconButton(QStringLiteral("\u21bb"), tr("Check for updates"), QStringLiteral("updateButton"));
     connect(update, &QToolButton::clicked, this, &HomeScreen::showUpdateStatusPopup);
-    layout->addWidget(download);
-    layout->addWidget(update);
+    auto *sync = new SyncStatusIcon(_justSynced);
+    sync->setObjectName(QStringLiteral("syncStatusIcon"));
+    sync->setIconSize(QSize(28, 28));
+    // Equal sides keep the name in the middle of the bar.
+    auto *left = new QWidget;
+    auto *leftLayout = new QHBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(settings);
+    leftLayout->addWidget(hobby);
+    leftLayout->addStretch(1);
+    auto *right = new QWidget;
+    auto *rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addStretch(1);
+    rightLayout->addWidget(sync);
+    rightLayout->addWidget(download);
+    rightLayout->addWidget(update);
+    const int side = std::max(left->sizeHint().width(), right->sizeHint().width());
+    left->setFixedWidth(side);
+    right->setFixedWidth(side);
+    layout->addWidget(left);
+    layout->addWidget(title, 1);
+    layout->addWidget(right);
     return bar;
 }
 
@@ -243,20 +239,27 @@ void HomeScreen::setGameFilter(const QString &key)
 void HomeScreen::rebuild()
 {
     const int scrollPosition = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
-    auto *content = new QWidget;
+    // The old content may hold the control whose signal brought us here.
+    if (QWidget *old = _scroll->takeWidget())
+        old->deleteLater();
+    auto *content = new ArrowNavList;
     content->setObjectName(QStringLiteral("homeContent"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
+    _content = content;
+    _scroll->setWidget(content);
     const std::vector<ArmyListMetadata> &all = _controller.armyListMetadata().value();
     if (all.empty() && !_controller.armyListsLoaded.value()) {
-        layout->addWidget(centredText(tr("Loading lists...")));
+        layout->addStretch(1);
+        layout->addWidget(new BusySpinner(40), 0, Qt::AlignCenter);
         layout->addStretch(1);
     } else {
         const std::vector<ArmyListMetadata> lists = listsInView();
         if (InstalledGames::games(gameIdsInView()).size() > 1)
             layout->addWidget(buildGameFilterRow());
-        layout->addWidget(buildAllListsSection(lists));
+        buildAllListsSection();
+        buildTournamentSection();
         const std::vector<Folder> userFolders = userFoldersOf(_controller.folders().value());
         for (const Folder &folder : userFolders) {
             const QStringList ids = folder.listIds();
@@ -268,7 +271,7 @@ void HomeScreen::rebuild()
             std::stable_sort(members.begin(), members.end(), [&ids](const auto &a, const auto &b) {
                 return ids.indexOf(a.id) < ids.indexOf(b.id);
             });
-            layout->addWidget(buildFolderSection(folder, members, &userFolders));
+            buildFolderSection(folder, members, &userFolders);
         }
         if (_controller.showFactionFolders().value()) {
             QMap<QString, std::vector<ArmyListMetadata>> groups;
@@ -283,17 +286,29 @@ void HomeScreen::rebuild()
                 std::vector<ArmyListMetadata> members = it.value();
                 std::stable_sort(members.begin(), members.end(),
                                  [this](const auto &a, const auto &b) { return compareRows(a, b) < 0; });
-                layout->addWidget(buildFolderSection(folder, members, nullptr));
+                buildFolderSection(folder, members, nullptr);
             }
         }
         layout->addSpacing(80);
         layout->addStretch(1);
     }
-    _scroll->setWidget(content);
-    _content = content;
     applyReadableWidth();
     _scroll->verticalScrollBar()->setValue(scrollPosition);
     _addButton->raise();
+    restoreFocus();
+}
+
+void HomeScreen::restoreFocus()
+{
+    if (_focusAfterRebuild.isEmpty())
+        return;
+    const QString sectionKey = _focusAfterRebuild.section(QLatin1Char('/'), 0, 0);
+    const QString listId = _focusAfterRebuild.section(QLatin1Char('/'), 1);
+    _focusAfterRebuild.clear();
+    for (QFrame *section : _content->findChildren<QFrame *>(sectionKey)) {
+        if (auto *tile = section->findChild<ListTile *>(QStringLiteral("list_") + listId))
+            tile->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *HomeScreen::buildGameFilterRow()
@@ -323,13 +338,13 @@ QWidget *HomeScreen::buildGameFilterRow()
     return row;
 }
 
-QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWidget *headerExtras, QWidget *body)
+QWidget *HomeScreen::buildSection(QFrame *section, const QString &key, const QString &title, QWidget *headerExtras)
 {
-    auto *section = new QFrame;
     section->setObjectName(key);
     section->setProperty("sectionKey", key);
-    section->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 8px; }")
-                               .arg(key, AppColors::cardBackground().name()));
+    section->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                               .arg(key, AppColors::cardBackground().name(), AppColors::cardBorder().name()));
+    _content->layout()->addWidget(section);
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(8, 4, 8, 8);
     auto *header = new QHBoxLayout;
@@ -344,7 +359,7 @@ QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWid
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.15);
     toggle->setFont(font);
-    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(AppColors::primaryText().name()));
+    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; text-align: left; }").arg(AppColors::primaryText().name()));
     connect(toggle, &QToolButton::clicked, this, [this, key] { setSectionExpanded(key, !_expanded.contains(key)); });
     header->addWidget(toggle, 1);
     if (headerExtras) {
@@ -352,9 +367,14 @@ QWidget *HomeScreen::buildSection(const QString &key, const QString &title, QWid
         header->addWidget(headerExtras);
     }
     layout->addLayout(header);
+    auto *body = new QWidget(section);
+    body->setObjectName(QStringLiteral("sectionBody"));
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(6);
     body->setVisible(_expanded.contains(key));
     layout->addWidget(body);
-    return section;
+    return body;
 }
 
 void HomeScreen::setSectionExpanded(const QString &key, bool expanded)
@@ -366,7 +386,7 @@ void HomeScreen::setSectionExpanded(const QString &key, bool expanded)
     rebuild();
 }
 
-QWidget *HomeScreen::buildAllListsSection(const std::vector<ArmyListMetadata> &lists)
+void HomeScreen::buildAllListsSection()
 {
     auto *extras = new QWidget;
     auto *extrasLayout = new QHBoxLayout(extras);
@@ -392,31 +412,31 @@ QWidget *HomeScreen::buildAllListsSection(const std::vector<ArmyListMetadata> &l
     extrasLayout->addWidget(sort);
     extrasLayout->addWidget(direction);
 
-    auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *body = buildSection(new QFrame, allListsKey, tr("All Lists"), extras);
     const QString previous = _search ? _search->text() : QString();
     auto *search = new QLineEdit(previous);
     search->setObjectName(QStringLiteral("searchField"));
     search->setPlaceholderText(tr("Search lists..."));
     search->setClearButtonEnabled(true);
-    search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
-    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 6px; padding: 6px; }")
-                              .arg(AppColors::inputBackground().name(), AppColors::primaryText().name()));
+    // The input background is dark in every theme.
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: 1px solid %2; border-radius: 6px; padding: 6px; }")
+                              .arg(AppColors::inputBackground().name(), AppColors::listItemBorder().name()));
+    QPalette searchPalette = search->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, QColor(0xB0, 0xB0, 0xB0));
+    search->setPalette(searchPalette);
+    search->addAction(searchIcon(), QLineEdit::LeadingPosition);
     connect(search, &QLineEdit::textChanged, this, [this] { rebuildResults(); });
+    new SearchShortcutTarget(search);
     _search = search;
-    bodyLayout->addWidget(search);
-    auto *results = new QWidget;
+    body->layout()->addWidget(search);
+    auto *results = new QWidget(body);
     results->setObjectName(QStringLiteral("allListsResults"));
     auto *resultsLayout = new QVBoxLayout(results);
     resultsLayout->setContentsMargins(0, 4, 0, 0);
     resultsLayout->setSpacing(6);
     _results = results;
-    bodyLayout->addWidget(results);
-    auto *section = buildSection(allListsKey, tr("All Lists"), extras, body);
-    Q_UNUSED(lists);
+    body->layout()->addWidget(results);
     rebuildResults();
-    return section;
 }
 
 void HomeScreen::rebuildResults()
@@ -440,17 +460,18 @@ void HomeScreen::rebuildResults()
     for (const ArmyListMetadata &row : lists) {
         if (!ArmyListSort::matchesQuery(row, query))
             continue;
-        layout->addWidget(buildTile(row, all, false));
+        buildTile(_results, row, all, false);
         ++shown;
     }
     if (shown == 0)
         layout->addWidget(centredText(tr("No lists match")));
 }
 
-QWidget *HomeScreen::buildFolderSection(const Folder &folder, const std::vector<ArmyListMetadata> &lists,
-                                        const std::vector<Folder> *userFolders)
+void HomeScreen::buildFolderSection(const Folder &folder, const std::vector<ArmyListMetadata> &lists,
+                                    const std::vector<Folder> *userFolders)
 {
     QWidget *extras = nullptr;
+    QFrame *section = nullptr;
     if (userFolders) {
         extras = new QWidget;
         auto *extrasLayout = new QHBoxLayout(extras);
@@ -471,6 +492,7 @@ QWidget *HomeScreen::buildFolderSection(const Folder &folder, const std::vector<
         }
         auto *menuButton = iconButton(QStringLiteral("\u22ee"), tr("Folder menu"), QStringLiteral("folderMenuButton"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; }").arg(AppColors::primaryText().name()));
         auto *menu = new QMenu(menuButton);
         connect(menu->addAction(tr("Rename")), &QAction::triggered, this,
                 [this, folder] { handleFolderMenuSelection(QStringLiteral("rename"), folder); });
@@ -478,38 +500,68 @@ QWidget *HomeScreen::buildFolderSection(const Folder &folder, const std::vector<
                 [this, folder] { handleFolderMenuSelection(QStringLiteral("delete"), folder); });
         menuButton->setMenu(menu);
         extrasLayout->addWidget(menuButton);
+
+        auto *area = new FolderDropArea(folder.id);
+        const QString folderId = folder.id;
+        connect(area, &FolderDropArea::reorderRequested, this, [this, folderId](const QString &listId, int from, int to) {
+            reorderInFolder(folderId, listId, from, to);
+        });
+        connect(area, &FolderDropArea::fileRequested, this,
+                [this, folderId](const QString &listId, const QString &fromFolder, bool copy) {
+                    launch(this, fileDroppedList(listId, fromFolder, folderId, copy));
+                });
+        section = area;
+    } else {
+        section = new QFrame;
     }
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("sectionBody"));
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QWidget *body = buildSection(section, folderKey(folder.id), folder.name, extras);
     const int count = static_cast<int>(lists.size());
     for (int i = 0; i < count; ++i) {
-        ListTile *tile = buildTile(lists[i], folder, userFolders != nullptr);
-        if (tile->upButton()) {
-            tile->upButton()->setEnabled(i > 0);
-            tile->downButton()->setEnabled(i + 1 < count);
-            const QString folderId = folder.id;
-            const QString listId = lists[i].id;
-            connect(tile, &ListTile::moveRequested, this, [this, folderId, listId, i](int step) {
-                reorderInFolder(folderId, listId, i, step < 0 ? i - 1 : i + 2);
-            });
-        }
-        layout->addWidget(tile);
+        ListTile *tile = buildTile(body, lists[i], folder, userFolders != nullptr);
+        if (!userFolders)
+            continue;
+        const QString folderId = folder.id;
+        const QString listId = lists[i].id;
+        connect(tile, &ListTile::moveRequested, this, [this, folderId, listId, i, count](int step) {
+            if (i + step < 0 || i + step >= count)
+                return;
+            _focusAfterRebuild = folderKey(folderId) + QLatin1Char('/') + listId;
+            reorderInFolder(folderId, listId, i, step < 0 ? i - 1 : i + 2);
+        });
     }
     if (lists.empty())
-        layout->addWidget(centredText(tr("No lists in this folder")));
-    return buildSection(folderKey(folder.id), folder.name, extras, body);
+        body->layout()->addWidget(centredText(userFolders ? tr("No lists in this folder. Drag lists here.")
+                                                          : tr("No lists in this folder")));
 }
 
-ListTile *HomeScreen::buildTile(const ArmyListMetadata &row, const Folder &folder, bool reorderable)
+ListTile *HomeScreen::buildTile(QWidget *body, const ArmyListMetadata &row, const Folder &folder, bool reorderable,
+                                const QString &tournamentName)
 {
-    auto *tile = new ListTile(row, HomeTileText::factionLine(row, _controller.showDetachmentsOn11eTiles().value()),
-                              reorderable);
-    connect(tile, &ListTile::activated, this, [this, row] { launch(this, openList(row, !row.isFrozen())); });
+    ListTileOptions options;
+    options.factionLine = HomeTileText::factionLine(row, _controller.showDetachmentsOn11eTiles().value());
+    options.folderId = folder.id;
+    options.reorderable = reorderable;
+    options.tournamentName = tournamentName;
+    if (const auto *art = Services::tryFind<QvFactionArt>())
+        options.emblem = art->factionEmblem(row.catalogue, row.gameSystemId, 22);
+    if (const auto *qv = Services::tryFind<QvListStatus>()) {
+        options.forceSyncAttention = qv->forceSyncNeedsAttention(row.id, row.catalogue);
+        options.matchRecord = qv->matchRecord(row.id);
+    }
+    // The row is created inside its section, so that the arrow keys find it.
+    auto *item = new ArrowNavItem(body, false, 6);
+    auto *itemLayout = new QVBoxLayout(item);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    auto *tile = new ListTile(row, std::move(options), item);
+    itemLayout->addWidget(tile);
+    body->layout()->addWidget(item);
+    const bool tournament = !tournamentName.isEmpty();
+    connect(tile, &ListTile::activated, this, [this, row] { launch(this, openList(row, !row.isFrozen(), true)); });
+    connect(tile, &ListTile::viewRequested, this, [this, row] { launch(this, openList(row, false)); });
+    if (!tournament)
+        connect(tile, &ListTile::deleteRequested, this, [this, row] { askSwipeDelete(row); });
     connect(tile, &ListTile::menuRequested, this,
-            [this, row, folder](const QPoint &pos) { showTileMenu(row, folder, pos); });
+            [this, row, folder, tournament](const QPoint &pos) { showTileMenu(row, folder, pos, tournament); });
     return tile;
 }
 
@@ -563,13 +615,20 @@ QList<TileMenuEntry> HomeScreen::tileMenuEntries(const ArmyListMetadata &row, co
     return entries;
 }
 
-void HomeScreen::showTileMenu(const ArmyListMetadata &row, const Folder &folder, const QPoint &globalPos)
+void HomeScreen::showTileMenu(const ArmyListMetadata &row, const Folder &folder, const QPoint &globalPos,
+                              bool isTournamentTile)
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("tileMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const TileMenuEntry &entry : tileMenuEntries(row, folder, false)) {
+    for (const TileMenuEntry &entry : tileMenuEntries(row, folder, isTournamentTile)) {
         QAction *action = menu->addAction(entry.text);
+        if (entry.value == u"edit" && row.isFrozen()) {
+            QFont font = action->font();
+            font.setItalic(true);
+            action->setFont(font);
+            action->setToolTip(tr("Unfreeze this list to edit it"));
+        }
         const QString value = entry.value;
         connect(action, &QAction::triggered, this, [this, value, row, folder] { handleMenuSelection(value, row, folder); });
     }
@@ -597,6 +656,8 @@ void HomeScreen::handleMenuSelection(const QString &value, const ArmyListMetadat
             launch(this, _controller.removeArmyListFromFolder(row.id, folder.id));
     } else if (value == u"duplicate") {
         showDuplicateDialog(row, folder);
+    } else if (value == u"match_history") {
+        showMatchHistoryFor(row);
     } else if (value == u"hobby_summary") {
         NavigationService::toNamed(routes::hobbySummary,
                                    QVariantMap{{QStringLiteral("listId"), row.id},
@@ -683,15 +744,54 @@ QCoro::Task<> HomeScreen::rename(QString listId, QString name, QPointer<QWidget>
         self->reloadListsLater();
 }
 
+QString HomeScreen::deleteQuestion(const ArmyListMetadata &row) const
+{
+    QString question = QStringLiteral("Are you sure you want to delete \"%1\"?").arg(row.displayName());
+    if (const auto *qv = Services::tryFind<QvListStatus>()) {
+        const QString note = qv->deleteNote({row.id});
+        if (!note.isEmpty())
+            question += QLatin1Char(' ') + note;
+    }
+    return question;
+}
+
 void HomeScreen::showDeleteDialog(const ArmyListMetadata &row)
 {
-    auto *dialog = new ConfirmDialog(QStringLiteral("Delete Army List"),
-                                     QStringLiteral("Are you sure you want to delete \"%1\"?").arg(row.displayName()),
-                                     QStringLiteral("Delete"), this);
+    auto *dialog = new ConfirmDialog(QStringLiteral("Delete Army List"), deleteQuestion(row), QStringLiteral("Delete"), this);
     dialog->setObjectName(QStringLiteral("deleteListDialog"));
     const QString id = row.id;
     connect(dialog, &QDialog::accepted, this, [this, id] { launch(this, _controller.deleteArmyList(id)); });
     dialog->open();
+}
+
+void HomeScreen::askSwipeDelete(const ArmyListMetadata &row)
+{
+    auto *dialog = new ConfirmDialog(QStringLiteral("Delete Army List"), deleteQuestion(row), QStringLiteral("Delete"), this);
+    dialog->setObjectName(QStringLiteral("swipeDeleteDialog"));
+    const QString id = row.id;
+    connect(dialog, &QDialog::accepted, this, [this, id] {
+        if (_content) {
+            for (ListTile *tile : _content->findChildren<ListTile *>()) {
+                if (tile->row().id == id && tile->parentWidget())
+                    tile->parentWidget()->hide();
+            }
+        }
+        launch(this, _controller.deleteArmyList(id));
+    });
+    dialog->open();
+}
+
+void HomeScreen::showMatchHistoryFor(const ArmyListMetadata &row)
+{
+    const bool quorvane = GameProfiles::forSystemId(row.gameSystemId).playKind == PlayKind::qvMatchHistory;
+    if (auto *filter = Services::tryFind<MatchHistoryListFilter>())
+        filter->setPendingListFilter(quorvane, row.id, row.displayName());
+    if (auto *shell = Services::tryFind<MainTabShellController>())
+        shell->setIndex(2);
+    NavigationService::toNamed(routes::matchHistory,
+                               QVariantMap{{QStringLiteral("game"), quorvane ? QStringLiteral("quorvane") : QStringLiteral("wh40k")},
+                                           {QStringLiteral("listId"), row.id},
+                                           {QStringLiteral("listName"), row.displayName()}});
 }
 
 void HomeScreen::showMoveFolderDialog(const ArmyListMetadata &row)
@@ -807,7 +907,7 @@ void HomeScreen::showCreateOptions()
     connect(menu->addAction(QStringLiteral("\U0001F4C1  Create Folder")), &QAction::triggered, this,
             &HomeScreen::showAddFolderDialog);
     connect(menu->addAction(QStringLiteral("\u2B07  Import List")), &QAction::triggered, this,
-            &HomeScreen::importRequested);
+            [this] { Q_EMIT importRequested(); });
     menu->popup(_addButton->mapToGlobal(QPoint(0, 0)) - QPoint(menu->sizeHint().width() - _addButton->width(),
                                                               menu->sizeHint().height()));
 }
@@ -856,164 +956,59 @@ void HomeScreen::reorderInFolder(const QString &folderId, const QString &listId,
     _controller.triggerFolderSync();
 }
 
-QCoro::Task<bool> HomeScreen::checkGameSystemForList(ArmyListMetadata row)
-{
-    QPointer<HomeScreen> self(this);
-    const QStringList installed = co_await GameSystemService::getDownloadedGameSystems();
-    if (installed.contains(row.gameSystemName))
-        co_return true;
-    if (!self)
-        co_return false;
-    offerDownload(row.gameSystemName);
-    co_return false;
-}
-
-void HomeScreen::offerDownload(const QString &systemName)
-{
-    auto *dialog = new ConfirmDialog(
-        QStringLiteral("Game System Required"),
-        QStringLiteral("The game system \"%1\" is required to open this list. Would you like to download it now?")
-            .arg(systemName),
-        QStringLiteral("Download"), this);
-    dialog->setObjectName(QStringLiteral("gameSystemRequiredDialog"));
-    connect(dialog, &QDialog::accepted, this,
-            [this, systemName] { showAddGameSystemDialog(AddGameSystemDialog::bsdataLinkFor(systemName)); });
-    dialog->open();
-}
-
 void HomeScreen::reloadListsLater()
 {
-    QTimer::singleShot(0, this, [this] { launch(this, _controller.loadArmyLists()); });
+    clock().schedule(std::chrono::milliseconds(0), this, [this] { launch(this, _controller.loadArmyLists()); });
 }
 
-QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit)
+QCoro::Task<> HomeScreen::fileDroppedList(QString listId, QString fromFolderId, QString toFolderId, bool copy)
+{
+    AppController &controller = _controller;
+    std::optional<ArmyListMetadata> row;
+    for (const ArmyListMetadata &candidate : controller.armyListMetadata().value()) {
+        if (candidate.id == listId)
+            row = candidate;
+    }
+    std::optional<Folder> target;
+    bool fromUserFolder = false;
+    for (const Folder &folder : userFoldersOf(controller.folders().value())) {
+        if (folder.id == toFolderId)
+            target = folder;
+        fromUserFolder = fromUserFolder || folder.id == fromFolderId;
+    }
+    if (!row || !target)
+        co_return;
+    co_await controller.moveArmyListToFolder(*row, *target);
+    if (!copy && fromUserFolder && fromFolderId != toFolderId)
+        co_await controller.removeArmyListFromFolder(listId, fromFolderId);
+}
+
+QCoro::Task<> HomeScreen::openList(ArmyListMetadata row, bool edit, bool fromTap)
 {
     QPointer<HomeScreen> self(this);
     const bool allowed = co_await checkGameSystemForList(row);
     if (!allowed || !self)
         co_return;
+    if (edit) {
+        if (auto *qv = Services::tryFind<QvListStatus>())
+            co_await qv->beforeOpening(row.id);
+        if (!self)
+            co_return;
+    }
     ArmyListPtr list = co_await _controller.loadFullArmyList(row.id);
     if (!list || !self)
         co_return;
     if (edit) {
-        _controller.armyList().setValue(list);
+        // A tap makes the list the edited one in full; the menu's "Edit" only sets the cell.
+        if (fromTap)
+            _controller.loadArmyList(list);
+        else
+            _controller.armyList().setValue(list);
         NavigationService::toNamed(routes::editRoster, QVariant::fromValue(list));
     } else {
         NavigationService::toNamed(routes::viewRoster,
                                    QVariantMap{{QStringLiteral("armyList"), QVariant::fromValue(list)}});
     }
-}
-
-void HomeScreen::showAddGameSystemDialog(const QString &link)
-{
-    auto *dialog = new AddGameSystemDialog(_controller, link, this);
-    connect(dialog, &AddGameSystemDialog::completed, this, [this] { launch(this, _controller.loadGameSystems()); });
-    dialog->open();
-}
-
-QCoro::Task<> HomeScreen::checkInstalledOnce()
-{
-    QPointer<HomeScreen> self(this);
-    const QStringList installed = co_await GameSystemService::getDownloadedGameSystems();
-    if (self && installed.isEmpty())
-        QTimer::singleShot(500, this, [this] { showAddGameSystemDialog(); });
-}
-
-void HomeScreen::showUpdateStatusPopup()
-{
-    auto *dialog = new ConfirmDialog(QStringLiteral("Check for Updates"),
-                                     QStringLiteral("This process may take a few minutes (depending on connection speed "
-                                                    "and number of updates). Would you like to continue?"),
-                                     QStringLiteral("Continue"), this);
-    dialog->setObjectName(QStringLiteral("checkForUpdatesDialog"));
-    connect(dialog, &QDialog::accepted, this, [this] {
-        QTimer::singleShot(0, this, [this] { launch(this, startUpdateProcess()); });
-    });
-    dialog->open();
-}
-
-QCoro::Task<> HomeScreen::startUpdateProcess()
-{
-    QPointer<HomeScreen> self(this);
-    AppController &controller = _controller;
-    QPointer<QDialog> progress = showUpdateProgress();
-    std::optional<UpdateSweepResult> result;
-    std::optional<QString> failure;
-    try {
-        result = co_await controller.checkAllGameSystemsForUpdates(_updateProgress);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-        LoggingService::error(QStringLiteral("Error during update process: ") + *failure);
-    }
-    if (progress)
-        progress->close();
-    if (!self)
-        co_return;
-    if (failure) {
-        AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Failed to check for updates: ") + *failure);
-    } else if (result->updated.isEmpty() && result->alreadyUpToDate.isEmpty() && result->removedBranches.isEmpty()) {
-        AppSnackbar::error(QStringLiteral("No Updates"),
-                           QStringLiteral("No updates could be checked or an error may have occurred. Please check your "
-                                          "internet connection."));
-    } else {
-        showUpdateStatus(*result);
-    }
-}
-
-QDialog *HomeScreen::showUpdateProgress()
-{
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("updateProgressDialog"));
-    dialog->setWindowTitle(QStringLiteral("Updating Game Systems"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("Updating Game Systems"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    auto *spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    auto *status = new QLabel(QStringLiteral("Updating game systems..."));
-    status->setWordWrap(true);
-    auto *keepOpen = new QLabel(QStringLiteral("Please keep the app open during update"));
-    layout->addWidget(title);
-    layout->addWidget(spinner);
-    layout->addWidget(status);
-    layout->addWidget(keepOpen);
-    QPointer<QLabel> statusLabel(status);
-    QPointer<QLabel> keepOpenLabel(keepOpen);
-    _updateProgress = [statusLabel, keepOpenLabel](const QString &message) {
-        if (statusLabel)
-            statusLabel->setText(message.isEmpty() ? QStringLiteral("Updating game systems...") : message);
-        if (keepOpenLabel)
-            keepOpenLabel->setVisible(message.isEmpty() || message.contains(QStringLiteral("Updating")));
-    };
-    dialog->open();
-    return dialog;
-}
-
-void HomeScreen::showUpdateStatus(const UpdateSweepResult &result)
-{
-    QStringList sections;
-    const QList<QPair<QString, QStringList>> parts{{QStringLiteral("Updated"), result.updated},
-                                                   {QStringLiteral("Already Up To Date"), result.alreadyUpToDate},
-                                                   {QStringLiteral("Removed Branches"), result.removedBranches}};
-    for (const auto &[heading, names] : parts) {
-        if (names.isEmpty())
-            continue;
-        QStringList rows;
-        for (const QString &name : names)
-            rows << name.toHtmlEscaped();
-        sections << QStringLiteral("<b>%1</b><br>%2").arg(heading, rows.join(QStringLiteral("<br>")));
-    }
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Update Status"), sections.join(QStringLiteral("<br><br>")),
-                                QMessageBox::Close, this);
-    box->setObjectName(QStringLiteral("updateStatusDialog"));
-    box->setTextFormat(Qt::RichText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
 }
 
 void HomeScreen::applyReadableWidth()

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/ui/home_integrations.h"
+
 #include "data_updates/github_service.h"
 #include "gamedata/army_list_metadata.h"
 #include "gamedata/folder.h"
 
+#include "foundation/clock.h"
+#include "foundation/lifecycle_service.h"
 #include "foundation/rx.h"
 
 #include <QLineEdit>
@@ -24,7 +28,10 @@ class QVBoxLayout;
 namespace kestrine {
 
 class AppController;
+class ArrowNavList;
+class FolderDropArea;
 class ListTile;
+struct ListTileOptions;
 
 // A tile menu entry: its text and its action value.
 struct TileMenuEntry
@@ -34,9 +41,11 @@ struct TileMenuEntry
     bool operator==(const TileMenuEntry &) const = default;
 };
 
-// The saved-rosters screen: a game filter, "All Lists" with search and sort, the user's folders
-// and, on request, one folder per faction; each list a tile with a menu. All storage goes
-// through the AppController.
+// The saved-rosters screen: a game filter, "All Lists" with search and sort, the user's tournament
+// submissions, the user's folders and, on request, one folder per faction; each list a tile with a
+// menu. After its first frame it sets itself up: saved lists, a roster left in locked view, the
+// add-game-system offer, list sync, tournaments, staged link imports and the data-update check.
+// All storage goes through the AppController.
 class HomeScreen final : public QWidget
 {
     Q_OBJECT
@@ -46,6 +55,7 @@ public:
 
     // Identity keys of the sections.
     static inline const QString allListsKey = QStringLiteral("all_lists_folder");
+    static inline const QString tournamentsKey = QStringLiteral("folder_tournaments");
     [[nodiscard]] static QString folderKey(const QString &folderId) { return QStringLiteral("folder_") + folderId; }
 
     [[nodiscard]] static QList<TileMenuEntry> tileMenuEntries(const ArmyListMetadata &row, const Folder &folder,
@@ -77,27 +87,64 @@ public:
     QCoro::Task<bool> checkGameSystemForList(ArmyListMetadata row);
     void rebuild();
 
+    // The lists and the tournament submission a tournament row stands for, by the section's rule.
+    [[nodiscard]] std::optional<ArmyListMetadata> localListFor(const TournamentSubmission &submission) const;
+    QCoro::Task<> openSubmission(TournamentSubmission submission);
+    // "Are you sure ...?" with the Quorvane note, when the list is tied to a force.
+    [[nodiscard]] QString deleteQuestion(const ArmyListMetadata &row) const;
+    // The Delete key's question (the desktop form of the leftward swipe): on "Delete" the tile goes
+    // at once and the list is deleted.
+    void askSwipeDelete(const ArmyListMetadata &row);
+    // Files a dragged list into a user folder; a move also takes it out of its former user folder.
+    QCoro::Task<> fileDroppedList(QString listId, QString fromFolderId, QString toFolderId, bool copy);
+
+    // Set-up, lifecycle and link imports.
+    QCoro::Task<> setupOnce();
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    // Polls test every 200 ms for at most 30 seconds; true as soon as it holds.
+    QCoro::Task<bool> waitUntil(std::function<bool()> test);
+    void showDeepLinkPreparingOverlay();
+    void closeDeepLinkPreparingOverlay();
+    QCoro::Task<> tryConsumeDeepLinkImport();
+    QCoro::Task<> restoreLockedViewIfAny();
+    // Lets a later screen in this process restore the locked view again (tests).
+    static void resetLockedViewRestore();
+    [[nodiscard]] const Rx<bool> &justSynced() const { return _justSynced; }
+
+    // Data-update prompts.
+    QCoro::Task<> maybePromptDataUpdates();
+    QCoro::Task<> runBackgroundDataUpdate();
+    [[nodiscard]] static QString updateSignature(const QMap<QString, QString> &available);
+    [[nodiscard]] std::optional<Micros> lastDataUpdateCheck() const { return _lastDataUpdateCheck; }
+
 Q_SIGNALS:
-    // "Import List" of the create options.
-    void importRequested();
+    // "Import List" of the create options; text is a list that arrived by link, else empty.
+    void importRequested(const QString &text = {});
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     [[nodiscard]] std::vector<ArmyListMetadata> listsInView() const;
     [[nodiscard]] QStringList gameIdsInView() const;
     QWidget *buildTitleBar();
     QWidget *buildGameFilterRow();
-    QWidget *buildSection(const QString &key, const QString &title, QWidget *headerExtras, QWidget *body);
-    QWidget *buildAllListsSection(const std::vector<ArmyListMetadata> &lists);
-    QWidget *buildFolderSection(const Folder &folder, const std::vector<ArmyListMetadata> &lists,
-                                const std::vector<Folder> *userFolders);
-    ListTile *buildTile(const ArmyListMetadata &row, const Folder &folder, bool reorderable);
+    // Adds a section to the content and gives its body, already in place.
+    QWidget *buildSection(QFrame *section, const QString &key, const QString &title, QWidget *headerExtras);
+    void buildAllListsSection();
+    void buildTournamentSection();
+    QWidget *buildSubmissionTile(const TournamentSubmission &submission);
+    void buildFolderSection(const Folder &folder, const std::vector<ArmyListMetadata> &lists,
+                            const std::vector<Folder> *userFolders);
+    ListTile *buildTile(QWidget *body, const ArmyListMetadata &row, const Folder &folder, bool reorderable,
+                        const QString &tournamentName = {});
     void rebuildResults();
     // Centres the sections at a readable width on wide windows.
     void applyReadableWidth();
-    void showTileMenu(const ArmyListMetadata &row, const Folder &folder, const QPoint &globalPos);
+    void showTileMenu(const ArmyListMetadata &row, const Folder &folder, const QPoint &globalPos, bool isTournamentTile);
+    // Files the list as the match history's filter and opens the Play tab's match history.
+    void showMatchHistoryFor(const ArmyListMetadata &row);
     void showDuplicateDialog(const ArmyListMetadata &row, const Folder &folder);
     void showRenameListDialog(const ArmyListMetadata &row);
     void showDeleteDialog(const ArmyListMetadata &row);
@@ -106,13 +153,23 @@ private:
     void showDeleteFolderDialog(const Folder &folder);
     [[nodiscard]] bool refuseName(const QString &text) const;
     [[nodiscard]] int compareRows(const ArmyListMetadata &a, const ArmyListMetadata &b) const;
-    QCoro::Task<> openList(ArmyListMetadata row, bool edit);
+    QCoro::Task<> openList(ArmyListMetadata row, bool edit, bool fromTap = false);
     QCoro::Task<> duplicate(ArmyListMetadata row, QString name, QString folderId, QPointer<QWidget> dialog);
     QCoro::Task<> rename(QString listId, QString name, QPointer<QWidget> dialog);
     QCoro::Task<> renameFolder(QString folderId, QString name, QPointer<QWidget> dialog);
     QCoro::Task<> addFolder(QString name, QPointer<QWidget> dialog);
     QCoro::Task<> moveToFolder(ArmyListMetadata row, Folder folder, QPointer<QWidget> dialog);
-    QCoro::Task<> checkInstalledOnce();
+    void scheduleAddGameSystemOffer();
+    void scheduleAnnouncement();
+    void queueRebuild();
+    // Gives the focus back to the tile moved by keyboard, once the screen is rebuilt.
+    void restoreFocus();
+    void followListSync();
+    void followTournaments();
+    void followDeepLinks();
+    void onListSyncCompleted();
+    [[nodiscard]] bool isShownOnTop() const;
+    void showDataUpdatePrompt(const QMap<QString, QString> &available, const QString &signature);
     // The "Game System Required" question with its download offer.
     void offerDownload(const QString &systemName);
     void reloadListsLater();
@@ -120,15 +177,29 @@ private:
     void showUpdateStatus(const UpdateSweepResult &result);
 
     AppController &_controller;
+    Rx<bool> _justSynced{false};
     QString _gameFilter;
     QSet<QString> _expanded;
     QScrollArea *_scroll = nullptr;
     QToolButton *_addButton = nullptr;
     QPointer<QLineEdit> _search;
     QPointer<QWidget> _results;
-    QPointer<QWidget> _content;
+    QPointer<ArrowNavList> _content;
     std::vector<RxSubscription> _subscriptions;
+    RxSubscription _syncWorker;
+    RxSubscription _tournamentWorker;
+    RxSubscription _submissionsWorker;
+    RxSubscription _deepLinkWorker;
+    ClockTimer _metadataRefreshTimer;
+    ClockTimer _justSyncedTimer;
+    std::optional<Micros> _lastDataUpdateCheck;
+    bool _setupScheduled = false;
+    bool _consumingDeepLink = false;
+    QPointer<QDialog> _preparingOverlay;
+    bool _preparingOverlayCloseRequested = false;
     bool _rebuildQueued = false;
+    // "<section key>/<list id>" of the tile to focus after the next rebuild.
+    QString _focusAfterRebuild;
     std::function<void(const QString &)> _updateProgress;
 };
 

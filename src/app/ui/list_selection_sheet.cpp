@@ -1,5 +1,8 @@
 #include "app/ui/list_selection_sheet.h"
 
+#include "app/ui/busy_spinner.h"
+#include "app/ui/home_screen_support.h"
+
 #include "app/app_controller.h"
 #include "gamedata/army_list_sort.h"
 #include "gamedata/edition.h"
@@ -8,10 +11,12 @@
 #include "foundation/background_task.h"
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -54,6 +59,42 @@ protected:
     }
 };
 
+// The handle at the top of the sheet; dragging it changes the sheet's height.
+class SheetGrip final : public QWidget
+{
+public:
+    std::function<void(int)> onDrag;
+
+    SheetGrip()
+    {
+        setObjectName(QStringLiteral("sheetGrip"));
+        setFixedHeight(18);
+        setCursor(Qt::SizeVerCursor);
+        setToolTip(QObject::tr("Drag to resize"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppColors::secondaryText());
+        painter.drawRoundedRect(QRectF(width() / 2.0 - 20, 7, 40, 4), 2, 2);
+    }
+    void mousePressEvent(QMouseEvent *event) override { _lastY = event->globalPosition().toPoint().y(); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const int y = event->globalPosition().toPoint().y();
+        if (onDrag)
+            onDrag(_lastY - y);
+        _lastY = y;
+    }
+
+private:
+    int _lastY = 0;
+};
+
 } // namespace
 
 bool isEleventhEditionList(const ArmyListMetadata &row)
@@ -77,14 +118,29 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
 {
     setObjectName(QStringLiteral("listSelectionSheet"));
     setWindowTitle(_options.title);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
-                      .arg(AppColors::modalBackground().name(), AppColors::primaryText().name()));
-    if (parent)
-        resize(std::min(parent->width(), 640), static_cast<int>(parent->height() * 0.9));
-
-    auto *layout = new QVBoxLayout(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *sheet = new QFrame;
+    sheet->setObjectName(QStringLiteral("sheetBody"));
+    sheet->setStyleSheet(QStringLiteral("QFrame#sheetBody { background: %1; border: 1px solid %3; border-bottom: none;"
+                                        " border-top-left-radius: 14px; border-top-right-radius: 14px; }"
+                                        " QLabel, QToolButton { color: %2; }"
+                                        " QToolButton { font-size: 16px; } QToolButton::menu-indicator { image: none; width: 0; }")
+                             .arg(AppColors::modalBackground().name(), AppColors::primaryText().name(),
+                                  AppColors::cardBorder().name()));
+    outer->addWidget(sheet);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(16, 0, 16, 16);
+    auto *grip = new SheetGrip;
+    grip->onDrag = [this](int dy) {
+        if (const QWidget *host = hostWindow(); host && host->height() > 0)
+            setHeightFraction(_heightFraction + static_cast<double>(dy) / host->height());
+    };
+    layout->addWidget(grip);
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(_options.title);
     QFont font = title->font();
@@ -95,6 +151,7 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     auto *close = new QToolButton;
     close->setText(QStringLiteral("\u2715"));
     close->setAutoRaise(true);
+    close->setObjectName(QStringLiteral("sheetClose"));
     close->setToolTip(tr("Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::close);
     header->addWidget(title, 1);
@@ -111,12 +168,20 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
     _search->setObjectName(QStringLiteral("sheetSearch"));
     _search->setPlaceholderText(tr("Search lists..."));
     _search->setClearButtonEnabled(true);
-    _search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    _search->addAction(home::searchIcon(), QLineEdit::LeadingPosition);
+    // The input background is dark in every theme.
+    _search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: 1px solid %2; border-radius: 6px; padding: 6px; }")
+                               .arg(AppColors::inputBackground().name(), AppColors::cardBorder().name()));
+    QPalette searchPalette = _search->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, QColor(0xB0, 0xB0, 0xB0));
+    _search->setPalette(searchPalette);
     connect(_search, &QLineEdit::textChanged, this, &ListSelectionSheet::rebuildList);
     auto *sort = new QToolButton;
     sort->setText(QStringLiteral("\u21c5"));
     sort->setToolTip(tr("Sort"));
     sort->setPopupMode(QToolButton::InstantPopup);
+    sort->setAutoRaise(true);
+    _direction->setAutoRaise(true);
     auto *menu = new QMenu(sort);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
@@ -152,8 +217,31 @@ ListSelectionSheet::ListSelectionSheet(AppController &controller, ListSelectionO
         connect(_confirm, &QPushButton::clicked, this, [this] { launch(this, runMultiSelectAction()); });
         layout->addWidget(_confirm);
     }
-    controller.armyListMetadata().subscribe(this, [this](const auto &) { rebuildList(); });
+    _metadataWatch = controller.armyListMetadata().subscribe(this, [this](const auto &) { rebuildList(); });
     rebuildList();
+    placeOnHost();
+}
+
+const QWidget *ListSelectionSheet::hostWindow() const
+{
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+void ListSelectionSheet::setHeightFraction(double fraction)
+{
+    _heightFraction = std::clamp(fraction, kMinHeightFraction, kMaxHeightFraction);
+    placeOnHost();
+}
+
+void ListSelectionSheet::placeOnHost()
+{
+    const QWidget *host = hostWindow();
+    if (!host)
+        return;
+    const int height = static_cast<int>(std::lround(host->height() * _heightFraction));
+    const int width = std::min(host->width(), kMaxWidth);
+    const QPoint topLeft = host->mapToGlobal(QPoint((host->width() - width) / 2, host->height() - height));
+    setGeometry(QRect(topLeft, QSize(width, height)));
 }
 
 void ListSelectionSheet::setSortBy(const QString &key)
@@ -174,7 +262,12 @@ void ListSelectionSheet::setTicked(const QString &listId, bool ticked)
         _ticked.insert(listId);
     else
         _ticked.remove(listId);
-    rebuildList();
+    // The box may be the sender: update it in place rather than rebuilding under it.
+    if (auto *check = _listHost->findChild<QCheckBox *>(QStringLiteral("tick_") + listId)) {
+        const QSignalBlocker blocker(check);
+        check->setChecked(ticked);
+    }
+    updateConfirm();
 }
 
 void ListSelectionSheet::tap(const QString &listId)
@@ -225,10 +318,11 @@ void ListSelectionSheet::rebuildList()
             tile->setObjectName(QStringLiteral("sheet_") + row.id);
             tile->setProperty("listId", row.id);
             tile->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                                  .arg(AppColors::cardBackground().name(), AppColors::listItemBorder().name()));
+                                  .arg(AppColors::cardBackground().name(), AppColors::cardBorder().name()));
             auto *tileLayout = new QHBoxLayout(tile);
             if (_options.multiSelect) {
                 auto *check = new QCheckBox;
+                check->setObjectName(QStringLiteral("tick_") + row.id);
                 check->setChecked(_ticked.contains(row.id));
                 check->setEnabled(!_busy);
                 const QString id = row.id;
@@ -271,8 +365,16 @@ void ListSelectionSheet::updateConfirm()
         return;
     const int count = static_cast<int>(_ticked.size());
     std::optional<QString> label = _options.multiSelectLabel ? _options.multiSelectLabel(count) : std::nullopt;
-    _confirm->setText(_busy ? tr("Working...") : label.value_or(QStringLiteral("Confirm (%1)").arg(count)));
+    _confirm->setText(_busy ? QString() : label.value_or(QStringLiteral("Confirm (%1)").arg(count)));
     _confirm->setEnabled(count > 0 && !_busy);
+    if (_busy && !_spinner) {
+        _spinner = new BusySpinner(20, _confirm);
+        _spinner->move((_confirm->width() - _spinner->width()) / 2, (_confirm->height() - _spinner->height()) / 2);
+        _spinner->show();
+    } else if (!_busy && _spinner) {
+        _spinner->deleteLater();
+        _spinner = nullptr;
+    }
 }
 
 QStringList ListSelectionSheet::shownIds() const

@@ -2,6 +2,8 @@
 
 #include "gamedata/army_list_metadata.h"
 
+#include "foundation/rx.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
@@ -43,7 +45,9 @@ struct ListSelectionOptions
 [[nodiscard]] bool isEleventhEditionList(const ArmyListMetadata &row);
 
 // The sheet in which the user picks one saved list, or ticks several and runs the caller's
-// action on them. Its sort starts from the home screen's and is never written back.
+// action on them. Its sort starts from the home screen's and is never written back. It stands at
+// the bottom of its parent's window, 90 % of the window high; its grip resizes it between 40 % and
+// 95 %.
 class ListSelectionSheet final : public QDialog
 {
     Q_OBJECT
@@ -63,9 +67,19 @@ public:
     void tap(const QString &listId);
     QCoro::Task<> runMultiSelectAction();
 
+    static constexpr double kInitialHeightFraction = 0.9;
+    static constexpr double kMinHeightFraction = 0.4;
+    static constexpr double kMaxHeightFraction = 0.95;
+    static constexpr int kMaxWidth = 720;
+    [[nodiscard]] double heightFraction() const { return _heightFraction; }
+    // Clamped to the sheet's range.
+    void setHeightFraction(double fraction);
+
 private:
     void rebuildList();
     void updateConfirm();
+    void placeOnHost();
+    [[nodiscard]] const QWidget *hostWindow() const;
 
     AppController &_controller;
     ListSelectionOptions _options;
@@ -78,6 +92,9 @@ private:
     QString _sortBy;
     bool _ascending = false;
     bool _busy = false;
+    double _heightFraction = kInitialHeightFraction;
+    QPointer<QWidget> _spinner;
+    RxSubscription _metadataWatch;
 };
 
 // Opens the sheet over parent; it deletes itself when closed.

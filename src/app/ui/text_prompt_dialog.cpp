@@ -80,9 +80,9 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QS
     auto *message = new QLabel(text);
     message->setWordWrap(true);
     auto *buttons = new QDialogButtonBox;
-    auto *cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    _cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     buttons->addButton(_action, QDialogButtonBox::AcceptRole);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_action, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading(title));

@@ -41,9 +41,11 @@ class ConfirmDialog final : public QDialog
 public:
     ConfirmDialog(const QString &title, const QString &text, const QString &actionLabel, QWidget *parent);
     [[nodiscard]] QPushButton *actionButton() const { return _action; }
+    [[nodiscard]] QPushButton *cancelButton() const { return _cancel; }
 
 private:
     QPushButton *_action;
+    QPushButton *_cancel;
 };
 
 } // namespace kestrine

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "foundation/rx.h"
+
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// What the home screen needs of the tournament, Quorvane, match-history, deep-link, homebrew and
+// announcement services. Each is looked up in the service registry when used; a missing one hides
+// its part of the screen or skips its step.
+namespace kestrine {
+
+// One of the user's tournament submissions.
+struct TournamentSubmission
+{
+    QString id;
+    QString shareId;
+    QString tournamentName;
+    bool isLocked = false;
+    QString listName;
+    QString catalogue;
+    qint64 points = 0;
+    QString detachment;
+    std::optional<QString> sourceListId;
+
+    bool operator==(const TournamentSubmission &) const = default;
+};
+
+// The signed-in user's tournament submissions.
+class TournamentSubmissions
+{
+public:
+    virtual ~TournamentSubmissions() = default;
+    // In the server's order.
+    virtual Rx<QList<TournamentSubmission>> &submissions() = 0;
+    virtual QCoro::Task<> fetchMySubmissions() = 0;
+};
+
+// The Quorvane state of saved lists: force sync and match records.
+class QvListStatus
+{
+public:
+    virtual ~QvListStatus() = default;
+    // True when the force tied to the list needs the user's attention.
+    [[nodiscard]] virtual bool forceSyncNeedsAttention(const QString &listId, const QString &catalogue) const = 0;
+    // The list's Quorvane match record ("3-1-0"), empty when no match was played with it.
+    [[nodiscard]] virtual QString matchRecord(const QString &listId) const = 0;
+    // The sentence added to a delete question for lists tied to a force, empty otherwise.
+    [[nodiscard]] virtual QString deleteNote(const QStringList &listIds) const = 0;
+    // A short force sync before the list opens.
+    virtual QCoro::Task<> beforeOpening(QString listId) = 0;
+};
+
+// The companion game's faction art.
+class QvFactionArt
+{
+public:
+    virtual ~QvFactionArt() = default;
+    // The faction's emblem at size units square; null when the list's game system has no art.
+    [[nodiscard]] virtual QPixmap factionEmblem(const QString &catalogue, const QString &gameSystemId, int size) const = 0;
+};
+
+// The list filter the match history screens pick up when they open.
+class MatchHistoryListFilter
+{
+public:
+    virtual ~MatchHistoryListFilter() = default;
+    // quorvane: the Quorvane match history, else the 40k one.
+    virtual void setPendingListFilter(bool quorvane, const QString &listId, const QString &listName) = 0;
+};
+
+// A list import that arrived by link, waiting for the home screen.
+class DeepLinkImports
+{
+public:
+    virtual ~DeepLinkImports() = default;
+    // The staged list text; the home screen sets it back to none when it takes it.
+    virtual Rx<std::optional<QString>> &stagedImport() = 0;
+};
+
+// The installed homebrew packs.
+class HomebrewPackStore
+{
+public:
+    virtual ~HomebrewPackStore() = default;
+    [[nodiscard]] virtual bool isPackMissing(const QString &gameSystemName, const QString &catalogue) const = 0;
+};
+
+// The companion game's launch announcement.
+class QvLaunchAnnouncement
+{
+public:
+    virtual ~QvLaunchAnnouncement() = default;
+    virtual void maybeShow(std::function<bool()> canShow, std::function<void()> addGameSystem) = 0;
+};
+
+// Newer game data of the installed systems: system key to its version mark. Changes nothing.
+class AvailableDataUpdates
+{
+public:
+    virtual ~AvailableDataUpdates() = default;
+    virtual QCoro::Task<QMap<QString, QString>> checkForAvailableUpdates() = 0;
+};
+
+} // namespace kestrine
