@@ -1,6 +1,7 @@
 #include "editor/ui/edit_roster_screen.h"
 
 #include "editor/open_list_screens.h"
+#include "editor/sync_flash_listener.h"
 
 #include "editor/ui/add_unit_sheet.h"
 #include "editor/ui/list_notes_rows.h"
