@@ -1,7 +1,7 @@
 #include "app/ui/home_screen.h"
 
 #include "app/ui/add_game_system_dialog.h"
-#include "app/ui/busy_spinner.h"
+#include "uikit/busy_spinner.h"
 #include "app/ui/folder_drop_area.h"
 #include "app/ui/home_screen_support.h"
 #include "app/ui/home_tile_text.h"

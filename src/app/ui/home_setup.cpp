@@ -1,6 +1,6 @@
 #include "app/ui/home_screen.h"
 
-#include "app/ui/busy_spinner.h"
+#include "uikit/busy_spinner.h"
 #include "app/ui/home_screen_support.h"
 
 #include "app/app_controller.h"

@@ -10,9 +10,9 @@
 #include "shell/ui/route_pages.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
+#include "uikit/busy_spinner.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -30,11 +30,8 @@ QWidget *loadingPage()
     logo->setObjectName(QStringLiteral("loadingLogo"));
     logo->setFixedSize(kLogoSize, kLogoSize);
     logo->setPixmap(appLogo(kLogoSize, page->devicePixelRatioF()));
-    auto *spinner = new QProgressBar(page);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(120, 4);
-    spinner->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: white; }"));
+    auto *spinner = new BusySpinner(36, page);
+    spinner->setArcColor(Qt::white);
     auto *text = new QLabel(QStringLiteral("Loading Kestrine..."), page);
     text->setStyleSheet(TextStyleHelpers::textStyle(AppColors::primaryText(), {.fontSize = 16}));
     auto *layout = new QVBoxLayout(page);

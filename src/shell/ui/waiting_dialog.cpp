@@ -3,11 +3,11 @@
 #include "shell/ui/shell_style.h"
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
+#include "uikit/busy_spinner.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 
 namespace kestrine {
 
@@ -18,10 +18,7 @@ WaitingDialog::WaitingDialog(const QString &text, QWidget *parent)
     setModal(true);
     setStyleSheet(QStringLiteral("QDialog#waitingDialog { background-color: %1; border-radius: 8px; }")
                       .arg(cssColor(AppColors::modalBackground())));
-    auto *spinner = new QProgressBar(this);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(32, 6);
+    auto *spinner = new BusySpinner(32, this);
     auto *label = new QLabel(text, this);
     label->setStyleSheet(TextStyleHelpers::textStyle(AppColors::primaryText()));
     auto *layout = new QHBoxLayout(this);

@@ -1,4 +1,4 @@
-#include "app/ui/busy_spinner.h"
+#include "uikit/busy_spinner.h"
 
 #include "uikit/app_colors.h"
 
@@ -7,7 +7,7 @@
 namespace kestrine {
 
 namespace {
-constexpr std::chrono::milliseconds kStep{60};
+constexpr int kTurnMs = 900;
 } // namespace
 
 BusySpinner::BusySpinner(int size, QWidget *parent)
@@ -16,20 +16,28 @@ BusySpinner::BusySpinner(int size, QWidget *parent)
     setObjectName(QStringLiteral("busySpinner"));
     setFixedSize(size, size);
     setAttribute(Qt::WA_TranslucentBackground);
+    _turn.setStartValue(0);
+    _turn.setEndValue(360);
+    _turn.setDuration(kTurnMs);
+    _turn.setLoopCount(-1);
+    connect(&_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void BusySpinner::setArcColor(const QColor &color)
+{
+    _arcColor = color;
+    update();
 }
 
 void BusySpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    _timer.start(kStep, this, [this] {
-        _angle = (_angle + 30) % 360;
-        update();
-    }, true);
+    _turn.start();
 }
 
 void BusySpinner::hideEvent(QHideEvent *event)
 {
-    _timer.stop();
+    _turn.stop();
     QWidget::hideEvent(event);
 }
 
@@ -41,8 +49,9 @@ void BusySpinner::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
     painter.setPen(QPen(AppColors::primaryTextWithOpacity10(), pen));
     painter.drawEllipse(box);
-    painter.setPen(QPen(AppColors::accentColor(), pen, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(box, -_angle * 16, 100 * 16);
+    painter.setPen(QPen(_arcColor.value_or(AppColors::accentColor()), pen, Qt::SolidLine, Qt::RoundCap));
+    const int angle = _turn.currentValue().toInt();
+    painter.drawArc(box, -angle * 16, 100 * 16);
 }
 
 } // namespace kestrine

@@ -1,16 +1,21 @@
 #pragma once
 
-#include "foundation/clock.h"
-
+#include <QColor>
+#include <QVariantAnimation>
 #include <QWidget>
+
+#include <optional>
 
 namespace kestrine {
 
-// An indeterminate progress spinner: a turning arc in the accent colour.
+// An indeterminate progress spinner: a turning arc, in the accent colour unless another is given.
+// It turns only while shown.
 class BusySpinner final : public QWidget
 {
 public:
     explicit BusySpinner(int size = 36, QWidget *parent = nullptr);
+
+    void setArcColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -18,8 +23,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    ClockTimer _timer;
-    int _angle = 0;
+    QVariantAnimation _turn;
+    std::optional<QColor> _arcColor;
 };
 
 } // namespace kestrine
