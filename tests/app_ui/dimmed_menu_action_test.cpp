@@ -1,5 +1,6 @@
 #include "app/ui/dimmed_menu_action.h"
 
+#include "support/screenshot.h"
 #include "uikit/app_theme.h"
 
 #include <QMenu>
@@ -75,6 +76,9 @@ TEST_F(DimmedMenuActionTest, TheAppThemesMenuColoursAreKept)
     applyAppTheme();
     open();
     expectFadedText();
+    QTest::keyClick(menu.get(), Qt::Key_Down);
+    QTest::keyClick(menu.get(), Qt::Key_Down);
+    saveScreenshot(*menu, u"dimmed_menu_entry"_s);
 }
 
 TEST_F(DimmedMenuActionTest, KeyboardAndMouseChooseItLikeAnyEntry)
