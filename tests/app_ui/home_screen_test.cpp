@@ -1,4 +1,6 @@
 #include "app/ui/add_game_system_dialog.h"
+#include "app/ui/dimmed_menu_action.h"
+#include "app/ui/home_routes.h"
 #include "app/ui/home_screen.h"
 #include "app/ui/home_tile_text.h"
 #include "app/ui/list_tile.h"
@@ -9,6 +11,9 @@
 #include "app/app_fixture.h"
 #include "data_updates/game_system_links.h"
 #include "gamedata/army_list_sort.h"
+#include "shell/route_names.h"
+#include "shell/ui/mobile_navigation_guard.h"
+#include "shell/ui/route_pages.h"
 #include "support/screenshot.h"
 
 #include <QApplication>
@@ -98,6 +103,51 @@ TEST_F(HomeScreenTest, ListsSavedRostersWithFactionPointsAndFrozenBadge)
     screen.resize(1300, 800);
     settle();
     saveScreenshot(screen, u"home_wide"_s);
+}
+
+TEST_F(HomeScreenTest, TheHomeRouteNeverLeavesAndDimsEditOnFrozenLists)
+{
+    AppController &app = populated(2);
+    Services::add<AppController>(std::shared_ptr<AppController>(&app, [](AppController *) {}));
+    RoutePages::reset();
+    registerHomeRoutes();
+    std::unique_ptr<QWidget> page(RoutePages::build(RouteRequest{routes::homeScreen, {}}));
+    RoutePages::reset();
+    auto *guard = qobject_cast<MobileNavigationGuard *>(page.get());
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->routeName(), routes::homeScreen);
+    EXPECT_FALSE(guard->canLeave());
+    EXPECT_FALSE(guard->handleBack());
+
+    auto *screen = qobject_cast<HomeScreen *>(guard->page());
+    ASSERT_NE(screen, nullptr);
+    page->resize(420, 800);
+    page->show();
+    screen->setSectionExpanded(HomeScreen::allListsKey, true);
+    settle();
+    const auto editEntry = [&](const QString &id) -> QAction * {
+        screen->findChild<ListTile *>(u"list_"_s + id)->findChild<QToolButton *>(u"tileMenuButton"_s)->click();
+        auto *menu = screen->findChild<QMenu *>(u"tileMenu"_s);
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>{}) {
+            if (action->text() == u"Edit")
+                return action;
+        }
+        return nullptr;
+    };
+    QAction *open = editEntry(u"list-01"_s);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(qobject_cast<DimmedMenuAction *>(open), nullptr);
+    open->parentWidget()->close();
+    settle();
+
+    auto *frozen = qobject_cast<DimmedMenuAction *>(editEntry(u"list-00"_s));
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_DOUBLE_EQ(frozen->opacity(), 0.4);
+    const ArmyListPtr before = app.armyList().value();
+    frozen->trigger();
+    settle();
+    EXPECT_TRUE(presenter.titles().contains(u"List is Frozen"_s));
+    EXPECT_EQ(app.armyList().value(), before);
 }
 
 TEST_F(HomeScreenTest, SortsByEveryKeyInBothDirectionsAndSearches)

@@ -8,6 +8,7 @@
 #include "editor/ui/unit_row.h"
 
 #include "gamedata/roster_xml.h"
+#include "shell/ui/mobile_navigation_guard.h"
 #include "support/manual_clock.h"
 #include "support/screenshot.h"
 #include "uikit/datasheet_follow.h"
@@ -384,10 +385,11 @@ TEST_F(EditRosterHooksTest, GuardedBackSavesTheRoster)
 {
     AppController &app = makeLoadedController();
     const ArmyListPtr list = savedRoster(app, u"Before"_qs);
-    auto screen = openScreen(app, list);
+    std::unique_ptr<MobileNavigationGuard> guard(EditRosterScreen::guarded(openScreen(app, list).release()));
+    guard->show();
     app.armyList().value()->name = u"After"_qs;
     QKeyEvent back(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
-    QCoreApplication::sendEvent(screen.get(), &back);
+    QCoreApplication::sendEvent(guard->page(), &back);
     EXPECT_TRUE(back.isAccepted());
     waitForSaves(list->id);
     EXPECT_EQ(runTask(app.loadFullArmyList(list->id))->name, u"After");

@@ -4,6 +4,7 @@
 
 #include "app/app_controller.h"
 #include "shell/route_names.h"
+#include "shell/ui/mobile_navigation_guard.h"
 #include "shell/ui/placeholder_page.h"
 #include "shell/ui/route_pages.h"
 
@@ -18,7 +19,9 @@ QWidget *buildHome(const RouteRequest &request)
     AppController *controller = Services::tryFind<AppController>();
     if (!controller)
         return new PlaceholderPage(request.name);
-    return new HomeScreen(*controller);
+    // The home screen is a tab's root: back never leaves it.
+    return new MobileNavigationGuard(new HomeScreen(*controller), {}, routes::homeScreen,
+                                     [] { return false; });
 }
 
 } // namespace

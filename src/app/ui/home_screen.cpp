@@ -1,6 +1,7 @@
 #include "app/ui/home_screen.h"
 
 #include "app/ui/add_game_system_dialog.h"
+#include "app/ui/dimmed_menu_action.h"
 #include "uikit/busy_spinner.h"
 #include "app/ui/folder_drop_area.h"
 #include "app/ui/home_screen_support.h"
@@ -65,6 +66,8 @@ constexpr SortChoice kSortChoices[] = {
 };
 
 constexpr int kReadableWidth = 1080;
+// "Edit" on a frozen list stays in the menu, dimmed.
+constexpr qreal kFrozenEditOpacity = 0.4;
 
 // The failure's text, or none when the copy was made.
 QCoro::Task<std::optional<QString>> duplicateReportingFailure(AppController &controller, QString listId, QString name,
@@ -622,12 +625,13 @@ void HomeScreen::showTileMenu(const ArmyListMetadata &row, const Folder &folder,
     menu->setObjectName(QStringLiteral("tileMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const TileMenuEntry &entry : tileMenuEntries(row, folder, isTournamentTile)) {
-        QAction *action = menu->addAction(entry.text);
+        QAction *action = nullptr;
         if (entry.value == u"edit" && row.isFrozen()) {
-            QFont font = action->font();
-            font.setItalic(true);
-            action->setFont(font);
+            action = new DimmedMenuAction(entry.text, kFrozenEditOpacity, menu);
             action->setToolTip(tr("Unfreeze this list to edit it"));
+            menu->addAction(action);
+        } else {
+            action = menu->addAction(entry.text);
         }
         const QString value = entry.value;
         connect(action, &QAction::triggered, this, [this, value, row, folder] { handleMenuSelection(value, row, folder); });

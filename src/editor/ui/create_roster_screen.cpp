@@ -7,6 +7,8 @@
 #include "gamedata/game_profile.h"
 #include "gamedata/game_system.h"
 #include "shell/navigation_service.h"
+#include "shell/route_names.h"
+#include "shell/ui/mobile_navigation_guard.h"
 #include "foundation/services.h"
 #include "uikit/app_colors.h"
 
@@ -61,6 +63,11 @@ QCoro::Task<> createAndForget(QPointer<CreateRosterScreen> screen)
 }
 
 } // namespace
+
+MobileNavigationGuard *CreateRosterScreen::guarded(CreateRosterScreen *screen)
+{
+    return new MobileNavigationGuard(screen, [] { NavigationService::back(); }, routes::createRoster);
+}
 
 CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *parent)
     : QWidget(parent)

@@ -17,6 +17,7 @@ class QToolButton;
 namespace kestrine {
 
 class AppController;
+class MobileNavigationGuard;
 
 // Makes a new roster from a name, an installed game system, one of its faction catalogues and a
 // force entry, then opens it in the roster editor. Picks what it can by itself: the only game
@@ -27,6 +28,8 @@ class CreateRosterScreen final : public QWidget
 
 public:
     explicit CreateRosterScreen(AppController &controller, QWidget *parent = nullptr);
+    // The screen as its route shows it: inside a navigation guard that goes back on its tab.
+    [[nodiscard]] static MobileNavigationGuard *guarded(CreateRosterScreen *screen);
 
     // Loads the installed game systems (which starts the automatic picks).
     QCoro::Task<> start();

@@ -27,6 +27,7 @@ namespace kestrine {
 class AppController;
 class DatasheetFollow;
 class HobbyCollectionService;
+class MobileNavigationGuard;
 class SplitPane;
 class SplitPaneController;
 class SyncStatusIcon;
@@ -100,6 +101,9 @@ public:
     QCoro::Task<> syncAfterSelectionEdit(QString rosterId);
     // Saves the edited roster without waiting and returns to the previous route.
     void saveAndBack();
+    // The screen as its route shows it: inside a navigation guard whose back action is
+    // saveAndBack.
+    [[nodiscard]] static MobileNavigationGuard *guarded(EditRosterScreen *screen);
 
     // Points left under the roster's limit (negative when over); none without a limit.
     [[nodiscard]] std::optional<qint64> pointsLeft();
@@ -110,8 +114,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void rebuildBody();

@@ -13,18 +13,16 @@
 #include "rules/points_limit.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
+#include "shell/ui/mobile_navigation_guard.h"
 #include "shell/ui/route_pages.h"
 #include "uikit/app_colors.h"
-#include "uikit/app_shortcuts.h"
 #include "uikit/datasheet_follow.h"
 #include "uikit/split_pane.h"
 #include "uikit/split_pane_controller.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -144,24 +142,9 @@ void EditRosterScreen::saveAndBack()
     NavigationService::back();
 }
 
-void EditRosterScreen::keyPressEvent(QKeyEvent *event)
+MobileNavigationGuard *EditRosterScreen::guarded(EditRosterScreen *screen)
 {
-    if (matchesShortcut(*event, appBackShortcut())) {
-        saveAndBack();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void EditRosterScreen::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::BackButton) {
-        saveAndBack();
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    return new MobileNavigationGuard(screen, [screen] { screen->saveAndBack(); }, routes::editRoster);
 }
 
 QCoro::Task<> EditRosterScreen::addUnitKeepingPane(ForcePtr force, Shared<SelectionEntry> entry)

@@ -7,6 +7,7 @@
 #include "app/app_controller.h"
 #include "foundation/services.h"
 #include "shell/route_names.h"
+#include "shell/ui/mobile_navigation_guard.h"
 #include "shell/ui/route_pages.h"
 
 namespace kestrine {
@@ -20,11 +21,11 @@ void registerEditorRoutes()
             return nullptr;
         auto *screen = new EditRosterScreen(*controller, request.arguments);
         QCoro::connect(screen->load(), screen, [] {});
-        return screen;
+        return EditRosterScreen::guarded(screen);
     });
     RoutePages::provide(routes::createRoster, [](const RouteRequest &) -> QWidget * {
         auto controller = Services::tryFind<AppController>();
-        return controller ? new CreateRosterScreen(*controller) : nullptr;
+        return controller ? CreateRosterScreen::guarded(new CreateRosterScreen(*controller)) : nullptr;
     });
 }
 

@@ -8,6 +8,7 @@
 #include "shell/pane_router.h"
 #include "shell/route_names.h"
 #include "shell/shell_links.h"
+#include "shell/ui/mobile_navigation_guard.h"
 #include "shell/ui/navigator_view.h"
 #include "shell/ui/shell_nav_bar.h"
 #include "shell/ui/shell_style.h"
@@ -239,7 +240,7 @@ void MainTabShell::handleSystemBack()
             if (root->hasOpenDialog())
                 root->closeDialogs();
             else
-                root->pop();
+                popOrAskGuard(*root);
             return;
         }
     }
@@ -251,13 +252,23 @@ void MainTabShell::handleSystemBack()
     if (navigator && navigator->canPop()) {
         LoggingService::info(
             QStringLiteral("MainTabShell: popped nested navigator %1").arg(_shownIndex + 1));
-        navigator->pop();
+        popOrAskGuard(*navigator);
         return;
     }
     if (_controller.currentIndex() != 0) {
         LoggingService::info(QStringLiteral("MainTabShell: switched to Build tab"));
         _controller.index().setValue(0);
     }
+}
+
+// A guarded page decides itself how it is left; any other page is popped.
+void MainTabShell::popOrAskGuard(Navigator &navigator)
+{
+    auto *view = dynamic_cast<NavigatorView *>(&navigator);
+    if (MobileNavigationGuard *guard = view ? MobileNavigationGuard::of(view->currentWidget()) : nullptr)
+        guard->handleBack();
+    else
+        navigator.pop();
 }
 
 bool MainTabShell::onShellKey(const QKeyEvent &event)
@@ -283,7 +294,9 @@ bool MainTabShell::onShellKey(const QKeyEvent &event)
         }
         return PaneRouter::tryPopPane(currentNavigator());
     }
-    if (matchesShortcut(event, appBackShortcut())) {
+    if (matchesShortcut(event, appBackShortcut())
+        || (event.key() == Qt::Key_Back
+            && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)) {
         handleSystemBack();
         return true;
     }

@@ -14,6 +14,7 @@ class QStackedWidget;
 namespace kestrine {
 
 class MainTabShellController;
+class Navigator;
 class NavigatorView;
 class ShellNavBar;
 
@@ -27,7 +28,7 @@ class MainTabShell final : public QWidget
 public:
     explicit MainTabShell(QWidget *parent = nullptr);
 
-    // The back action: also Alt+Left. Never closes the application.
+    // The back action: also Alt+Left and the Back key. Never closes the application.
     void handleSystemBack();
     // The shell's shortcuts; true when the key was handled.
     bool onShellKey(const QKeyEvent &event);
@@ -49,6 +50,7 @@ private:
     void setWideNavigator(int index, bool built);
     void restyle();
     [[nodiscard]] NavigatorView *currentNavigator() const;
+    void popOrAskGuard(Navigator &navigator);
 
     MainTabShellController &_controller;
     QStackedWidget *_stack;
