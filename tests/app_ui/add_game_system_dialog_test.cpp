@@ -45,10 +45,10 @@ protected:
     static QMessageBox *waitForBox(QWidget &root, const QString &name, int timeoutMs = 60000)
     {
         QMessageBox *box = nullptr;
-        QTest::qWaitFor([&] {
+        static_cast<void>(QTest::qWaitFor([&] {
             box = root.findChild<QMessageBox *>(name);
             return box != nullptr;
-        }, timeoutMs);
+        }, timeoutMs));
         return box;
     }
 
@@ -63,7 +63,7 @@ TEST_F(AddGameSystemTest, FreshHomeOffersTheDialogWhichInstallsFromTheCodeHost)
     screen.resize(420, 760);
     screen.show();
     AddGameSystemDialog *dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = screen.findChild<AddGameSystemDialog *>()) != nullptr; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = screen.findChild<AddGameSystemDialog *>()) != nullptr; }, 3000));
     ASSERT_NE(dialog, nullptr);
     saveScreenshot(*dialog, u"add_game_system_empty"_s);
 

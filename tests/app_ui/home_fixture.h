@@ -20,10 +20,10 @@ template <typename T>
 T *waitForChild(QWidget &root, const QString &name = {}, int timeoutMs = 5000)
 {
     T *found = nullptr;
-    QTest::qWaitFor([&] {
+    static_cast<void>(QTest::qWaitFor([&] {
         found = root.findChild<T *>(name);
         return found != nullptr && found->isVisible();
-    }, timeoutMs);
+    }, timeoutMs));
     return found;
 }
 

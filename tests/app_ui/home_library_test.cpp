@@ -39,7 +39,7 @@ protected:
         ASSERT_NE(dialog, nullptr);
         dialog->field()->setText(name);
         dialog->acceptButton()->click();
-        QTest::qWaitFor([&] { return screen.findChild<TextPromptDialog *>(u"addFolderDialog"_s) == nullptr; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.findChild<TextPromptDialog *>(u"addFolderDialog"_s) == nullptr; }, 3000));
     }
 
     // A point of the folder's section on the top edge of the list's tile there.
@@ -121,7 +121,7 @@ TEST_F(HomeLibraryTest, ThirtyRealListsAreSortedSearchedFiledReorderedCopiedRena
     const QString casualKey = HomeScreen::folderKey(casualId);
     for (const QString &id : picked) {
         dropOn(screen, tournamentId, id, u"all"_s);
-        QTest::qWaitFor([&] { return screen.tileIds(tournamentKey).contains(id); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.tileIds(tournamentKey).contains(id); }, 3000));
     }
     EXPECT_EQ(screen.tileIds(tournamentKey), picked);
     EXPECT_EQ(screen.tileIds(HomeScreen::allListsKey).size(), 30);
@@ -140,16 +140,16 @@ TEST_F(HomeLibraryTest, ThirtyRealListsAreSortedSearchedFiledReorderedCopiedRena
 
     // A drag from one folder to another moves the list; with Ctrl held it copies it.
     dropOn(screen, casualId, picked[1], tournamentId);
-    QTest::qWaitFor([&] { return !screen.tileIds(tournamentKey).contains(picked[1]); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.tileIds(tournamentKey).contains(picked[1]); }, 3000));
     settle();
     EXPECT_EQ(screen.tileIds(casualKey), QStringList{picked[1]});
     EXPECT_EQ(screen.tileIds(tournamentKey), (QStringList{picked[0], picked[2]}));
     dropOn(screen, casualId, picked[2], tournamentId, {}, Qt::ControlModifier);
-    QTest::qWaitFor([&] { return screen.tileIds(casualKey).contains(picked[2]); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.tileIds(casualKey).contains(picked[2]); }, 3000));
     settle();
     EXPECT_EQ(screen.tileIds(tournamentKey), (QStringList{picked[0], picked[2]}));
     EXPECT_EQ(screen.tileIds(casualKey), (QStringList{picked[1], picked[2]}));
-    QTest::qWaitFor([&] { return !app.isLoadingArmyLists; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.isLoadingArmyLists; }, 5000));
     saveScreenshot(screen, u"home_library_narrow"_s);
     screen.resize(1400, 900);
     settle();
@@ -183,11 +183,11 @@ TEST_F(HomeLibraryTest, ThirtyRealListsAreSortedSearchedFiledReorderedCopiedRena
     screen.searchField()->setText(u"host"_s);
     screen.setGameFilter(QString());
 
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         return app.armyListMetadata().value().size() == 30 && row(picked[1]) && row(picked[1])->name == u"Renamed Host"
                && !row(all[5]);
-    }, 8000);
-    QTest::qWaitFor([&] { return !app.isLoadingArmyLists; }, 5000);
+    }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.isLoadingArmyLists; }, 5000));
     settle();
     ASSERT_EQ(app.armyListMetadata().value().size(), 30u);
     EXPECT_EQ(row(picked[1])->name, u"Renamed Host"_s);
@@ -261,7 +261,7 @@ TEST_F(HomeLibraryTest, ArrowKeysStepThroughTheTilesAndKeysStandInForSwipes)
 
     // Shift+Return views the list (the rightward swipe).
     QTest::keyClick(tile(screen, u"b"_s), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::qWaitFor([&] { return !navigator.pushes.isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigator.pushes.isEmpty(); }, 3000));
     ASSERT_EQ(navigator.pushes.size(), 1);
     EXPECT_EQ(navigator.pushes[0].first, u"/view-roster"_s);
 
@@ -284,7 +284,7 @@ TEST_F(HomeLibraryTest, ArrowKeysStepThroughTheTilesAndKeysStandInForSwipes)
         }
     };
     swipe(120);
-    QTest::qWaitFor([&] { return navigator.pushes.size() == 2; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.pushes.size() == 2; }, 3000));
     ASSERT_EQ(navigator.pushes.size(), 2);
     EXPECT_EQ(navigator.pushes[1].second.toMap().value(u"armyList"_s).value<ArmyListPtr>()->id, u"c"_s);
     swipe(-120);

@@ -137,7 +137,7 @@ TEST_F(HomeScreenTest, TheHomeRouteNeverLeavesAndDimsEditOnFrozenLists)
     QAction *open = editEntry(u"list-01"_s);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(qobject_cast<DimmedMenuAction *>(open), nullptr);
-    open->parentWidget()->close();
+    qobject_cast<QWidget *>(open->parent())->close();
     settle();
 
     auto *frozen = qobject_cast<DimmedMenuAction *>(editEntry(u"list-00"_s));
@@ -202,7 +202,7 @@ TEST_F(HomeScreenTest, CreatesFoldersMovesListsAndReorders)
         ASSERT_NE(dialog, nullptr);
         dialog->field()->setText(name);
         dialog->acceptButton()->click();
-        QTest::qWaitFor([&] { return screen.findChild<TextPromptDialog *>(u"addFolderDialog"_s) == nullptr; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.findChild<TextPromptDialog *>(u"addFolderDialog"_s) == nullptr; }, 3000));
     }
     ASSERT_EQ(app.folders().value()->size(), 2u);
     const Folder tournament = app.folders().value()->at(0);
@@ -227,7 +227,7 @@ TEST_F(HomeScreenTest, CreatesFoldersMovesListsAndReorders)
         auto *dialog = waitForChild<QDialog>(screen, u"moveFolderDialog"_s);
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QPushButton *>(u"folderChoice_"_s + tournament.id)->click();
-        QTest::qWaitFor([&] { return screen.findChild<QDialog *>(u"moveFolderDialog"_s) == nullptr; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.findChild<QDialog *>(u"moveFolderDialog"_s) == nullptr; }, 3000));
     }
     settle();
     const QString key = HomeScreen::folderKey(tournament.id);
@@ -242,7 +242,7 @@ TEST_F(HomeScreenTest, CreatesFoldersMovesListsAndReorders)
 
     const Folder moved = *std::find(app.folders().value()->begin(), app.folders().value()->end(), tournament);
     screen.handleMenuSelection(u"remove_from_folder"_s, *row(u"list-02"_s), moved);
-    QTest::qWaitFor([&] { return screen.tileIds(key).size() == 2; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.tileIds(key).size() == 2; }, 3000));
     EXPECT_EQ(screen.tileIds(key), (QStringList{u"list-01"_s, u"list-00"_s}));
     screen.setSectionExpanded(key, true);
     screen.resize(420, 700);
@@ -263,17 +263,17 @@ TEST_F(HomeScreenTest, DuplicatesRenamesAndDeletesThroughTheirDialogs)
     ASSERT_NE(duplicate, nullptr);
     EXPECT_EQ(duplicate->field()->text(), u"Roster H2"_s);
     duplicate->acceptButton()->click();
-    QTest::qWaitFor([&] { return app.armyListMetadata().value().size() == 4; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.armyListMetadata().value().size() == 4; }, 5000));
     ASSERT_EQ(app.armyListMetadata().value().size(), 4u);
     QTest::qWait(300);
-    QTest::qWaitFor([&] { return !app.isLoadingArmyLists; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.isLoadingArmyLists; }, 5000));
 
     screen.handleMenuSelection(u"rename"_s, source, all);
     auto *rename = waitForChild<TextPromptDialog>(screen, u"renameListDialog"_s);
     ASSERT_NE(rename, nullptr);
     rename->field()->setText(u"Renamed Roster"_s);
     rename->acceptButton()->click();
-    QTest::qWaitFor([&] { return row(u"list-01"_s) && row(u"list-01"_s)->name == u"Renamed Roster"; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row(u"list-01"_s) && row(u"list-01"_s)->name == u"Renamed Roster"; }, 5000));
     EXPECT_EQ(row(u"list-01"_s)->name, u"Renamed Roster"_s);
 
     screen.handleMenuSelection(u"delete"_s, *row(u"list-02"_s), all);
@@ -281,7 +281,7 @@ TEST_F(HomeScreenTest, DuplicatesRenamesAndDeletesThroughTheirDialogs)
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(confirm->findChild<QLabel *>() != nullptr);
     confirm->actionButton()->click();
-    QTest::qWaitFor([&] { return row(u"list-02"_s) == nullptr; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row(u"list-02"_s) == nullptr; }, 5000));
     EXPECT_EQ(row(u"list-02"_s), nullptr);
     EXPECT_FALSE(QFile::exists(listPath(u"list-02"_s)));
 }
@@ -355,7 +355,7 @@ TEST_F(HomeScreenTest, UpdateButtonAsksFirstAndShowsTheSweepResult)
     ASSERT_NE(ask, nullptr);
     ask->actionButton()->click();
     QMessageBox *status = nullptr;
-    QTest::qWaitFor([&] { return (status = screen.findChild<QMessageBox *>(u"updateStatusDialog"_s)) != nullptr; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (status = screen.findChild<QMessageBox *>(u"updateStatusDialog"_s)) != nullptr; }, 5000));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(sweeps, 1);
     EXPECT_TRUE(status->text().contains(u"Already Up To Date"_s));
