@@ -1,10 +1,8 @@
 #include "editor/ui/selection_card_shadow.h"
 
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QtWidgets/qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -97,16 +95,24 @@ QPixmap renderNinePatch(const CardShadow &shadow)
 
 const QPixmap &ninePatch(const CardShadow &shadow)
 {
-    static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1/%2/%3/%4")
-                            .arg(shadow.color.rgba())
-                            .arg(shadow.offsetY)
-                            .arg(shadow.blur)
-                            .arg(shadow.radius);
-    auto found = cache.find(key);
-    if (found == cache.end())
-        found = cache.insert(key, renderNinePatch(shadow));
-    return *found;
+    struct Rendered
+    {
+        QRgb color;
+        int offsetY;
+        int blur;
+        int radius;
+        QPixmap pixmap;
+    };
+    // A handful of looks at most: one per card style and theme.
+    static std::vector<Rendered> cache;
+    const QRgb color = shadow.color.rgba();
+    for (const Rendered &rendered : cache) {
+        if (rendered.color == color && rendered.offsetY == shadow.offsetY && rendered.blur == shadow.blur
+            && rendered.radius == shadow.radius)
+            return rendered.pixmap;
+    }
+    cache.push_back({color, shadow.offsetY, shadow.blur, shadow.radius, renderNinePatch(shadow)});
+    return cache.back().pixmap;
 }
 
 } // namespace
@@ -119,8 +125,25 @@ void CardShadow::paint(QPainter &painter, const QRectF &card) const
     const int border = radius + spread;
     const QRect target =
         card.toAlignedRect().translated(0, offsetY).adjusted(-spread, -spread, spread, spread);
-    const QMargins slices(border, border, border, border);
-    qDrawBorderPixmap(&painter, target, slices, ninePatch(*this));
+    const QPixmap &patch = ninePatch(*this);
+    const int middleWidth = target.width() - 2 * border;
+    const int middleHeight = target.height() - 2 * border;
+    if (middleWidth < 0 || middleHeight < 0)
+        return;
+    const int left = target.left();
+    const int top = target.top();
+    const int right = left + border + middleWidth;
+    const int bottom = top + border + middleHeight;
+    const int far = border + 1;
+    // The eight pieces around the middle, which the card covers.
+    painter.drawPixmap(QRect(left, top, border, border), patch, QRect(0, 0, border, border));
+    painter.drawPixmap(QRect(left + border, top, middleWidth, border), patch, QRect(border, 0, 1, border));
+    painter.drawPixmap(QRect(right, top, border, border), patch, QRect(far, 0, border, border));
+    painter.drawPixmap(QRect(left, top + border, border, middleHeight), patch, QRect(0, border, border, 1));
+    painter.drawPixmap(QRect(right, top + border, border, middleHeight), patch, QRect(far, border, border, 1));
+    painter.drawPixmap(QRect(left, bottom, border, border), patch, QRect(0, far, border, border));
+    painter.drawPixmap(QRect(left + border, bottom, middleWidth, border), patch, QRect(border, far, 1, border));
+    painter.drawPixmap(QRect(right, bottom, border, border), patch, QRect(far, far, border, border));
 }
 
 } // namespace kestrine
