@@ -3,6 +3,8 @@
 #include "editor/ui/selection_card.h"
 #include "editor/ui/selection_card_expansion.h"
 
+#include "support/screenshot.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QVariantAnimation>
@@ -22,7 +24,9 @@ void animateTo(SelectionCard *card, int millis)
 {
     ASSERT_NE(card->expansion(), nullptr);
     card->expansion()->animation()->setCurrentTime(millis);
-    QCoreApplication::processEvents();
+    // The card and then the columns around it lay out again.
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
 }
 
 TEST_F(SelectionEditorTest, OpeningAndClosingAGroupChangeAtOnceWhileOnlyTheDrawnHeightAnimates)
@@ -49,6 +53,7 @@ TEST_F(SelectionEditorTest, OpeningAndClosingAGroupChangeAtOnceWhileOnlyTheDrawn
     animateTo(models, 100);
     const int halfway = models->height();
     EXPECT_GT(halfway, closedHeight);
+    saveScreenshot(view, u"selection_editor_group_opening"_qs);
     animateTo(models, 200);
     settle();
     EXPECT_EQ(models->expansion(), nullptr);
@@ -65,6 +70,8 @@ TEST_F(SelectionEditorTest, OpeningAndClosingAGroupChangeAtOnceWhileOnlyTheDrawn
     // A picture of the closed body shrinks away.
     ASSERT_NE(models->expansion(), nullptr);
     EXPECT_EQ(models->height(), openHeight);
+    animateTo(models, 120);
+    saveScreenshot(view, u"selection_editor_group_closing"_qs);
     animateTo(models, 200);
     settle();
     EXPECT_EQ(models->expansion(), nullptr);
