@@ -3,6 +3,7 @@
 #include "app/app_fixture.h"
 
 #include "editor/ui/selection_card.h"
+#include "editor/ui/selection_card_expansion.h"
 #include "editor/ui/selection_editor_screen.h"
 
 #include "rules/force_building.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace kestrine::test {
 
@@ -35,10 +37,20 @@ inline Shared<ForceEntry> forceEntry(AppController &app, const QString &name)
     return nullptr;
 }
 
+// Runs the open and close animations of the cards to their end, so the layout is the final one.
+inline void finishCardAnimations()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        for (auto *expansion : window->findChildren<CardExpansion *>())
+            expansion->animation()->setCurrentTime(expansion->animation()->duration());
+    }
+}
+
 inline void settle()
 {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::processEvents();
+        finishCardAnimations();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

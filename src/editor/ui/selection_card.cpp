@@ -1,12 +1,18 @@
 #include "editor/ui/selection_card.h"
 
+#include "editor/ui/selection_card_expansion.h"
+#include "editor/ui/selection_card_shadow.h"
+
 #include "uikit/app_colors.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,11 +27,41 @@ QFont sized(QFont font, double points, QFont::Weight weight)
     return font;
 }
 
+constexpr int kRadius = 6;
+
+// The room each look keeps around its card for the shadow.
+QMargins shadowMargins(SelectionCard::Style style)
+{
+    return style == SelectionCard::Style::Primary ? QMargins(8, 8, 8, 8) : QMargins(2, 1, 2, 3);
+}
+
+CardShadow shadowFor(SelectionCard::Style style)
+{
+    if (style == SelectionCard::Style::Primary)
+        return {QColor(0, 0, 0, 77), 2, 4, kRadius};
+    return {AppColors::lightShadowColor(), 1, 2, kRadius};
+}
+
+// A card whose arrow was pressed, until the card built again under the same key takes it over.
+struct PendingToggle
+{
+    QPointer<SelectionCard> source;
+    bool opening = false;
+    QPixmap closingBody;
+};
+
+QHash<QString, PendingToggle> &pendingToggles()
+{
+    static QHash<QString, PendingToggle> pending;
+    return pending;
+}
+
 } // namespace
 
 SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyBuilder body,
                              std::function<void(bool open)> onToggle, QWidget *parent)
     : QFrame(parent)
+    , _style(style)
     , _open(open && body)
 {
     setProperty("selectionCard", true);
@@ -35,7 +71,7 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     _border = primary ? AppColors::cardBorder() : AppColors::secondaryCardBorder();
 
     _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(8, 6, 8, 6);
+    _layout->setContentsMargins(QMargins(8, 6, 8, 6) + shadowMargins(style));
     _layout->setSpacing(4);
 
     _row = new QHBoxLayout;
@@ -51,6 +87,7 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
     if (body) {
         _expand->setText(_open ? QStringLiteral("▾") : QStringLiteral("▸"));
         connect(_expand, &QToolButton::clicked, this, [this, onToggle] {
+            _noteToggle();
             if (onToggle)
                 onToggle(!_open);
         });
@@ -91,17 +128,74 @@ SelectionCard::SelectionCard(const QString &title, Style style, bool open, BodyB
         if (QWidget *content = body()) {
             content->setParent(this);
             _layout->addWidget(content);
+            _body = content;
         }
     }
+}
+
+QRectF SelectionCard::_cardRect() const
+{
+    return QRectF(rect().marginsRemoved(shadowMargins(_style)));
+}
+
+void SelectionCard::setExpansionKey(const QString &key)
+{
+    _key = key;
+    auto &pending = pendingToggles();
+    pending.removeIf([](const auto &entry) { return entry.value().source.isNull(); });
+    const auto found = pending.constFind(key);
+    if (found == pending.cend() || found->source == this)
+        return;
+    const PendingToggle toggle = *found;
+    pending.erase(found);
+    if (toggle.opening && _open && _body) {
+        const int index = _layout->indexOf(_body);
+        _layout->removeWidget(_body);
+        _expansion = new CardExpansion(_body, _layout->spacing(), this);
+        _layout->insertWidget(index, _expansion);
+    } else if (!toggle.opening && !_open && !toggle.closingBody.isNull()) {
+        _expansion = new CardExpansion(toggle.closingBody, _layout->spacing(), this);
+        _layout->insertWidget(_layout->indexOf(_row) + 1, _expansion);
+    } else {
+        return;
+    }
+    connect(_expansion->animation(), &QAbstractAnimation::finished, this, &SelectionCard::_endExpansion);
+}
+
+void SelectionCard::_noteToggle()
+{
+    if (_key.isEmpty())
+        return;
+    QPixmap closingBody;
+    if (_open && _body)
+        closingBody = _body->grab();
+    pendingToggles().insert(_key, {this, !_open, closingBody});
+}
+
+void SelectionCard::_endExpansion()
+{
+    if (!_expansion)
+        return;
+    const int index = _layout->indexOf(_expansion);
+    _layout->removeWidget(_expansion);
+    if (QWidget *content = _expansion->content()) {
+        content->setParent(this);
+        _layout->insertWidget(index, content);
+        content->show();
+    }
+    _expansion->deleteLater();
+    _expansion = nullptr;
 }
 
 void SelectionCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = _cardRect();
+    shadowFor(_style).paint(painter, card);
     painter.setPen(QPen(_border, 1));
     painter.setBrush(_background);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
 void SelectionCard::addTrailing(QWidget *widget)
@@ -115,7 +209,7 @@ void SelectionCard::setControlArea(int units)
 {
     _controlArea = units;
     _layout->setSizeConstraint(units > 0 ? QLayout::SetNoConstraint : QLayout::SetDefaultConstraint);
-    _placeTrailing(_controlArea > 0 && width() * 0.45 < _controlArea);
+    _placeTrailing(_controlArea > 0 && _cardRect().width() * 0.45 < _controlArea);
 }
 
 QSize SelectionCard::minimumSizeHint() const
@@ -133,7 +227,7 @@ void SelectionCard::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     if (_controlArea > 0)
-        _placeTrailing(event->size().width() * 0.45 < _controlArea);
+        _placeTrailing(_cardRect().width() * 0.45 < _controlArea);
 }
 
 void SelectionCard::_placeTrailing(bool stacked)

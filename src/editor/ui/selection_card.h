@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace kestrine {
 
+class CardExpansion;
+
 // A card of the selection editor: a title row (expand arrow, wrapping title, trailing controls)
 // and a body that is built only while the card is open.
 class SelectionCard final : public QFrame
@@ -37,6 +39,11 @@ public:
     // of its width is less than that (0, the default, never stacks).
     void setControlArea(int units);
     [[nodiscard]] bool isStacked() const { return _stacked; }
+    // The key under which the screen keeps the card's open state. A card built again after its
+    // own arrow opened or closed it shows the change as an animation of its body's height.
+    void setExpansionKey(const QString &key);
+    // The body's opening or closing while it is animated; none otherwise.
+    [[nodiscard]] CardExpansion *expansion() const { return _expansion; }
     // A line under the title (the held-by or disposition subtitle).
     void setSubtitle(const QString &text);
     // A row under the title in place of the text subtitle (the detachment subtitle).
@@ -57,9 +64,16 @@ protected:
 
 private:
     void _placeTrailing(bool stacked);
+    void _noteToggle();
+    void _endExpansion();
+    [[nodiscard]] QRectF _cardRect() const;
 
+    Style _style;
     QColor _background;
     QColor _border;
+    QString _key;
+    QWidget *_body = nullptr;
+    CardExpansion *_expansion = nullptr;
     bool _open = false;
     bool _stacked = false;
     int _controlArea = 0;

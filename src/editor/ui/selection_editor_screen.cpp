@@ -478,6 +478,7 @@ QWidget *EditSelectionScreen::_headerCard(const std::shared_ptr<Selection> &sele
                                            _expandedTiles.remove(key);
                                        _scheduleRebuild();
                                    });
+    card->setExpansionKey(key);
     card->setObjectName(QStringLiteral("headerCard"));
     const auto list = _app.armyList().value();
     if (list) {
@@ -507,6 +508,7 @@ QWidget *EditSelectionScreen::_buildNotes(const Selection &selection)
                                            _expandedTiles.remove(key);
                                        _scheduleRebuild();
                                    });
+    card->setExpansionKey(key);
     card->setObjectName(QStringLiteral("notesCard"));
     return card;
 }

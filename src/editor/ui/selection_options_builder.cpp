@@ -405,6 +405,7 @@ QWidget *SelectionOptionsBuilder::buildGroupCard(const Shared<SelectionEntryGrou
             return body;
         },
         [this, key](bool isOpen) { _context.setOpen(key, isOpen); });
+    card->setExpansionKey(key);
     card->setObjectName(QStringLiteral("groupCard"));
     card->setProperty("groupName", group->name);
     card->setProperty("groupPath", path);
@@ -488,6 +489,7 @@ QWidget *SelectionOptionsBuilder::_groupOptionTile(const GroupOption &option, co
             return body;
         },
         [this, key](bool isOpen) { _context.setOpen(key, isOpen); });
+    tile->setExpansionKey(key);
     tile->setObjectName(QStringLiteral("optionTile"));
     tile->setProperty("optionName", entry->name);
     tile->setProperty("count", count);
@@ -592,6 +594,7 @@ QWidget *SelectionOptionsBuilder::buildSelectionTile(const Shared<SelectionEntry
     }
     auto *tile = new SelectionCard(entry->name, SelectionCard::Style::Secondary, open, body,
                                    [this, key](bool isOpen) { _context.setOpen(key, isOpen); });
+    tile->setExpansionKey(key);
     tile->setObjectName(QStringLiteral("optionTile"));
     tile->setProperty("optionName", entry->name);
     const qint64 count = SelectionEditorPicks::getAggregateCount(*parent, *pick);
