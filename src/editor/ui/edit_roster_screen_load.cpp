@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
 namespace kestrine {
 
 namespace {
@@ -43,6 +45,30 @@ void warnStep(const QString &step, const std::exception &error)
 {
     qWarning().noquote() << QStringLiteral("EditRosterScreen: ") + step +
                                 QStringLiteral(" failed; continuing without it: ") + errorText(error);
+}
+
+// One sync of the list; none when it failed (logged).
+QCoro::Task<std::optional<SyncResult>> syncOnce(EditorListSync &sync, QString rosterId)
+{
+    std::optional<SyncResult> result;
+    try {
+        result = co_await sync.syncSingleListOnly(rosterId);
+    } catch (const std::exception &error) {
+        warnStep(QStringLiteral("list sync"), error);
+    }
+    co_return result;
+}
+
+// The list as the sync left it on disk; null when it could not be read (logged).
+QCoro::Task<ArmyListPtr> loadAfterSync(AppController &controller, QString rosterId)
+{
+    ArmyListPtr fromDisk;
+    try {
+        fromDisk = co_await controller.loadFullArmyList(rosterId);
+    } catch (const std::exception &error) {
+        warnStep(QStringLiteral("reload after sync"), error);
+    }
+    co_return fromDisk;
 }
 
 } // namespace
@@ -224,25 +250,15 @@ QCoro::Task<> EditRosterScreen::checkSyncAfterOpen(QString rosterId)
     EditorListSync *sync = editorListSync();
     if (!sync)
         co_return;
-    SyncResult result = SyncResult::failed;
-    try {
-        result = co_await sync->syncSingleListOnly(rosterId);
-    } catch (const std::exception &error) {
-        warnStep(QStringLiteral("list sync"), error);
+    const std::optional<SyncResult> result = co_await syncOnce(*sync, rosterId);
+    if (!result || !self)
         co_return;
-    }
-    if (!self)
+    qInfo().noquote() << QStringLiteral("syncSingleList completed in initState with result: ") + syncResultName(*result);
+    if (*result != SyncResult::remoteDownloaded && *result != SyncResult::noChange)
         co_return;
-    qInfo().noquote() << QStringLiteral("syncSingleList completed in initState with result: ") + syncResultName(result);
-    if (result != SyncResult::remoteDownloaded && result != SyncResult::noChange)
+    const ArmyListPtr fromDisk = co_await loadAfterSync(controller, rosterId);
+    if (!fromDisk)
         co_return;
-    ArmyListPtr fromDisk;
-    try {
-        fromDisk = co_await controller.loadFullArmyList(rosterId);
-    } catch (const std::exception &error) {
-        warnStep(QStringLiteral("reload after sync"), error);
-        co_return;
-    }
     const ArmyListPtr current = controller.armyList().value();
     if (!self || !current || current->id != rosterId)
         co_return;
@@ -261,26 +277,16 @@ QCoro::Task<> EditRosterScreen::syncAfterSelectionEdit(QString rosterId)
     EditorListSync *sync = editorListSync();
     if (!sync)
         co_return;
-    SyncResult result = SyncResult::failed;
-    try {
-        result = co_await sync->syncSingleListOnly(rosterId);
-    } catch (const std::exception &error) {
-        warnStep(QStringLiteral("list sync"), error);
-        co_return;
-    }
+    const std::optional<SyncResult> result = co_await syncOnce(*sync, rosterId);
     if (!self || result != SyncResult::remoteDownloaded)
         co_return;
     ArmyListPtr current = controller.armyList().value();
     if (!current || current->id != rosterId)
         co_return;
     self->_split->closeAll(QStringLiteral("unit"));
-    ArmyListPtr fromDisk;
-    try {
-        fromDisk = co_await controller.loadFullArmyList(rosterId);
-    } catch (const std::exception &error) {
-        warnStep(QStringLiteral("reload after sync"), error);
+    const ArmyListPtr fromDisk = co_await loadAfterSync(controller, rosterId);
+    if (!fromDisk)
         co_return;
-    }
     current = controller.armyList().value();
     if (!self || !current || current->id != rosterId)
         co_return;
