@@ -255,8 +255,9 @@ TEST_F(EditRosterHooksTest, OpeningRunsTheHomebrewRepairAndTheHobbyBookkeeping)
 
     ASSERT_TRUE(presenter.titles().contains(u"Homebrew pack updated"_qs));
     for (const auto &bar : presenter.bars) {
-        if (bar.title == u"Homebrew pack updated")
+        if (bar.title == u"Homebrew pack updated") {
             EXPECT_EQ(bar.message, u"Adjusted to match the new pack version: Captain. Please check their wargear.");
+        }
     }
     EXPECT_EQ(hobby->calls, (QStringList{u"backfill:"_qs + list->id, u"stale:"_qs + kSpaceMarines + u":u1"_qs}));
     waitForSaves(list->id);

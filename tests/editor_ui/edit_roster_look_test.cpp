@@ -45,7 +45,7 @@ TEST_F(EditRosterLookTest, ThePaneHintAndDividerReadInDarkAndLightThemes)
     }
     const ArmyListPtr list = runTask(app.createRoster(u"Look"_qs, kTenthMain, kSpaceMarines, army));
     app.loadArmyList(list);
-    for (const QString theme : {u"dark"_qs, u"cream"_qs}) {
+    for (const QString &theme : {u"dark"_qs, u"cream"_qs}) {
         if (theme == u"dark")
             AppColors::setDarkTheme();
         else

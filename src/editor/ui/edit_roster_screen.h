@@ -117,6 +117,8 @@ protected:
 
 private:
     void rebuildBody();
+    // Leaves the loading state and shows what is there.
+    void endLoading();
     void refreshHeader();
     QWidget *buildForceCategories(const ForcePtr &force, QWidget *parent);
     // A heading that opens and closes what follows it; the closed keys live in _collapsed.

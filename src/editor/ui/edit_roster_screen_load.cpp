@@ -80,8 +80,7 @@ void EditRosterScreen::startLoadTimeout()
             return;
         qWarning().noquote() << QStringLiteral("Loading sequence timed out after 15 seconds");
         qDebug().noquote() << QStringLiteral("Loading sequence terminated due to error: Loading sequence timed out");
-        _isLoading = false;
-        rebuildBody();
+        endLoading();
     });
 }
 
@@ -101,8 +100,7 @@ QCoro::Task<> EditRosterScreen::load()
     } catch (const std::exception &error) {
         qWarning().noquote() << QStringLiteral("Error loading game system: ") + errorText(error);
         if (self) {
-            self->_isLoading = false;
-            self->rebuildBody();
+            self->endLoading();
             self->showGameSystemNotFound(list->gameSystemName);
         }
         co_return;
@@ -121,10 +119,8 @@ QCoro::Task<> EditRosterScreen::load()
         qInfo().noquote() << QStringLiteral("Catalogue and library loaded successfully.");
     } catch (const std::exception &error) {
         qWarning().noquote() << QStringLiteral("Error loading catalogue and libraries: ") + errorText(error);
-        if (self) {
-            self->_isLoading = false;
-            self->rebuildBody();
-        }
+        if (self)
+            self->endLoading();
         co_return;
     }
     if (!self)
@@ -134,10 +130,8 @@ QCoro::Task<> EditRosterScreen::load()
         edited = co_await controller.loadFullArmyList(list->id);
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Loading sequence terminated due to error: ") + errorText(error);
-        if (self) {
-            self->_isLoading = false;
-            self->rebuildBody();
-        }
+        if (self)
+            self->endLoading();
         co_return;
     }
     if (!self)
@@ -152,8 +146,7 @@ QCoro::Task<> EditRosterScreen::load()
     if (!self)
         co_return;
     self->_loadTimeout.stop();
-    self->_isLoading = false;
-    self->rebuildBody();
+    self->endLoading();
     self->startHobby(edited);
     if (editorListSync())
         QCoro::connect(self->checkSyncAfterOpen(edited->id), self.data(), [] {});
@@ -224,6 +217,12 @@ void EditRosterScreen::startHobby(const ArmyListPtr &list)
         return;
     _hobbyWatched = true;
     _hobbyWorker = hobby->changeCount().subscribe(this, [this](int) { rebuildBody(); });
+}
+
+void EditRosterScreen::endLoading()
+{
+    _isLoading = false;
+    rebuildBody();
 }
 
 void EditRosterScreen::setupSyncListener()
