@@ -37,6 +37,8 @@ public:
     // cannot be read.
     virtual QCoro::Task<std::shared_ptr<HomebrewOverlay>> overlayFor(QString file,
                                                                    std::shared_ptr<const Catalogue> catalogue) = 0;
+    // True when a list of that installed system and catalogue needs a pack that is not installed.
+    [[nodiscard]] virtual bool isPackMissing(const QString &gameSystemName, const QString &catalogue) const = 0;
 };
 
 // True when a segment of the path is "homebrew".

@@ -123,11 +123,6 @@ class HobbyCollectionApiService
 public:
     virtual ~HobbyCollectionApiService() = default;
 };
-class HobbyCollectionService
-{
-public:
-    virtual ~HobbyCollectionService() = default;
-};
 class PreferenceApiService
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "app/account_service.h"
 #include "app/app_services.h"
+#include "editor/hobby_collection_service.h"
 #include "foundation/background_task.h"
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
@@ -90,6 +91,21 @@ class LocalForceSync final : public QvForceSyncService
 {
 public:
     QCoro::Task<> listDeleting(QString) override { co_return; }
+};
+
+// A hobby collection with no entries: nothing to back-fill, allocate or mark stale.
+class LocalHobbyCollection final : public HobbyCollectionService
+{
+public:
+    void backfillHobbyPointsFromList(const ArmyList &) override {}
+    [[nodiscard]] std::optional<QStringList> knownUnitIds(const ArmyList &) override { return std::nullopt; }
+    void updateStaleUnits(const QString &, const QString &, const QStringList &) override {}
+    [[nodiscard]] HobbyUnitTotals unallocatedStageTotals(const ArmyList &) override { return {}; }
+    [[nodiscard]] QList<HobbyStage> activeStages() override { return builtInHobbyStages(); }
+    Rx<int> &changeCount() override { return _changes; }
+
+private:
+    Rx<int> _changes{0};
 };
 
 class LocalPictures final : public QvArtService
@@ -190,7 +206,7 @@ QList<NetworkRegistration> networkServiceRegistrations()
             "PairingSuggestionService"),
         conditional<HobbyCollectionApiService, Inert<HobbyCollectionApiService>>(
             "HobbyCollectionApiService"),
-        conditional<HobbyCollectionService, Inert<HobbyCollectionService>>(
+        conditional<HobbyCollectionService, LocalHobbyCollection>(
             "HobbyCollectionService"),
         conditional<PreferenceApiService, Inert<PreferenceApiService>>("PreferenceApiService"),
         conditional<PreferenceSyncService, LocalPreferenceSync>("PreferenceSyncService"),

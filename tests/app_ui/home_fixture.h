@@ -142,6 +142,18 @@ public:
 class FakePacks final : public HomebrewPackStore
 {
 public:
+    QCoro::Task<QStringList> compiledCatalogueNames(QString) override
+    {
+        QStringList none;
+        co_return none;
+    }
+    QCoro::Task<std::optional<QString>> findCompiledByName(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> findCompiledByTargetId(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::shared_ptr<HomebrewOverlay>> overlayFor(QString, std::shared_ptr<const Catalogue>) override
+    {
+        std::shared_ptr<HomebrewOverlay> none;
+        co_return none;
+    }
     bool isPackMissing(const QString &, const QString &catalogue) const override { return missing.contains(catalogue); }
     QSet<QString> missing;
 };

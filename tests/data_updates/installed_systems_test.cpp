@@ -49,6 +49,7 @@ public:
         std::shared_ptr<HomebrewOverlay> none;
         co_return none;
     }
+    [[nodiscard]] bool isPackMissing(const QString &, const QString &) const override { return false; }
 };
 
 class InstalledSystemsTest : public ::testing::Test

@@ -84,6 +84,7 @@ public:
         std::shared_ptr<HomebrewOverlay> given = overlay;
         co_return given;
     }
+    [[nodiscard]] bool isPackMissing(const QString &, const QString &) const override { return false; }
 
     QMap<QString, QString> compiled;
     std::shared_ptr<FakeOverlay> overlay = std::make_shared<FakeOverlay>();

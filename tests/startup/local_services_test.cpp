@@ -2,6 +2,7 @@
 
 #include "app/account_service.h"
 #include "app/app_services.h"
+#include "editor/hobby_collection_service.h"
 #include "foundation/connectivity_utils.h"
 #include "foundation/errors.h"
 #include "foundation/services.h"
@@ -163,6 +164,11 @@ TEST_F(LocalServicesTest, TheNetworkStepRegistersEveryServiceOnceAndKeepsThePict
     EXPECT_NE(dynamic_cast<LocalAccountService *>(Services::tryFind<FirebaseRestService>()),
               nullptr);
     EXPECT_EQ(runTask(Services::find<CurrentUserSource>().getCurrentUser()), std::nullopt);
+    // The roster editor's calls on the hobby collection land on the registered instance.
+    HobbyCollectionService &hobby = Services::find<HobbyCollectionService>();
+    EXPECT_EQ(hobby.activeStages().size(), builtInHobbyStages().size());
+    EXPECT_EQ(hobby.knownUnitIds(ArmyList(ArmyList::Fields{})), std::nullopt);
+    EXPECT_TRUE(hobby.unallocatedStageTotals(ArmyList(ArmyList::Fields{})).isEmpty());
 
     // A later run keeps every instance.
     FirebaseRestService *account = Services::tryFind<FirebaseRestService>();

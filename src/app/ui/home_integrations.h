@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/rx.h"
+#include "rules/homebrew_catalogues.h"
 
 #include <QList>
 #include <QMap>
@@ -13,9 +14,9 @@
 #include <functional>
 #include <optional>
 
-// What the home screen needs of the tournament, Quorvane, match-history, deep-link, homebrew and
-// announcement services. Each is looked up in the service registry when used; a missing one hides
-// its part of the screen or skips its step.
+// What the home screen needs of the tournament, Quorvane, match-history, deep-link, homebrew
+// (HomebrewPackStore) and announcement services. Each is looked up in the service registry when
+// used; a missing one hides its part of the screen or skips its step.
 namespace kestrine {
 
 // One of the user's tournament submissions.
@@ -84,14 +85,6 @@ public:
     virtual ~DeepLinkImports() = default;
     // The staged list text; the home screen sets it back to none when it takes it.
     virtual Rx<std::optional<QString>> &stagedImport() = 0;
-};
-
-// The installed homebrew packs.
-class HomebrewPackStore
-{
-public:
-    virtual ~HomebrewPackStore() = default;
-    [[nodiscard]] virtual bool isPackMissing(const QString &gameSystemName, const QString &catalogue) const = 0;
 };
 
 // The companion game's launch announcement.
