@@ -2,6 +2,7 @@
 
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
+#include "foundation/fatal_signal_log.h"
 #include "foundation/log_file_writer.h"
 #include "foundation/off_thread.h"
 #include "foundation/storage_core.h"
@@ -110,6 +111,7 @@ QCoro::Task<> setupFileLogging()
             co_return;
         }
         state().writer = writer;
+        FatalSignalLog::useFile(writer->currentFilePath());
         endEarlyRecords(writer);
         LoggingService::info(QStringLiteral("File logging initialized at: ")
                              + writer->currentFilePath());
@@ -243,8 +245,10 @@ std::shared_ptr<LogFileWriter> LoggingService::fileWriter()
 void LoggingService::shutdown()
 {
     ServiceState &service = state();
-    if (service.writer)
+    if (service.writer) {
         service.writer->stop();
+        FatalSignalLog::useFile({});
+    }
     service.writer.reset();
     service.earlySubscription.cancel();
     service.earlyRecords.clear();
