@@ -2,6 +2,10 @@
 
 #include <QDebug>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 namespace kestrine {
 
 namespace {
@@ -13,7 +17,28 @@ Services::Registry *&installedRegistry()
     return current;
 }
 
+std::function<void(const QString &)> &missingLookupReporter()
+{
+    static std::function<void(const QString &)> reporter;
+    return reporter;
+}
+
+// "kestrine::HobbyCollectionService" for the mangled name of that type.
+QString readableTypeName(const char *mangled)
+{
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
 } // namespace
+
+void Services::reportMissingLookups(std::function<void(const QString &name)> missing)
+{
+    missingLookupReporter() = std::move(missing);
+}
 
 Services::Registry &Services::current()
 {
@@ -47,6 +72,8 @@ void *ServiceRegistry::findErased(std::type_index type, const char *name, bool r
     auto found = _services.find(type);
     if (found != _services.end())
         return found->second.get();
+    if (const auto &reporter = missingLookupReporter())
+        reporter(readableTypeName(name));
     if (required) {
         qCritical("[Services] %s is not registered", name);
         Q_ASSERT_X(false, "Services::find", "service not registered");

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
@@ -73,6 +74,10 @@ public:
 
     // Empties the registry; services are released in reverse order of registration.
     static void clear();
+
+    // Test switch: from now on every find, tryFind or has of a type that is not registered calls
+    // missing with the type's readable name. An empty function ends it.
+    static void reportMissingLookups(std::function<void(const QString &name)> missing);
 
     using Registry = ServiceRegistry;
     static Registry &current();

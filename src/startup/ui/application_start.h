@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+class QMainWindow;
+
+namespace kestrine {
+
+// The application's window, as main shows it: its content is a plain page that stands for the
+// held first frame until the root view replaces it.
+[[nodiscard]] std::unique_ptr<QMainWindow> createMainWindow();
+
+// The whole start-up, once the event loop runs: logging and the crash line, the environment, the
+// core and window services, the theme, the screens' routes, the root view, and the network step
+// in the background. Call once per process, after createMainWindow.
+void startApplication(QMainWindow &window);
+
+// What runs after the event loop ended: the log file is closed.
+void finishApplication();
+
+} // namespace kestrine
