@@ -3,6 +3,10 @@
 #include "foundation/errors.h"
 #include "foundation/wait_for_signal.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QStringList>
+
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -21,8 +25,25 @@ std::unique_ptr<JobType> makeJob(const QString &service, const QString &key)
     return job;
 }
 
-// Runs the job; true when it finished without error, false for a missing entry. Throws IoError
-// for every other failure and for a service that does not answer in time.
+// True when the session bus has, or can start, a secret service qtkeychain talks to.
+bool secretServiceOnTheBus()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QStringList services{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                               QStringLiteral("org.kde.kwalletd5")};
+    const QStringList activatable = bus.interface()->activatableServiceNames().value();
+    for (const QString &service : services) {
+        if (bus.interface()->isServiceRegistered(service).value() || activatable.contains(service))
+            return true;
+    }
+    return false;
+}
+
+// Runs the job; true when it finished without error, false for a missing entry. Throws
+// SecureStoreUnavailable when the session has no secret service, IoError for every other failure
+// and for a service that does not answer in time.
 QCoro::Task<bool> run(std::unique_ptr<QKeychain::Job> &job, std::chrono::milliseconds timeout,
                       QObject *abandonedParent)
 {
@@ -39,7 +60,12 @@ QCoro::Task<bool> run(std::unique_ptr<QKeychain::Job> &job, std::chrono::millise
         co_return true;
     case QKeychain::EntryNotFound:
         co_return false;
+    case QKeychain::NoBackendAvailable:
+        throw SecureStoreUnavailable(QStringLiteral("Secure storage is not available: ") + job->errorString());
     default:
+        // Without a secret service qtkeychain reports an unspecified error; the bus tells why.
+        if (!secretServiceOnTheBus())
+            throw SecureStoreUnavailable(QStringLiteral("Secure storage is not available: no desktop secret service"));
         throw IoError(QStringLiteral("Secure storage failed: ") + job->errorString());
     }
 }

@@ -37,6 +37,18 @@ QString failureText(const std::exception_ptr &failure)
     }
 }
 
+// The message of a SecureStoreUnavailable failure; none for any other failure.
+std::optional<QString> unavailableText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SecureStoreUnavailable &error) {
+        return error.message();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // A stored JSON element as text: strings as they are, anything else in its JSON form.
 QString elementText(const Json &value)
 {
@@ -68,12 +80,14 @@ QString memberText(const Json &object, const char *key)
 template <typename T>
 QCoro::Task<T> SecureStorageService::withStorageLock(std::function<QCoro::Task<T>()> action)
 {
+    failWhenUnavailable();
     int attempt = 0;
     for (;;) {
         std::exception_ptr failure;
         {
             auto lock = co_await _storageLock.lock();
             try {
+                failWhenUnavailable();
                 if constexpr (std::is_void_v<T>) {
                     co_await action();
                     co_return;
@@ -83,6 +97,10 @@ QCoro::Task<T> SecureStorageService::withStorageLock(std::function<QCoro::Task<T
             } catch (...) {
                 failure = std::current_exception();
             }
+        }
+        if (std::optional<QString> unavailable = unavailableText(failure)) {
+            _unavailable = std::move(unavailable);
+            std::rethrow_exception(failure);
         }
         ++attempt;
         if (attempt >= kAttempts) {
@@ -129,6 +147,11 @@ QCoro::Task<SecureStorageService *> SecureStorageService::init(std::shared_ptr<S
                     QStringLiteral("Secure storage test failed - value mismatch"));
             }
             co_await _delete(kTestKey);
+        } catch (const SecureStoreUnavailable &error) {
+            // No secret service in this session: an expected state, and asking again won't help.
+            LoggingService::warning(error.message());
+            _unavailable = error.message();
+            break;
         } catch (const std::exception &error) {
             LoggingService::error(
                 QStringLiteral("Error testing secure storage (attempt %1)").arg(attempt),
@@ -142,6 +165,12 @@ QCoro::Task<SecureStorageService *> SecureStorageService::init(std::shared_ptr<S
         LoggingService::warning(
             QStringLiteral("Secure storage initialization failed, but continuing"));
     co_return this;
+}
+
+void SecureStorageService::failWhenUnavailable() const
+{
+    if (_unavailable)
+        throw SecureStoreUnavailable(*_unavailable);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::_read(QString key)

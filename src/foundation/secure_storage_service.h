@@ -28,7 +28,9 @@ struct ProfileShareCacheEntry
 // Small secrets and small JSON records of the user in the platform's secure store. Every public
 // operation runs under one first-come-first-served lock and is tried up to 3 times, waiting 500
 // and then 1,000 ms between attempts (other operations may run in between); the last failure
-// reaches the caller. Secrets are never logged and never written anywhere but the store.
+// reaches the caller. Once the store has answered that it is unavailable (no desktop secret
+// service), every later operation of this run fails at once with SecureStoreUnavailable, without
+// asking the store or waiting. Secrets are never logged and never written anywhere but the store.
 class SecureStorageService final
 {
 public:
@@ -38,8 +40,8 @@ public:
     SecureStorageService(const SecureStorageService &) = delete;
     SecureStorageService &operator=(const SecureStorageService &) = delete;
 
-    // Sets the store (a second call throws StateError) and runs the self-test; the service is
-    // used whether or not the test passed.
+    // Sets the store (a second call throws StateError) and runs the self-test, which stops at the
+    // first "unavailable" answer; the service is used whether or not the test passed.
     QCoro::Task<SecureStorageService *> init(std::shared_ptr<SecureStore> store);
 
     QCoro::Task<std::optional<Json>> getSyncData();
@@ -94,8 +96,12 @@ private:
     QCoro::Task<> lockedWrite(QString key, QString value);
     QCoro::Task<> lockedDelete(QString key);
 
+    // Throws SecureStoreUnavailable once the store has said it is unavailable.
+    void failWhenUnavailable() const;
+
     std::shared_ptr<SecureStore> _storage;
     AsyncMutex _storageLock;
+    std::optional<QString> _unavailable;
 };
 
 } // namespace kestrine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/errors.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -8,7 +10,16 @@
 
 namespace kestrine {
 
-// A platform secure key/value store. Every operation throws IoError when the store fails.
+// The platform has no secure store in this session (no desktop secret service): asking again
+// will not help.
+class SecureStoreUnavailable final : public KestrineError
+{
+public:
+    using KestrineError::KestrineError;
+};
+
+// A platform secure key/value store. Every operation throws IoError when the store fails, or
+// SecureStoreUnavailable when there is no store to ask.
 class SecureStore
 {
 public:

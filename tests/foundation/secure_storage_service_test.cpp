@@ -91,6 +91,50 @@ TEST(SecureStorage, InitWithAFailingStoreRetriesThenContinues)
     EXPECT_EQ(store->entries.value(QStringLiteral("auth_token")), QStringLiteral("t"));
 }
 
+// Without a secret service the self-test stops at the first answer and every later operation
+// fails at once: no second question to the store, no wait on the clock, no severe line.
+TEST(SecureStorage, AnUnavailableStoreIsAskedOnceAndLaterOperationsFailAtOnce)
+{
+    ManualClock clock;
+    ScopedClockOverride installed(clock);
+    auto store = std::make_shared<MemorySecureStore>();
+    store->answerUnavailable();
+    SecureStorageService service;
+    LogCapture logs;
+
+    StartedTask<SecureStorageService *> init(service.init(store));
+    // The clock is manual: a wait would never end.
+    ASSERT_TRUE(init.finish(2s)) << "the self-test waited after an unavailable answer";
+    EXPECT_EQ(init.value(), &service);
+    EXPECT_EQ(store->operations, strings({"write _test_key"}));
+    EXPECT_EQ(logs.records().back().message,
+              QStringLiteral("Secure storage initialization failed, but continuing"));
+
+    StartedTask<std::optional<QString>> token(service.getAuthToken());
+    StartedTask<Json> settings(service.getAllDeviceSettings());
+    StartedTask<void> save(service.saveUserEmail(QStringLiteral("a@b.c")));
+    ASSERT_TRUE(token.finish(2s) && settings.finish(2s) && save.finish(2s)) << "an operation waited";
+    EXPECT_THROW(token.value(), SecureStoreUnavailable);
+    EXPECT_THROW(settings.value(), SecureStoreUnavailable);
+    EXPECT_THROW(save.value(), SecureStoreUnavailable);
+    EXPECT_EQ(store->operations.size(), 1);
+    EXPECT_TRUE(logs.messages(LogLevel::Severe).isEmpty());
+}
+
+// A store that works at start-up and then loses its service: the first operation to hear it
+// ends without retries, and so does every one after it.
+TEST_F(SecureStorageTest, AStoreThatBecomesUnavailableIsNotRetried)
+{
+    store->answerUnavailable();
+    StartedTask<std::optional<QString>> first(service.getRefreshToken());
+    ASSERT_TRUE(first.finish(2s)) << "a retry waited on the clock";
+    EXPECT_THROW(first.value(), SecureStoreUnavailable);
+    StartedTask<std::optional<QString>> second(service.readSecret());
+    ASSERT_TRUE(second.finish(2s));
+    EXPECT_THROW(second.value(), SecureStoreUnavailable);
+    EXPECT_EQ(store->operations, strings({"read refresh_token"}));
+}
+
 TEST_F(SecureStorageTest, FailsTwiceThenSucceedsAfterWaitsOf500And1000Ms)
 {
     store->entries.insert(QStringLiteral("auth_token"), QStringLiteral("secret"));

@@ -6,6 +6,8 @@ namespace kestrine::test {
 
 void MemorySecureStore::maybeFail()
 {
+    if (_unavailable)
+        throw SecureStoreUnavailable(QStringLiteral("Secure storage is not available: no secret service"));
     if (_failAlways)
         throw IoError(_message);
     if (_failuresLeft > 0) {
@@ -52,8 +54,14 @@ void MemorySecureStore::failAlways(QString message)
     _message = std::move(message);
 }
 
+void MemorySecureStore::answerUnavailable()
+{
+    _unavailable = true;
+}
+
 void MemorySecureStore::stopFailing()
 {
+    _unavailable = false;
     _failAlways = false;
     _failuresLeft = 0;
 }

@@ -8,7 +8,8 @@
 namespace kestrine::test {
 
 // A secure store in memory for tests, with failures on demand: the next n operations (or all of
-// them) throw IoError with the given text instead of touching the entries.
+// them) throw IoError with the given text instead of touching the entries, or every one answers
+// that the store is unavailable.
 class MemorySecureStore final : public SecureStore
 {
 public:
@@ -18,6 +19,8 @@ public:
 
     void failNext(int operations, QString message = QStringLiteral("Secure store unavailable"));
     void failAlways(QString message = QStringLiteral("Secure store unavailable"));
+    // Every operation throws SecureStoreUnavailable, as a session without a secret service does.
+    void answerUnavailable();
     void stopFailing();
 
     QMap<QString, QString> entries;
@@ -29,6 +32,7 @@ private:
 
     int _failuresLeft = 0;
     bool _failAlways = false;
+    bool _unavailable = false;
     QString _message;
 };
 
