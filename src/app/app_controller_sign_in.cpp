@@ -8,6 +8,7 @@
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/secure_storage_service.h"
+#include "foundation/secure_store.h"
 #include "foundation/services.h"
 
 namespace kestrine {
@@ -162,6 +163,9 @@ QCoro::Task<> AppController::runSignInUpkeep()
                 cleanupSyncService();
             }
         }
+    } catch (const SecureStoreUnavailable &error) {
+        // No desktop secret service in this session: nobody can be signed in, nothing to keep up.
+        LoggingService::warning(QStringLiteral("Sign-in upkeep skipped: ") + error.message());
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error during sign-in upkeep: ") + errorText(error));
     }

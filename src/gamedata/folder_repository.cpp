@@ -4,6 +4,7 @@
 #include "gamedata/selection_id.h"
 
 #include "foundation/errors.h"
+#include "foundation/logging_service.h"
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
 
@@ -149,8 +150,11 @@ QCoro::Task<bool> FolderRepository::loadFromListSync()
             co_await _controller.initializeSyncServiceIfNeeded();
         }
         ListSyncFolders *sync = Services::tryFind<ListSyncFolders>();
-        if (!sync)
-            throw StateError(QStringLiteral("ListSyncService is not registered"));
+        if (!sync) {
+            // No list sync (signed out, or not in this build): the local folders are all there is.
+            LoggingService::info(QStringLiteral("No list sync service; no synced folders to load"));
+            co_return false;
+        }
         const FolderListHandle synced = sync->folders().value();
         const auto count = synced ? synced->size() : 0;
         logRosterDebug(QStringLiteral("Loading folders from ListSyncService: ") +

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <optional>
+
 namespace kestrine {
 
 namespace {
@@ -36,6 +38,7 @@ struct ReadOutcome
 {
     QString text;
     QString error;
+    bool missing = false;
     bool done = false;
     detail::CompletionSignal finished;
     bool timedOut = false;
@@ -53,9 +56,12 @@ struct ReadTimeOut
     }
 };
 
-QString readText(QString path)
+// None when there is no file: the file is optional.
+std::optional<QString> readText(QString path)
 {
     QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
         throw IoError(file.errorString());
     return QString::fromUtf8(file.readAll());
@@ -63,7 +69,7 @@ QString readText(QString path)
 
 QCoro::Task<> readFile(QString path, std::shared_ptr<ReadOutcome> outcome)
 {
-    QString text;
+    std::optional<QString> text;
     QString error;
     try {
         text = co_await runOffThread(readText, path);
@@ -75,7 +81,8 @@ QCoro::Task<> readFile(QString path, std::shared_ptr<ReadOutcome> outcome)
     if (outcome->timedOut)
         co_return;
     outcome->done = true;
-    outcome->text = text;
+    outcome->missing = error.isEmpty() && !text;
+    outcome->text = text.value_or(QString());
     outcome->error = error;
     outcome->finished.complete();
 }
@@ -113,6 +120,11 @@ QCoro::Task<> AppEnvironment::load(QString path)
         timer->cancel();
         if (outcome->timedOut) {
             LoggingService::warning(QStringLiteral("Environment loading timed out"));
+            co_return;
+        }
+        if (outcome->missing) {
+            // The file is optional: without it the services see the keys absent.
+            LoggingService::info(QStringLiteral("No environment file at ") + path);
             co_return;
         }
         if (!outcome->error.isEmpty())

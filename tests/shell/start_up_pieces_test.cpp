@@ -143,7 +143,7 @@ TEST_F(HomeScreenWrapperTest, AnOfflineFirstCheckLeavesNoTimeSoResumeDoesNotChec
     EXPECT_EQ(updates->checks, 0);
 }
 
-TEST(AppEnvironment, ReadsKeysAndLogsAMissingFile)
+TEST(AppEnvironment, ReadsKeysAndTellsAMissingFileFromABrokenOne)
 {
     TempDataDir dir;
     const QString path = dir.filePath(u".env"_s);
@@ -157,10 +157,16 @@ TEST(AppEnvironment, ReadsKeysAndLogsAMissingFile)
     EXPECT_EQ(AppEnvironment::value(u"FIREBASE_PROJECT_ID"_s), u"kestrine"_s);
     EXPECT_FALSE(AppEnvironment::contains(u"broken"_s));
 
+    // The file is optional: its absence is no fault; an empty one is.
     LogCapture log;
     runTask(AppEnvironment::load(dir.filePath(u"missing.env"_s)));
-    EXPECT_TRUE(log.messages(LogLevel::Severe).contains(u"Failed to load environment variables"_s));
+    EXPECT_TRUE(log.messages(LogLevel::Severe).isEmpty());
+    EXPECT_EQ(log.messages(LogLevel::Info), QStringList{u"No environment file at "_s + dir.filePath(u"missing.env"_s)});
     EXPECT_EQ(AppEnvironment::value(u"GITHUB_TOKEN"_s), u"abc123"_s) << "what was loaded stays";
+    const QString empty = dir.filePath(u"empty.env"_s);
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    runTask(AppEnvironment::load(empty));
+    EXPECT_EQ(log.messages(LogLevel::Severe), QStringList{u"Failed to load environment variables"_s});
     AppEnvironment::clear();
 }
 

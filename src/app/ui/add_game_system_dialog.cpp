@@ -207,7 +207,8 @@ QCoro::Task<> AddGameSystemDialog::loadPredefinedSystems()
     try {
         const std::optional<Json> document = co_await GameSystemLinks::fetch();
         if (!document) {
-            LoggingService::error(QStringLiteral("Failed to load predefined systems"));
+            // The fetch answers none when the server cannot be reached: an expected offline state.
+            LoggingService::warning(QStringLiteral("Failed to load predefined systems"));
         } else {
             _direct = GameSystemLinks::directEntries(*document);
             const QList<PredefinedGameSystem> systems = GameSystemLinks::parsePredefinedSystems(*document);
