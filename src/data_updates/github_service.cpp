@@ -320,9 +320,11 @@ QCoro::Task<> GitHubService::loadGithubTokens()
     const QString envToken = _settings.envToken;
     try {
         GithubTokenSource *source = Services::tryFind<GithubTokenSource>();
-        if (!source)
-            throw StateError(QStringLiteral("No account service registered"));
-        const QStringList retrieved = co_await source->getGithubTokens();
+        QStringList retrieved;
+        if (source)
+            retrieved = co_await source->getGithubTokens();
+        else
+            LoggingService::info(QStringLiteral("No account token source; only the .env token can be used"));
         LoggingService::info(QStringLiteral("Retrieved %1 tokens from Firebase").arg(retrieved.size()));
         QStringList tokens;
         for (const QString &token : retrieved) {
@@ -462,7 +464,8 @@ QCoro::Task<HttpResponse> GitHubService::unauthenticatedGet(QString address, Htt
         throw IoError(QStringLiteral("Failed to fetch data: %1 - %2").arg(statusText(response), bodyText(response)));
     } catch (const std::exception &error) {
         const QString text = errorText(error);
-        LoggingService::error(QStringLiteral("Error in unauthenticated fallback: ") + text);
+        // A failed answer was logged as an error above; an unreachable server is expected offline.
+        LoggingService::warning(QStringLiteral("Error in unauthenticated fallback: ") + text);
         if (isRateLimitFailure(text))
             throw;
         if (isCertificateError(text)) {
