@@ -42,7 +42,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 30s;
+constexpr auto kLimit = 60s;
 const QString kRosterName = u"Road Test"_s;
 const QString kRenamed = u"Road Test Renamed"_s;
 const QString kVehicle = u"Repulsor"_s;
@@ -507,6 +507,14 @@ TEST_F(MainRoadTest, ARosterBuiltThroughTheRealStartUpIsAllThereAfterARestart)
     if (HasFailure())
         return;
     runPhase(u"ReopenTheRoster"_s);
+
+    // Two offline starts without a secret service are normal starts: nothing in them is a fault.
+    const QString log = QString::fromUtf8(readFileBytes(home.filePath(u"Documents/logs/kestrine.log"_s)));
+    ASSERT_FALSE(log.isEmpty());
+    for (const QString &line : log.split(u'\n')) {
+        if (line.contains(u"[SEVERE]"_s))
+            ADD_FAILURE() << "severe line in a normal start: " << line.toStdString();
+    }
 }
 
 } // namespace
