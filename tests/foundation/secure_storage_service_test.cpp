@@ -381,7 +381,8 @@ TEST_F(SecureStorageTest, CustomTargetsWithANonObjectElementFailAfterRetries)
     EXPECT_THROW(read.value(), FormatError);
 }
 
-// Without a desktop secret service the real backend must fail within its time-out, never hang.
+// Without a desktop secret service the real backend must fail within its time-out, never hang,
+// and say that the store is unavailable rather than failing like a store that may recover.
 TEST(KeychainSecureStore, AnswersOrFailsWithinItsTimeOut)
 {
     KeychainSecureStore store(QStringLiteral("kestrine-tests"), 3s);
@@ -389,8 +390,11 @@ TEST(KeychainSecureStore, AnswersOrFailsWithinItsTimeOut)
     try {
         runTask(store.read(QStringLiteral("no-such-key")), 8s);
         finished = true;
-    } catch (const IoError &) {
+    } catch (const SecureStoreUnavailable &) {
         finished = true;
+    } catch (const IoError &) {
+        // A session with a bus may have a secret service that failed; one without a bus has none.
+        finished = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
     }
     EXPECT_TRUE(finished);
 }
