@@ -132,9 +132,11 @@ AddGameSystemDialog::AddGameSystemDialog(AppController &controller, const QStrin
     _fieldError->setObjectName(QStringLiteral("fieldError"));
     _fieldError->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(AppColors::errorText().name()));
     _fieldError->hide();
-    // A drawn arrow: fonts without the arrow glyph showed an empty box.
+    // A drawn arrow in the text colour on the dialog's own ground: a glyph the font may lack on
+    // the button fill, which is the text colour, showed an empty box.
     _systems->setIcon(appIcon(AppIcon::dropDown, AppColors::primaryText()));
     _systems->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    _systems->setAutoRaise(true);
     _systems->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     _systems->setToolTip(QStringLiteral("Select predefined system"));
     _systems->setObjectName(QStringLiteral("systemsButton"));

@@ -172,6 +172,12 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     settings.minPaneWidth = 320;
     _pane = new SplitPane(_split, _scroll, settings, this);
     layout->addWidget(_pane, 1);
+    // The floating add button stands on this strip, so that it covers no row's buttons.
+    _addStrip = new QWidget(this);
+    _addStrip->setObjectName(QStringLiteral("addButtonStrip"));
+    _addStrip->setFixedHeight(kAddButtonSize + 2 * kAddButtonMargin);
+    _addStrip->hide();
+    layout->addWidget(_addStrip);
     if (SplitPaneDivider *divider = _pane->divider())
         new DividerInk(divider);
     connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::placeAddButton);
@@ -181,7 +187,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     _add->setObjectName(QStringLiteral("addUnitButton"));
     _add->setText(QStringLiteral("+"));
     _add->setToolTip(QStringLiteral("Add unit"));
-    _add->setFixedSize(56, 56);
+    _add->setFixedSize(kAddButtonSize, kAddButtonSize);
     _add->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 28px; font-size: 28px; }")
                             .arg(css(AppColors::accentColor()), css(AppColors::darkText())));
     connect(_add, &QToolButton::clicked, this, &EditRosterScreen::openAddUnitBrowser);
@@ -482,8 +488,10 @@ void EditRosterScreen::resizeEvent(QResizeEvent *event)
 void EditRosterScreen::placeAddButton()
 {
     const bool loaded = _controller.catalogue().value() && !_isLoading && _loadFailure.isEmpty();
-    _add->setVisible(loaded && !_pane->isSplit());
-    _add->move(width() - _add->width() - 20, height() - _add->height() - 20);
+    const bool floating = loaded && !_pane->isSplit();
+    _add->setVisible(floating);
+    _addStrip->setVisible(floating);
+    _add->move(width() - _add->width() - kAddButtonMargin, height() - _add->height() - kAddButtonMargin);
     _add->raise();
 }
 

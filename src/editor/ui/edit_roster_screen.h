@@ -174,6 +174,9 @@ private:
     int _pendingAdds = 0;
     bool _leaveWhenIdle = false;
     QLabel *_title = nullptr;
+    QWidget *_addStrip = nullptr;
+    static constexpr int kAddButtonSize = 56;
+    static constexpr int kAddButtonMargin = 12;
     QLabel *_points = nullptr;
     QToolButton *_constraints = nullptr;
     QToolButton *_add = nullptr;

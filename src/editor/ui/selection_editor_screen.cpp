@@ -56,7 +56,8 @@ QToolButton *barButton(const QString &name, const QString &text, const QString &
     button->setObjectName(name);
     button->setText(text);
     button->setToolTip(tooltip);
-    button->setMinimumSize(32, 32);
+    // A minimum height only: a fixed minimum width let the bar squeeze labels to "Datashee".
+    button->setMinimumHeight(32);
     button->setAutoRaise(true);
     return button;
 }
