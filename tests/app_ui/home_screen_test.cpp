@@ -206,6 +206,7 @@ TEST_F(HomeScreenTest, UnreadableListFilesAreCountedAndLeftAsTheyAre)
     HomeScreen screen(app);
     screen.resize(420, 760);
     screen.show();
+    screen.setSectionExpanded(HomeScreen::allListsKey, true);
     settle();
     EXPECT_EQ(screen.tileIds(HomeScreen::allListsKey).size(), 2);
     auto *notice = screen.findChild<QLabel *>(u"unreadableFilesNotice"_s);
@@ -229,7 +230,9 @@ TEST_F(HomeScreenTest, ALongListNameIsCutInsteadOfWideningTheWindow)
     HomeScreen screen(app);
     screen.resize(420, 760);
     screen.show();
+    screen.setSectionExpanded(HomeScreen::allListsKey, true);
     settle();
+    ASSERT_EQ(screen.tileIds(HomeScreen::allListsKey).size(), 1);
     EXPECT_LE(screen.minimumSizeHint().width(), 420);
     EXPECT_EQ(screen.width(), 420);
     saveScreenshot(screen, u"home_long_name"_s);
