@@ -248,6 +248,8 @@ public:
     Rx<QStringList> gameSystemIds;
     Rx<bool> isLoading{false};
     Rx<QSet<QString>> corruptListIds;
+    // The folder of the list files, known after the first scan.
+    [[nodiscard]] const QString &listsFolder() const { return _listsFolder; }
     Rx<std::optional<QString>> selectedGameSystemId;
     Rx<QStringList> catalogueNames;
     Rx<QString> activeGameSystemId{QStringLiteral("wh40k-10e")};
@@ -264,7 +266,9 @@ public:
 
     bool isRestoringAuthentication = false;
     bool isLoadingArmyLists = false;
-    [[nodiscard]] bool catalogueLoadFailed() const { return _catalogueLoadFailed; }
+    [[nodiscard]] bool catalogueLoadFailed() const { return _catalogueLoadError.has_value(); }
+    // Why the last catalogue load failed, for the user; absent after a successful load.
+    [[nodiscard]] const std::optional<QString> &catalogueLoadError() const { return _catalogueLoadError; }
     [[nodiscard]] FirebaseRestService *firebaseService() const;
     [[nodiscard]] LifecycleService &lifecycle();
     // Number of saves of a list in flight.
@@ -340,7 +344,8 @@ private:
     bool _isHandlingConnectivityRestore = false;
     bool _isBackgroundSyncRunning = false;
     bool _publicListIdsLoaded = false;
-    bool _catalogueLoadFailed = false;
+    std::optional<QString> _catalogueLoadError;
+    QString _listsFolder;
     std::optional<Micros> _lastMetadataRefresh;
     QHash<QString, int> _savesInFlight;
     QHash<QString, Micros> _listFileTimestamps;

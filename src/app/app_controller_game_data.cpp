@@ -217,7 +217,7 @@ QCoro::Task<> AppController::loadCatalogueAs(QString gameSystemId, QString catal
 QCoro::Task<> AppController::loadCatalogueInner(QString gameSystemId, QString catalogueName)
 {
     isLoading.setValue(true);
-    _catalogueLoadFailed = false;
+    _catalogueLoadError.reset();
     try {
         if (!isSafePathSegment(gameSystemId) || !isSafePathSegment(catalogueName))
             throw IoError(QStringLiteral("No catalogue named ") + catalogueName);
@@ -227,14 +227,15 @@ QCoro::Task<> AppController::loadCatalogueInner(QString gameSystemId, QString ca
         _loadedCatalogue = LoadedCatalogue{gameSystemId, catalogueName};
         LoggingService::info(QStringLiteral("Loaded Catalogue: ") + loaded->name);
     } catch (const std::exception &error) {
-        _catalogueLoadFailed = true;
         LoggingService::error(QStringLiteral("Error loading catalogue: ") + errorText(error));
         if (isHomebrewCatalogueName(catalogueName))
-            _errorMessage.setValue(QStringLiteral(
+            _catalogueLoadError = QStringLiteral(
                 "This list uses a homebrew pack that is not installed on this device. Import the pack file under "
-                "Settings > Homebrew Data, then open the list again."));
+                "Settings > Homebrew Data, then open the list again.");
         else
-            _errorMessage.setValue(errorText(error));
+            _catalogueLoadError = QStringLiteral("The catalogue \"%1\" could not be loaded: %2")
+                                      .arg(catalogueName, errorText(error));
+        _errorMessage.setValue(isHomebrewCatalogueName(catalogueName) ? *_catalogueLoadError : errorText(error));
     }
     isLoading.setValue(false);
 }
@@ -399,7 +400,7 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
                 if (!lastCatalogue || *lastCatalogue != list->catalogue) {
                     selectionEntriesFromLinks.clear();
                     co_await loadCatalogueAs(normalized, list->catalogue, context);
-                    if (_catalogueLoadFailed) {
+                    if (catalogueLoadFailed()) {
                         ++skipped;
                         lastCatalogue.reset();
                         continue;
@@ -461,7 +462,7 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
     if (catalogueBefore && !(_loadedCatalogue && *_loadedCatalogue == *catalogueBefore)) {
         selectionEntriesFromLinks.clear();
         co_await loadCatalogueAs(catalogueBefore->gameSystemId, catalogueBefore->catalogueName, context);
-        if (!_catalogueLoadFailed)
+        if (!catalogueLoadFailed())
             rules().populateSharedSelectionEntries(true);
     }
 }

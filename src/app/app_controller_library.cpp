@@ -215,6 +215,7 @@ QCoro::Task<bool> AppController::loadArmyListsInner(bool isReload, bool lastPass
 {
     const QString dataDir = co_await getAppDataDirectory();
     const QString directory = listsDirectory(dataDir);
+    _listsFolder = directory;
     if (!QFileInfo(directory).isDir()) {
         LoggingService::warning(QStringLiteral("Army lists directory does not exist: ") + directory);
         co_return true;
@@ -369,6 +370,7 @@ QCoro::Task<> AppController::refreshArmyListMetadata()
     try {
         const QString dataDir = co_await getAppDataDirectory();
         const QString directory = listsDirectory(dataDir);
+        _listsFolder = directory;
         const std::vector<ArmyListMetadata> previous = _armyListMetadata.value();
         std::vector<ArmyListMetadata> rows;
         QSet<QString> corrupt;

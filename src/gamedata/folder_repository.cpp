@@ -3,6 +3,7 @@
 #include "gamedata/roster_log.h"
 #include "gamedata/selection_id.h"
 
+#include "foundation/app_snackbar.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
@@ -57,6 +58,8 @@ void FolderRepository::setFolders(FolderList folders)
 QCoro::Task<> FolderRepository::saveFolders(bool updateTimestamp)
 {
     try {
+        if (_keepAsideFailed)
+            throw IoError(QStringLiteral("the unreadable folders.json could not be kept aside"));
         const QString dataDir = co_await getAppDataDirectory();
         Json array = Json::array();
         for (const Folder &folder : currentFolders()) {
@@ -103,11 +106,12 @@ QCoro::Task<bool> FolderRepository::loadFromFile()
                 QStringLiteral("folders.json not found, will try fallback methods"));
             co_return false;
         }
+        QByteArray content;
         try {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw IoError(file.errorString());
-            const QByteArray content = file.readAll();
+            content = file.readAll();
             if (content.trimmed().isEmpty()) {
                 LoggingService::warning(
                     QStringLiteral("Folders.json is empty, skipping file load"));
@@ -131,8 +135,10 @@ QCoro::Task<bool> FolderRepository::loadFromFile()
         } catch (const std::exception &error) {
             LoggingService::error(QStringLiteral("Error decoding folders.json: ") +
                                   errorText(error));
-            co_return false;
         }
+        // Unreadable: kept aside before the fallbacks or a folder change write a new file.
+        co_await keepUnreadableAside(path, content);
+        co_return false;
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error loading folders from file: ") +
                               errorText(error));
@@ -140,6 +146,25 @@ QCoro::Task<bool> FolderRepository::loadFromFile()
                                             errorText(error));
         co_return false;
     }
+}
+
+QCoro::Task<> FolderRepository::keepUnreadableAside(QString path, QByteArray content)
+{
+    const QString aside = path + QStringLiteral(".corrupt");
+    QString notice;
+    try {
+        co_await writeBytesAtomic(aside, content);
+        LoggingService::warning(QStringLiteral("Unreadable folders.json kept as ") + aside);
+        notice = QStringLiteral("The folder file could not be read. It was kept as %1.").arg(aside);
+    } catch (const std::exception &error) {
+        _keepAsideFailed = true;
+        LoggingService::error(QStringLiteral("Cannot keep the unreadable folders.json aside: ") + errorText(error));
+        notice = QStringLiteral("The folder file %1 could not be read. It is left as it is, and folder changes are "
+                                "not saved.")
+                     .arg(path);
+    }
+    _unreadableFileNotice.setValue(notice);
+    AppSnackbar::error(QStringLiteral("Folders not loaded"), notice);
 }
 
 QCoro::Task<bool> FolderRepository::loadFromListSync()

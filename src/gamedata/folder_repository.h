@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QByteArray>
 #include <QString>
 
 namespace kestrine {
@@ -23,6 +24,8 @@ public:
 
     [[nodiscard]] Rx<FolderListHandle> &folders() { return _folders; }
     [[nodiscard]] const FolderList &currentFolders() const { return *_folders.value(); }
+    // What the user is told about an unreadable folders.json; empty when it was read.
+    [[nodiscard]] Rx<QString> &unreadableFileNotice() { return _unreadableFileNotice; }
 
     QCoro::Task<> loadFolders();
     QCoro::Task<> saveFolders(bool updateTimestamp = true);
@@ -41,9 +44,14 @@ private:
     // Reads folders.json; true when it held folders (they are now in place).
     QCoro::Task<bool> loadFromFile();
     QCoro::Task<bool> loadFromListSync();
+    // Copies an unreadable folders.json to "<file>.corrupt" and tells the user.
+    QCoro::Task<> keepUnreadableAside(QString path, QByteArray content);
 
     RosterController &_controller;
     Rx<FolderListHandle> _folders;
+    // An unreadable folders.json that could not be kept aside is never replaced.
+    bool _keepAsideFailed = false;
+    Rx<QString> _unreadableFileNotice;
 };
 
 } // namespace kestrine

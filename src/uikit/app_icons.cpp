@@ -76,6 +76,10 @@ void draw(QPainter &p, AppIcon icon, double s)
         p.drawLine(QPointF(s / 2, s * 0.36), QPointF(s / 2, s * 0.54));
         p.drawPoint(QPointF(s / 2, s * 0.66));
         break;
+    case AppIcon::dropDown:
+        p.drawLine(QPointF(s * 0.28, s * 0.4), QPointF(s / 2, s * 0.62));
+        p.drawLine(QPointF(s / 2, s * 0.62), QPointF(s * 0.72, s * 0.4));
+        break;
     }
 }
 

@@ -17,6 +17,10 @@ AppStyle::AppStyle()
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                              QPainter *painter, const QWidget *widget) const
 {
+    if (element == PE_PanelButtonTool && (option->state & State_AutoRaise)) {
+        drawFlatToolPanel(option, painter);
+        return;
+    }
     if (element != PE_IndicatorCheckBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -44,6 +48,21 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(tick);
     }
+    painter->restore();
+}
+
+void AppStyle::drawFlatToolPanel(const QStyleOption *option, QPainter *painter)
+{
+    const State state = option->state;
+    if (!(state & State_Enabled) || !(state & (State_MouseOver | State_Sunken | State_On)))
+        return;
+    QColor wash = AppColors::primaryText();
+    wash.setAlphaF(state & (State_Sunken | State_On) ? 0.2 : 0.1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(wash);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     painter->restore();
 }
 

@@ -1,5 +1,7 @@
 #include "uikit/split_pane.h"
 
+#include "uikit/eliding_label.h"
+
 #include "uikit/app_colors.h"
 #include "uikit/app_icons.h"
 #include "uikit/flow_layout.h"
@@ -25,31 +27,6 @@ namespace kestrine {
 namespace {
 
 constexpr const char *kLayoutRootProperty = "kestrineLayoutRoot";
-
-// A label that stays on one line and cuts its text with an ellipsis.
-class ElidedLabel final : public QLabel
-{
-public:
-    ElidedLabel(const QString &text, QWidget *parent)
-        : QLabel(parent)
-        , _full(text)
-    {
-        setObjectName(QStringLiteral("paneTitle"));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _full;
-};
 
 QToolButton *iconButton(AppIcon icon, const QString &tooltip, QWidget *parent,
                         std::function<void()> onClick)
@@ -154,7 +131,13 @@ PaneEntry::Builder panePrompt(const QString &message, std::optional<PanePrompt::
 
 PaneEntry::Builder paneTitle(const QString &text)
 {
-    return [text](QWidget *parent) { return new ElidedLabel(text, parent); };
+    return [text](QWidget *parent) {
+        auto *label = new ElidingLabel(text, parent);
+        label->setObjectName(QStringLiteral("paneTitle"));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setToolTip(text);
+        return label;
+    };
 }
 
 SplitPane::SplitPane(SplitPaneController *controller, QWidget *primary, Settings settings,

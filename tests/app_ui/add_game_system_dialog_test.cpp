@@ -7,12 +7,17 @@
 #include "foundation/errors.h"
 #include "support/screenshot.h"
 #include "tar_gz_builder.h"
+#include "uikit/app_colors.h"
+#include "uikit/app_theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QTcpServer>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -108,6 +113,45 @@ TEST_F(AddGameSystemTest, AnInstalledSystemIsNotDownloadedAgainAndBadLinksFail)
     EXPECT_EQ(failed->text(), u"Failed to download game system: Exception: Invalid GitHub URL format. Expected format: "
                               u"https://github.com/owner/repository"_s);
     EXPECT_FALSE(dialog->isDownloading());
+}
+
+TEST_F(AddGameSystemTest, AnUnreachableServerIsToldAsSuchWithADrawnDropDown)
+{
+    // A port that nothing listens on: the request fails before any server answers.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    GitHubSettings settings = host.settings();
+    settings.apiBase = QUrl(u"http://127.0.0.1:%1"_s.arg(closedPort));
+    Services::replace<GameSystemService>(std::make_shared<GameSystemService>(std::make_shared<GitHubService>(settings)));
+    AppController &app = makeController();
+    AppColors::setDarkTheme();
+    applyAppTheme();
+    QWidget parent;
+    parent.show();
+    auto *dialog = new AddGameSystemDialog(app, u"https://github.com/BSData/wh40k-10e"_s, &parent);
+    dialog->open();
+    QTest::qWait(50);
+    // The arrow is drawn in a colour apart from the button's ground.
+    const QImage button = dialog->systemsButton()->grab().toImage();
+    const QColor ground = button.pixelColor(2, 2);
+    bool arrow = false;
+    for (int x = 0; x < button.width() && !arrow; ++x) {
+        for (int y = 0; y < button.height() && !arrow; ++y)
+            arrow = std::abs(qGray(button.pixel(x, y)) - qGray(ground.rgb())) > 100;
+    }
+    EXPECT_TRUE(arrow);
+    saveScreenshot(*dialog, u"add_game_system_offline"_s);
+    qApp->setStyleSheet(QString());
+    dialog->addButton()->click();
+    QMessageBox *failed = waitForBox(parent, u"downloadFailedDialog"_s, 30000);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->text().startsWith(u"Failed to download game system: the server could not be reached"_s))
+        << failed->text().toStdString();
+    EXPECT_FALSE(failed->text().contains(u"authentication"_s)) << failed->text().toStdString();
 }
 
 TEST(GitHubRepositoryLinkTest, ReadsOwnerRepositoryAndBranch)

@@ -190,6 +190,69 @@ TEST_F(HomeScreenTest, SortsByEveryKeyInBothDirectionsAndSearches)
     EXPECT_EQ(screen.tileIds(HomeScreen::allListsKey).size(), 12);
 }
 
+TEST_F(HomeScreenTest, UnreadableListFilesAreCountedAndLeftAsTheyAre)
+{
+    QString truncated = ArmyListParser::generateXml(*makeList(90));
+    truncated.chop(12);
+    const QString deep = u"<roster id=\"deep\" name=\"Deep\">"_s + u"<a>"_s.repeated(600) + u"</a>"_s.repeated(600) +
+                         u"</roster>"_s;
+    ArmyListPtr unsafe = makeList(91);
+    unsafe->id = u"../escape"_s;
+    const QMap<QString, QString> broken{{u"cut"_s, truncated}, {u"deep"_s, deep},
+                                        {u"unsafe"_s, ArmyListParser::generateXml(*unsafe)}};
+    for (auto it = broken.begin(); it != broken.end(); ++it)
+        writeListFile(it.key(), it.value());
+    AppController &app = populated(2);
+    HomeScreen screen(app);
+    screen.resize(420, 760);
+    screen.show();
+    screen.setSectionExpanded(HomeScreen::allListsKey, true);
+    settle();
+    EXPECT_EQ(screen.tileIds(HomeScreen::allListsKey).size(), 2);
+    auto *notice = screen.findChild<QLabel *>(u"unreadableFilesNotice"_s);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().startsWith(u"3 lists could not be read."_s)) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QDir::toNativeSeparators(dataDir.filePath(u"army_lists"_s))))
+        << notice->text().toStdString();
+    EXPECT_LE(screen.sizeHint().width(), 420);
+    saveScreenshot(screen, u"home_unreadable_lists"_s);
+    for (auto it = broken.begin(); it != broken.end(); ++it)
+        EXPECT_EQ(QString::fromUtf8(readFileBytes(listPath(it.key()))), it.value()) << it.key().toStdString();
+}
+
+TEST_F(HomeScreenTest, ALongListNameIsCutInsteadOfWideningTheWindow)
+{
+    AppController &app = makeController();
+    ArmyListPtr list = makeList(1);
+    list->name = u"The Second Company of the Ultramarines on the Eastern Fringe campaign, autumn league finals"_s;
+    EXPECT_TRUE(runTask(app.saveArmyList(list)));
+    runTask(app.loadArmyLists(true));
+    HomeScreen screen(app);
+    screen.resize(420, 760);
+    screen.show();
+    screen.setSectionExpanded(HomeScreen::allListsKey, true);
+    settle();
+    ASSERT_EQ(screen.tileIds(HomeScreen::allListsKey).size(), 1);
+    EXPECT_LE(screen.minimumSizeHint().width(), 420);
+    EXPECT_EQ(screen.width(), 420);
+    saveScreenshot(screen, u"home_long_name"_s);
+}
+
+TEST_F(HomeScreenTest, ReturnInAPromptSubmitsOnce)
+{
+    AppController &app = populated(1);
+    HomeScreen screen(app);
+    screen.show();
+    screen.showAddFolderDialog();
+    auto *dialog = waitForChild<TextPromptDialog>(screen, u"addFolderDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    dialog->field()->setText(u"Tournament"_s);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.findChild<TextPromptDialog *>(u"addFolderDialog"_s) == nullptr; }, 3000));
+    settle();
+    EXPECT_EQ(app.folders().value()->size(), 1u);
+}
+
 TEST_F(HomeScreenTest, CreatesFoldersMovesListsAndReorders)
 {
     AppController &app = populated(5);

@@ -3,6 +3,9 @@
 #include "editor/ui/create_roster_screen.h"
 #include "editor/ui/list_notes_rows.h"
 #include "editor/ui/unit_actions.h"
+#include "data_updates/game_system_service.h"
+#include "foundation/preference_store.h"
+#include "foundation/prefs.h"
 #include "support/screenshot.h"
 
 #include <QComboBox>
@@ -11,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace kestrine::test {
@@ -205,6 +209,29 @@ TEST_F(EditRosterScreenTest, UnitDefaultsAreSavedAndResetWithTheirMessagesAndRen
     // The default belongs to the entry, so it is found under the renamed unit too.
     runTask(unit_actions::resetUnitDefault(screen, captain, [] { return true; }));
     EXPECT_EQ(lastBar(), u"No Default / No saved default configuration found for Captain");
+}
+
+TEST_F(EditRosterScreenTest, CreatePicksTheOnlyOrTheRememberedGameSystemOnceShown)
+{
+    AppController &app = makeController();
+    // The installed systems are known before the screen opens: loading them again changes nothing.
+    runTask(app.loadGameSystems());
+    const auto expectPicked = [&] {
+        CreateRosterScreen create(app);
+        create.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return create.gameSystemBox()->currentData().toString() == kTenthMain; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return create.forceEntryBox()->currentText() == u"Army Roster"; }, 20000));
+        settle();
+    };
+    expectPicked();
+
+    QDir().mkpath(dataDir.filePath(u"BSData/aaa-skirmish_main"_qs));
+    GameSystemService::invalidateDownloadedGameSystems();
+    runTask(Services::find<PreferenceStore>().set(Prefs::createRosterLastPicks,
+                                                  Json{{"gameSystem", kTenthMain.toStdString()}, {"forceEntry", nullptr}}));
+    runTask(app.loadGameSystems());
+    ASSERT_EQ(app.gameSystemIds.value().size(), 2);
+    expectPicked();
 }
 
 TEST_F(EditRosterScreenTest, CreateRefusesBadNamesAndMissingPicks)

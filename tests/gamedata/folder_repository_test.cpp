@@ -120,6 +120,36 @@ TEST_F(FolderRepositoryTest, BadOrEmptyFilesFallBackToTheListSync)
     }
 }
 
+TEST_F(FolderRepositoryTest, AnUnreadableFileIsKeptAsideBeforeANewOneIsWritten)
+{
+    const QByteArray broken = R"([{"id":"a","name":"Tournament","armyListIds":["x"]},{"id":"b",)";
+    for (const QByteArray &content : {broken, QByteArray(R"({"id":"a"})")}) {
+        SCOPED_TRACE(content.toStdString());
+        QFile::remove(dataDir.filePath(QStringLiteral("folders.json.corrupt")));
+        writeFile(QStringLiteral("folders.json"), content);
+        test::runTask(repository.loadFolders());
+        EXPECT_EQ(readFile(QStringLiteral("folders.json.corrupt")), content);
+        EXPECT_TRUE(repository.unreadableFileNotice().value().contains(u"folders.json.corrupt"))
+            << repository.unreadableFileNotice().value().toStdString();
+
+        test::runTask(repository.addFolder(QStringLiteral("New")));
+        EXPECT_NE(readFile(QStringLiteral("folders.json")), content);
+        EXPECT_EQ(readFile(QStringLiteral("folders.json.corrupt")), content);
+    }
+}
+
+TEST_F(FolderRepositoryTest, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced)
+{
+    const QByteArray broken = "not json";
+    writeFile(QStringLiteral("folders.json"), broken);
+    // A directory in the way of the copy.
+    ASSERT_TRUE(QDir().mkpath(dataDir.filePath(QStringLiteral("folders.json.corrupt/x"))));
+    test::runTask(repository.loadFolders());
+    EXPECT_TRUE(repository.unreadableFileNotice().value().contains(u"folder changes are not saved"));
+    EXPECT_ANY_THROW(test::runTask(repository.addFolder(QStringLiteral("New"))));
+    EXPECT_EQ(readFile(QStringLiteral("folders.json")), broken);
+}
+
 TEST_F(FolderRepositoryTest, NothingAnywhereKeepsTheFoldersWithAnExplanation)
 {
     setFolders({folder("keep", "Keep")});

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,30 @@ QRgb pixel(const QImage &image, QPoint at)
 }
 
 } // namespace
+
+TEST_F(AppThemeTest, HoveredFlatButtonsKeepTheirTextReadableInTheDarkTheme)
+{
+    AppColors::setDarkTheme();
+    applyAppTheme();
+    for (const QString &sheet : {QStringLiteral("QToolButton { color: white; }"),
+                                 QStringLiteral("QToolButton { color: white; border: none; font-weight: bold; }")}) {
+        SCOPED_TRACE(sheet.toStdString());
+        QWidget page;
+        page.setObjectName(QStringLiteral("page"));
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.resize(200, 60);
+        auto *button = new QToolButton(&page);
+        button->setAutoRaise(true);
+        button->setText(QStringLiteral("Forces"));
+        button->setStyleSheet(sheet);
+        button->setGeometry(10, 10, 160, 40);
+        page.show();
+        button->setAttribute(Qt::WA_UnderMouse);
+        const QImage image = button->grab().toImage();
+        // A corner of the hovered panel, away from the text.
+        EXPECT_LT(qGray(pixel(image, QPoint(4, 4))), 110);
+    }
+}
 
 TEST_F(AppThemeTest, CreamIsLightAndDrawsWhiteOnPrimaryText)
 {

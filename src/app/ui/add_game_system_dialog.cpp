@@ -4,12 +4,14 @@
 #include "data_updates/game_system_service.h"
 #include "data_updates/listing_source.h"
 #include "uikit/app_colors.h"
+#include "uikit/app_icons.h"
 
 #include "foundation/background_task.h"
 
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
+#include "foundation/network_error_utils.h"
 #include "foundation/services.h"
 
 #include <QDialogButtonBox>
@@ -44,6 +46,19 @@ QString trimmedLink(const QString &text)
     while (link.endsWith(QLatin1Char('/')))
         link.chop(1);
     return link;
+}
+
+// A failure that never reached the server is told as such; the full text stays in the log. An
+// HTTP status in the text means the server answered.
+QString userFacingFailure(const QString &failure)
+{
+    const ErrorInfo error{ErrorInfo::Kind::Other, failure};
+    const std::optional<QString> cause = NetworkErrorUtils::describe(error);
+    if (!cause || failure.contains(u"Failed to fetch data:"))
+        return failure;
+    const QString unreachable = QStringLiteral("the server could not be reached");
+    return (*cause == unreachable ? unreachable : unreachable + QStringLiteral(" (") + *cause + QLatin1Char(')')) +
+           QStringLiteral(". Check the internet connection and try again.");
 }
 
 void launch(QObject *, QCoro::Task<> task)
@@ -117,7 +132,12 @@ AddGameSystemDialog::AddGameSystemDialog(AppController &controller, const QStrin
     _fieldError->setObjectName(QStringLiteral("fieldError"));
     _fieldError->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(AppColors::errorText().name()));
     _fieldError->hide();
-    _systems->setText(QStringLiteral("\u25BE"));
+    // A drawn arrow in the text colour on the dialog's own ground: a glyph the font may lack on
+    // the button fill, which is the text colour, showed an empty box.
+    _systems->setIcon(appIcon(AppIcon::dropDown, AppColors::primaryText()));
+    _systems->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    _systems->setAutoRaise(true);
+    _systems->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     _systems->setToolTip(QStringLiteral("Select predefined system"));
     _systems->setObjectName(QStringLiteral("systemsButton"));
     _systems->setPopupMode(QToolButton::InstantPopup);
@@ -318,7 +338,7 @@ QCoro::Task<> AddGameSystemDialog::handleAddButtonPress()
     if (failure) {
         LoggingService::error(QStringLiteral("Download failed: ") + *failure);
         showResult(QStringLiteral("downloadFailedDialog"), QStringLiteral("Download Failed"),
-                   QStringLiteral("Failed to download game system: ") + *failure);
+                   QStringLiteral("Failed to download game system: ") + userFacingFailure(*failure));
     } else if (alreadyInstalled) {
         showResult(QStringLiteral("gameSystemExistsDialog"), QStringLiteral("Game System Exists"),
                    QStringLiteral("The game system \"%1\" is already downloaded. Please use the update functionality "

@@ -30,6 +30,7 @@
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,8 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
     const auto queue = [this](const auto &) { queueRebuild(); };
     _subscriptions.push_back(_controller.armyListMetadata().subscribe(this, queue));
     _subscriptions.push_back(_controller.armyListsLoaded.subscribe(this, queue));
+    _subscriptions.push_back(_controller.corruptListIds.subscribe(this, queue));
+    _subscriptions.push_back(_controller.folderRepo().unreadableFileNotice().subscribe(this, queue));
     _subscriptions.push_back(_controller.folders().subscribe(this, queue));
     _subscriptions.push_back(_controller.gameSystemIds.subscribe(this, queue));
     _subscriptions.push_back(_controller.allListsSortBy().subscribe(this, queue));
@@ -259,6 +262,8 @@ void HomeScreen::rebuild()
         layout->addStretch(1);
     } else {
         const std::vector<ArmyListMetadata> lists = listsInView();
+        if (QWidget *notice = buildUnreadableFilesNotice())
+            layout->addWidget(notice);
         if (InstalledGames::games(gameIdsInView()).size() > 1)
             layout->addWidget(buildGameFilterRow());
         buildAllListsSection();
@@ -312,6 +317,31 @@ void HomeScreen::restoreFocus()
         if (auto *tile = section->findChild<ListTile *>(QStringLiteral("list_") + listId))
             tile->setFocus(Qt::OtherFocusReason);
     }
+}
+
+QWidget *HomeScreen::buildUnreadableFilesNotice()
+{
+    QStringList lines;
+    if (const qsizetype count = _controller.corruptListIds.value().size(); count > 0) {
+        const QString folder = QDir::toNativeSeparators(_controller.listsFolder());
+        lines << (count == 1 ? tr("1 list could not be read.") : tr("%1 lists could not be read.").arg(count)) +
+                     QLatin1Char(' ') +
+                     (folder.isEmpty() ? tr("Their files are kept unchanged.")
+                                       : tr("Their files are kept unchanged in %1.").arg(folder));
+    }
+    if (const QString folders = _controller.folderRepo().unreadableFileNotice().value(); !folders.isEmpty())
+        lines << folders;
+    if (lines.isEmpty())
+        return nullptr;
+    auto *notice = new QLabel(lines.join(QLatin1Char('\n')));
+    notice->setObjectName(QStringLiteral("unreadableFilesNotice"));
+    notice->setWordWrap(true);
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long folder path wraps instead of widening the window.
+    notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    notice->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; padding: 8px; border-radius: 6px; }")
+                              .arg(AppColors::errorText().name(), AppColors::errorBackground().name()));
+    return notice;
 }
 
 QWidget *HomeScreen::buildGameFilterRow()

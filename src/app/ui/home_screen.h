@@ -130,6 +130,8 @@ private:
     [[nodiscard]] QStringList gameIdsInView() const;
     QWidget *buildTitleBar();
     QWidget *buildGameFilterRow();
+    // Tells of list files and a folder file that could not be read; null when all were read.
+    QWidget *buildUnreadableFilesNotice();
     // Adds a section to the content and gives its body, already in place.
     QWidget *buildSection(QFrame *section, const QString &key, const QString &title, QWidget *headerExtras);
     void buildAllListsSection();

@@ -1,5 +1,7 @@
 #include "app/ui/list_tile.h"
 
+#include "uikit/eliding_label.h"
+
 #include "app/ui/home_screen_support.h"
 #include "app/ui/home_tile_text.h"
 
@@ -25,23 +27,6 @@
 namespace kestrine {
 
 namespace {
-
-// Draws its one line of text cut with an ellipsis when the tile is too narrow; text() stays whole.
-class ElidingLabel final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
 
 QLabel *mutedLabel(const QString &text, const QString &name, const QColor &color, bool eliding = false)
 {

@@ -50,8 +50,8 @@ TextPromptDialog::TextPromptDialog(const QString &title, const QString &hint, co
     buttons->addButton(_accept, QDialogButtonBox::ActionRole);
     _accept->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Return in the field reaches the dialog, which clicks the default button: one submit per press.
     connect(_accept, &QPushButton::clicked, this, [this] { Q_EMIT submitted(_field->text()); });
-    connect(_field, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(_field->text()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading(title));

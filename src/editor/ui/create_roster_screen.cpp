@@ -2,6 +2,7 @@
 
 #include "app/app_controller.h"
 #include "foundation/app_snackbar.h"
+#include "foundation/errors.h"
 #include "foundation/preference_store.h"
 #include "foundation/prefs.h"
 #include "gamedata/game_profile.h"
@@ -19,10 +20,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrine {
 
@@ -145,13 +148,7 @@ CreateRosterScreen::CreateRosterScreen(AppController &controller, QWidget *paren
 
     _systemsWorker = _controller.gameSystemIds.subscribe(this, [this](const QStringList &ids) {
         fillGameSystems();
-        if (_gameSystem->currentIndex() >= 0)
-            return;
-        const QString remembered = lastPick("gameSystem");
-        if (ids.size() == 1)
-            detach(applyGameSystem(ids.front()));
-        else if (ids.contains(remembered))
-            detach(applyGameSystem(remembered));
+        autoPickGameSystem(ids);
     });
     _cataloguesWorker = _controller.catalogueNames.subscribe(this, [this](const QStringList &) { fillCatalogues(); });
     _gameSystemWorker = _controller.gameSystemValue().subscribe(this, [this](const auto &) { fillForceEntries(); });
@@ -206,9 +203,34 @@ void CreateRosterScreen::refreshFavoriteButton()
                                  .arg((favorite ? AppColors::accentColor() : AppColors::mutedText()).name()));
 }
 
+void CreateRosterScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(_started, true))
+        return;
+    QTimer::singleShot(0, this, [this] { detach(start()); });
+}
+
 QCoro::Task<> CreateRosterScreen::start()
 {
-    co_await _controller.loadGameSystems();
+    _started = true;
+    QPointer<CreateRosterScreen> self(this);
+    AppController &controller = _controller;
+    co_await controller.loadGameSystems();
+    // Unchanged ids notify nobody, so the picks run here too.
+    if (self)
+        self->autoPickGameSystem(controller.gameSystemIds.value());
+}
+
+void CreateRosterScreen::autoPickGameSystem(const QStringList &ids)
+{
+    if (_gameSystem->currentIndex() >= 0 || !_pickedSystem.isEmpty())
+        return;
+    const QString remembered = lastPick("gameSystem");
+    if (ids.size() == 1)
+        detach(applyGameSystem(ids.front()));
+    else if (ids.contains(remembered))
+        detach(applyGameSystem(remembered));
 }
 
 QCoro::Task<> CreateRosterScreen::applyGameSystem(QString id)
@@ -351,6 +373,9 @@ QCoro::Task<ArmyListPtr> CreateRosterScreen::create()
     try {
         co_await controller.loadGameSystem(systemId);
         co_await controller.loadCatalogue(systemId, catalogue);
+        // A failed load is recorded, not raised: nothing is written for a catalogue that did not load.
+        if (const std::optional<QString> failure = controller.catalogueLoadError())
+            throw IoError(*failure);
         controller.populateSharedSelectionEntries(true);
         Shared<ForceEntry> forceEntry;
         if (const Shared<GameSystem> system = controller.gameSystem().value()) {

@@ -31,7 +31,7 @@ public:
     // The screen as its route shows it: inside a navigation guard that goes back on its tab.
     [[nodiscard]] static MobileNavigationGuard *guarded(CreateRosterScreen *screen);
 
-    // Loads the installed game systems (which starts the automatic picks).
+    // Loads the installed game systems and makes the automatic picks; runs once after the first show.
     QCoro::Task<> start();
     // Picks the game system and loads it and its catalogue names.
     QCoro::Task<> applyGameSystem(QString id);
@@ -57,7 +57,12 @@ public:
     // The catalogues offered: no "Library", "Unaligned" or "Ynnari" ones, in plain string order.
     [[nodiscard]] static QStringList offeredCatalogues(const QStringList &names);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Picks the only installed game system, or the one used last, when none is picked yet.
+    void autoPickGameSystem(const QStringList &ids);
     void fillGameSystems();
     void fillCatalogues();
     void fillForceEntries();
@@ -73,6 +78,7 @@ private:
     QLabel *_catalogueLabel = nullptr;
     // The game system picked last; answers for an earlier pick are dropped.
     QString _pickedSystem;
+    bool _started = false;
     QComboBox *_folder = nullptr;
     QPushButton *_create = nullptr;
     QToolButton *_favorite = nullptr;

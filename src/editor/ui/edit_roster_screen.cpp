@@ -15,6 +15,7 @@
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "uikit/eliding_label.h"
 #include "uikit/arrow_nav_list.h"
 #include "uikit/datasheet_follow.h"
 #include "uikit/split_pane.h"
@@ -114,7 +115,9 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     barLayout->addWidget(back);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    _title = new QLabel(bar);
+    // A long roster name is cut, never widening the window.
+    _title = new ElidingLabel(QString(), bar);
+    _title->setObjectName(QStringLiteral("rosterTitle"));
     _title->setAlignment(Qt::AlignCenter);
     _title->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: bold;").arg(css(AppColors::primaryText())));
     _points = new QLabel(bar);
@@ -169,6 +172,12 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     settings.minPaneWidth = 320;
     _pane = new SplitPane(_split, _scroll, settings, this);
     layout->addWidget(_pane, 1);
+    // The floating add button stands on this strip, so that it covers no row's buttons.
+    _addStrip = new QWidget(this);
+    _addStrip->setObjectName(QStringLiteral("addButtonStrip"));
+    _addStrip->setFixedHeight(kAddButtonSize + 2 * kAddButtonMargin);
+    _addStrip->hide();
+    layout->addWidget(_addStrip);
     if (SplitPaneDivider *divider = _pane->divider())
         new DividerInk(divider);
     connect(_split, &SplitPaneController::changed, this, &EditRosterScreen::placeAddButton);
@@ -178,7 +187,7 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     _add->setObjectName(QStringLiteral("addUnitButton"));
     _add->setText(QStringLiteral("+"));
     _add->setToolTip(QStringLiteral("Add unit"));
-    _add->setFixedSize(56, 56);
+    _add->setFixedSize(kAddButtonSize, kAddButtonSize);
     _add->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 28px; font-size: 28px; }")
                             .arg(css(AppColors::accentColor()), css(AppColors::darkText())));
     connect(_add, &QToolButton::clicked, this, &EditRosterScreen::openAddUnitBrowser);
@@ -289,6 +298,8 @@ void EditRosterScreen::refreshHeader()
         _title->setText(homebrewListDisplayName(list->name, list->catalogue));
         _points->setText(CostService::instance().getTotalCostText(*list, true));
     }
+    // Nothing was checked while the game data is loading or failed to load.
+    _constraints->setVisible(!_isLoading && _loadFailure.isEmpty());
     _hasViolations = _controller.hasConstraintViolations();
     _constraints->setText(_hasViolations ? QStringLiteral("⚠") : QStringLiteral("✔"));
     _constraints->setToolTip(_hasViolations ? QStringLiteral("Roster has problems") : QStringLiteral("Roster is valid"));
@@ -313,12 +324,31 @@ void EditRosterScreen::rebuildBody()
     const bool loaded = _controller.gameSystem().value() && _controller.catalogue().value();
     const GameProfile profile = GameProfiles::forSystemId(list ? list->gameSystemId : QString());
     _showHobby = _controller.showHobbyStatus().value() && profile.supportsHobby;
-    if (_isLoading || !loaded || !list) {
+    if (!_loadFailure.isEmpty()) {
+        auto *label = new QLabel(_loadFailure + QStringLiteral("\n\nUpdate or reinstall the game system, then open the list again."),
+                                 body);
+        label->setObjectName(QStringLiteral("loadFailure"));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColors::errorText())));
+        layout->addWidget(label, 1);
+    } else if (_isLoading || !loaded || !list) {
         auto *label = new QLabel(QStringLiteral("Loading..."), body);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColors::secondaryText())));
         layout->addWidget(label, 1);
     } else {
+        if (!_missingLibraries.isEmpty()) {
+            auto *missing = new QLabel(QStringLiteral("Game data this catalogue needs is not installed: %1. Its units are "
+                                                      "missing here: update or reinstall the game system.")
+                                           .arg(_missingLibraries.join(QStringLiteral(", "))),
+                                       body);
+            missing->setObjectName(QStringLiteral("missingLibraries"));
+            missing->setWordWrap(true);
+            missing->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; padding: 8px; border-radius: 6px; }")
+                                       .arg(css(AppColors::errorText()), css(AppColors::errorBackground())));
+            layout->addWidget(missing);
+        }
         const ForceList forces = list->forces();
         if (forces.size() == 1) {
             layout->addWidget(buildForceCategories(forces.front(), body));
@@ -457,9 +487,11 @@ void EditRosterScreen::resizeEvent(QResizeEvent *event)
 
 void EditRosterScreen::placeAddButton()
 {
-    const bool loaded = _controller.catalogue().value() && !_isLoading;
-    _add->setVisible(loaded && !_pane->isSplit());
-    _add->move(width() - _add->width() - 20, height() - _add->height() - 20);
+    const bool loaded = _controller.catalogue().value() && !_isLoading && _loadFailure.isEmpty();
+    const bool floating = loaded && !_pane->isSplit();
+    _add->setVisible(floating);
+    _addStrip->setVisible(floating);
+    _add->move(width() - _add->width() - kAddButtonMargin, height() - _add->height() - kAddButtonMargin);
     _add->raise();
 }
 

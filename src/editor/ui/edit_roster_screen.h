@@ -64,6 +64,10 @@ public:
     [[nodiscard]] RosterCategories &categories() { return _categories; }
     [[nodiscard]] AppController &controller() { return _controller; }
     [[nodiscard]] bool isLoading() const { return _isLoading; }
+    // Why the roster's game data could not be loaded; empty when it loaded.
+    [[nodiscard]] const QString &loadFailure() const { return _loadFailure; }
+    // Libraries the catalogue links to that are not installed.
+    [[nodiscard]] const QStringList &missingLibraries() const { return _missingLibraries; }
     [[nodiscard]] QString pointsText() const;
     // The names of the roster's display categories, in order.
     [[nodiscard]] QStringList categoryOrder();
@@ -119,6 +123,8 @@ private:
     void rebuildBody();
     // Leaves the loading state and shows what is there.
     void endLoading();
+    // Ends the loading state with a message in place of the roster.
+    void failLoading(const QString &reason);
     void refreshHeader();
     QWidget *buildForceCategories(const ForcePtr &force, QWidget *parent);
     // A heading that opens and closes what follows it; the closed keys live in _collapsed.
@@ -150,6 +156,8 @@ private:
     ArmyListPtr _list;
     RosterCategories _categories;
     bool _isLoading = true;
+    QString _loadFailure;
+    QStringList _missingLibraries;
     bool _hasViolations = false;
     bool _rebuildQueued = false;
     bool _showHobby = false;
@@ -166,6 +174,9 @@ private:
     int _pendingAdds = 0;
     bool _leaveWhenIdle = false;
     QLabel *_title = nullptr;
+    QWidget *_addStrip = nullptr;
+    static constexpr int kAddButtonSize = 56;
+    static constexpr int kAddButtonMargin = 12;
     QLabel *_points = nullptr;
     QToolButton *_constraints = nullptr;
     QToolButton *_add = nullptr;

@@ -10,6 +10,7 @@
 #include "foundation/app_snackbar.h"
 #include "foundation/services.h"
 #include "gamedata/game_profile.h"
+#include "gamedata/missing_libraries.h"
 #include "rules/cost_service.h"
 #include "rules/dead_pick_repair.h"
 #include "uikit/split_pane_controller.h"
@@ -111,9 +112,24 @@ QCoro::Task<> EditRosterScreen::load()
     try {
         controller.selectionEntriesFromLinks.clear();
         co_await controller.loadCatalogue(system, list->catalogue);
-        if (const LibraryList libraries = controller.libraries().value()) {
+        // The controller records a failed load instead of raising it; without the catalogue the
+        // roster is neither shown nor saved again.
+        if (const std::optional<QString> failure = controller.catalogueLoadError()) {
+            qWarning().noquote() << QStringLiteral("Error loading catalogue and libraries: ") + *failure;
+            if (self)
+                self->failLoading(*failure);
+            co_return;
+        }
+        const LibraryList libraries = controller.libraries().value();
+        if (libraries) {
             for (const auto &library : *libraries)
                 qDebug().noquote() << QStringLiteral("Library: ") + library->name;
+        }
+        if (const Shared<Catalogue> faction = controller.catalogue().value(); faction && self) {
+            self->_missingLibraries = missingLibraryNames(*faction, libraries ? *libraries : SharedList<Catalogue>{});
+            if (!self->_missingLibraries.isEmpty())
+                qWarning().noquote() << QStringLiteral("Catalogue %1 is missing libraries: %2")
+                                            .arg(faction->name, self->_missingLibraries.join(QStringLiteral(", ")));
         }
         controller.populateSharedSelectionEntries(true);
         qInfo().noquote() << QStringLiteral("Catalogue and library loaded successfully.");
@@ -223,6 +239,14 @@ void EditRosterScreen::endLoading()
 {
     _isLoading = false;
     rebuildBody();
+    placeAddButton();
+}
+
+void EditRosterScreen::failLoading(const QString &reason)
+{
+    _loadFailure = reason;
+    _loadTimeout.stop();
+    endLoading();
 }
 
 void EditRosterScreen::setupSyncListener()

@@ -2,6 +2,7 @@
 
 #include "editor/hobby_collection_service.h"
 #include "editor/ui/list_notes_rows.h"
+#include "editor/ui/selection_editor_route.h"
 #include "editor/ui/unit_datasheet.h"
 
 #include "app/app_controller.h"
@@ -14,7 +15,6 @@
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "shell/ui/mobile_navigation_guard.h"
-#include "shell/ui/route_pages.h"
 #include "uikit/app_colors.h"
 #include "uikit/datasheet_follow.h"
 #include "uikit/split_pane.h"
@@ -116,11 +116,10 @@ PaneEntryPtr EditRosterScreen::unitPaneEntry(const QVariant &arguments)
         return paneTitle(selected ? selected->name : QString())(parent);
     };
     return std::make_shared<PaneEntry>(
-        [arguments](QWidget *parent) {
-            QWidget *page = RoutePages::build(RouteRequest{routes::editSelection, arguments});
-            if (page)
-                page->setParent(parent);
-            return page;
+        [&controller, arguments](QWidget *parent) -> QWidget * {
+            QWidget *body = makeSelectionEditor(controller, EditSelectionScreen::Placement::Pane, arguments);
+            body->setParent(parent);
+            return body;
         },
         std::move(options));
 }

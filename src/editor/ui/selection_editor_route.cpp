@@ -27,14 +27,20 @@ ArmyListPtr listArgument(const QVariant &arguments)
 
 } // namespace
 
+EditSelectionScreen *makeSelectionEditor(AppController &app, EditSelectionScreen::Placement placement,
+                                         const QVariant &arguments)
+{
+    return new EditSelectionScreen(app, placement, listArgument(arguments));
+}
+
 void registerSelectionEditorRoute()
 {
     RoutePages::provide(routes::editSelection, [](const RouteRequest &request) -> QWidget * {
         AppController *app = Services::tryFind<AppController>();
         if (!app)
             return nullptr;
-        const auto placement = request.inTab() ? EditSelectionScreen::Placement::Pane : EditSelectionScreen::Placement::Page;
-        return new EditSelectionScreen(*app, placement, listArgument(request.arguments));
+        // Pushed in a tab's navigator too (a narrow window): a page that the user can leave.
+        return makeSelectionEditor(*app, EditSelectionScreen::Placement::Page, request.arguments);
     });
 }
 

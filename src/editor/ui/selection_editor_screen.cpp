@@ -22,6 +22,7 @@
 #include "shell/route_names.h"
 
 #include "uikit/app_colors.h"
+#include "uikit/eliding_label.h"
 #include "uikit/sync_status_icon.h"
 
 #include <QGridLayout>
@@ -55,7 +56,8 @@ QToolButton *barButton(const QString &name, const QString &text, const QString &
     button->setObjectName(name);
     button->setText(text);
     button->setToolTip(tooltip);
-    button->setMinimumSize(32, 32);
+    // A minimum height only: a fixed minimum width let the bar squeeze labels to "Datashee".
+    button->setMinimumHeight(32);
     button->setAutoRaise(true);
     return button;
 }
@@ -299,7 +301,7 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
     actions->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    _listName = new QLabel(bar);
+    _listName = new ElidingLabel(QString(), bar);
     _listName->setObjectName(QStringLiteral("listName"));
     _listName->setAlignment(Qt::AlignCenter);
     _listName->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::primaryText().name()));
@@ -311,6 +313,11 @@ void EditSelectionScreen::_buildAppBar(QVBoxLayout *layout)
     titles->addWidget(_points);
     grid->addLayout(titles, 0, 1);
     grid->addLayout(actions, 0, 2, Qt::AlignRight);
+    auto *back = barButton(QStringLiteral("backButton"), QStringLiteral("←"), QStringLiteral("Back"), bar);
+    back->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; border: none; }")
+                            .arg(AppColors::primaryText().name()));
+    connect(back, &QToolButton::clicked, this, [] { NavigationService::back(); });
+    grid->addWidget(back, 0, 0, Qt::AlignLeft);
 
     if (SyncFlashListener::service()) {
         _syncIcon = new SyncStatusIcon(_recentlySynced, std::nullopt, bar);
