@@ -1,11 +1,13 @@
-// The roster editor's own path on a 2,000-point roster: adding a unit through the screen, and
-// changing one, until the header shows the new points; narrow, and wide with the docked browser.
+// The roster editor's own path on the 16-unit, 1,980-point Space Marines Strike Force: adding a
+// unit through the screen, and changing one, until the header shows the new points; narrow, and
+// wide with the docked browser.
 #include "app/app_fixture.h"
 
 #include "editor/ui/edit_roster_screen.h"
 #include "editor/ui/unit_row.h"
 
 #include "gamedata/roster_xml.h"
+#include "rules/strike_force_roster.h"
 
 #include <QApplication>
 
@@ -40,10 +42,9 @@ public:
                 army = entry;
         }
         const ArmyListPtr created = runTask(app.createRoster(u"Bench"_qs, kTenthMain, kSpaceMarines, army));
-        ArmyList full = ArmyListParser::parseArmyList(
-            QString::fromUtf8(readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"))));
-        full.id = created->id;
-        writeListFile(created->id, ArmyListParser::generateXml(full));
+        app.loadArmyList(created);
+        addStrikeForceUnits(app, created->forces().front(), [](auto task) { runTask(std::move(task)); });
+        writeListFile(created->id, ArmyListParser::generateXml(*created));
         const ArmyListPtr list = runTask(app.loadFullArmyList(created->id));
         app.loadArmyList(list);
         screen = std::make_unique<EditRosterScreen>(app, QVariant::fromValue(list));

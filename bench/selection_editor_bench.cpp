@@ -1,11 +1,12 @@
-// The selection editor's stepper: one "+" press on a unit of a 2,000-point roster until the app
-// bar shows the new total points.
+// The selection editor's stepper: one "+" press on a unit of the 16-unit, 1,980-point Space
+// Marines Strike Force until the app bar shows the new total points.
 #include "app/app_fixture.h"
 
 #include "editor/ui/selection_card.h"
 #include "editor/ui/selection_editor_screen.h"
 
 #include "rules/force_building.h"
+#include "rules/strike_force_roster.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,11 +28,8 @@ QApplication &application()
     return *app;
 }
 
-constexpr qint64 kRosterPoints = 2000;
-
-// The controller and services of the app tests, outside a test, with a roster of at least
-// 2,000 points built from the Space Marines units and the selection editor open on its first
-// Intercessor Squad.
+// The controller and services of the app tests, outside a test, with the 16-unit, 1,980-point
+// Space Marines Strike Force and the selection editor open on its first Intercessor Squad.
 class SelectionHost final : public AppFixture
 {
 public:
@@ -50,24 +48,11 @@ public:
         list = runTask(app.createRoster(u"Bench"_qs, kTenthMain, kSpaceMarines, army));
         app.loadArmyList(list);
         const ForcePtr force = list->forces().front();
-        const QStringList units{u"Intercessor Squad"_qs, u"Captain"_qs, u"Hellblaster Squad"_qs,
-                                u"Terminator Squad"_qs, u"Redemptor Dreadnought"_qs, u"Assault Intercessor Squad"_qs,
-                                u"Eradicator Squad"_qs, u"Heavy Intercessor Squad"_qs};
+        addStrikeForceUnits(app, force, [](auto task) { runTask(std::move(task)); });
         ArmyListUpdateOptions recalculate;
         recalculate.recalculate = true;
-        for (int round = 0; app.currentPoints.value() < kRosterPoints && round < 10; ++round) {
-            for (const QString &name : units) {
-                for (const auto &entry : app.selectionEntriesFromLinks) {
-                    if (entry->name == name) {
-                        runTask(addSelectionFromEntry(force, entry));
-                        break;
-                    }
-                }
-                app.updateArmyList(list, recalculate);
-                if (app.currentPoints.value() >= kRosterPoints)
-                    break;
-            }
-        }
+        recalculate.reassessHidden = true;
+        app.updateArmyList(list, recalculate);
         SelectionPtr squad;
         for (const auto &selection : force->selections) {
             if (selection->name == u"Intercessor Squad") {

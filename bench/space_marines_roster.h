@@ -4,30 +4,35 @@
 #include "rules/headless_rules_host.h"
 #include "rules/rules_engine.h"
 #include "rules/shared_data_host.h"
-
-#include "gamedata/roster_xml.h"
-
-#include <QFile>
+#include "rules/strike_force_roster.h"
 
 #include <memory>
 
 namespace kestrine::bench {
 
-// The hand-written 2,000-point Space Marines roster over the 10th-edition data, loaded into a
-// headless host and recalculated once.
+// The 16-unit, 1,980-point Space Marines Strike Force over the 10th-edition data, `copies` times
+// over in one force, built through the engine's add operations in a headless host and
+// recalculated once.
 struct SpaceMarinesRoster
 {
     HeadlessRulesHost host{test::sharedDataServices()};
     std::shared_ptr<ArmyList> list;
 
-    SpaceMarinesRoster()
+    explicit SpaceMarinesRoster(int copies = 1)
     {
-        test::loadSpaceMarines(host, [](auto task) { bench::waitFor(std::move(task)); });
-        QFile file(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"));
-        file.open(QIODevice::ReadOnly);
-        list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(QString::fromUtf8(file.readAll())));
-        host.armyList().setValue(list);
-        host.rules().runUpdatePasses(list, true);
+        const auto wait = [](auto task) { bench::waitFor(std::move(task)); };
+        test::loadSpaceMarines(host, wait);
+        list = test::buildStrikeForce(host, wait, copies);
+        host.rules().runUpdatePasses(list, true, appEditPass());
+    }
+
+    // The passes the application runs after an ordinary edit: hidden picks reassessed, points
+    // and validation.
+    static UpdatePassOptions appEditPass()
+    {
+        UpdatePassOptions options;
+        options.reassessHidden = true;
+        return options;
     }
 };
 

@@ -1,6 +1,10 @@
-// One ordinary edit pass and one full recalculation of a hand-written 2,000-point Space Marines
-// roster over the 10th-edition data. Loading and the index build happen once, outside the timing.
+// The update passes the application runs over the 16-unit, 1,980-point Space Marines Strike Force
+// (argument 1) and the same units four times over (argument 4): an ordinary edit, a full
+// recalculation, and adding an Intercessor Squad with its default build followed by the pass the
+// add runs. Loading, the index build and the roster happen once, outside the timing.
 #include "space_marines_roster.h"
+
+#include "rules/force_building.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,20 +14,40 @@ using namespace kestrine;
 
 void BM_OrdinaryEditPass(benchmark::State &state)
 {
-    bench::SpaceMarinesRoster loaded;
+    bench::SpaceMarinesRoster loaded(int(state.range(0)));
+    const UpdatePassOptions options = bench::SpaceMarinesRoster::appEditPass();
     for (auto _ : state)
-        benchmark::DoNotOptimize(loaded.host.rules().runUpdatePasses(loaded.list, false));
+        benchmark::DoNotOptimize(loaded.host.rules().runUpdatePasses(loaded.list, false, options));
     state.counters["points"] = double(loaded.list->points);
+    state.counters["violations"] = double(loaded.host.rules().lastViolations().value_or(std::vector<ConstraintViolation>()).size());
 }
-BENCHMARK(BM_OrdinaryEditPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrdinaryEditPass)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_Recalculate(benchmark::State &state)
 {
-    bench::SpaceMarinesRoster loaded;
+    bench::SpaceMarinesRoster loaded(int(state.range(0)));
+    const UpdatePassOptions options = bench::SpaceMarinesRoster::appEditPass();
     for (auto _ : state)
-        benchmark::DoNotOptimize(loaded.host.rules().runUpdatePasses(loaded.list, true));
+        benchmark::DoNotOptimize(loaded.host.rules().runUpdatePasses(loaded.list, true, options));
     state.counters["points"] = double(loaded.list->points);
 }
-BENCHMARK(BM_Recalculate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recalculate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The roster editor's add: the unit with its default build, then the ordinary pass it runs.
+void BM_AddIntercessorSquadThenRecompute(benchmark::State &state)
+{
+    bench::SpaceMarinesRoster loaded(int(state.range(0)));
+    const ForcePtr force = loaded.list->forces().front();
+    const Shared<SelectionEntry> squad = test::linkedEntryNamed(loaded.host, QStringLiteral("Intercessor Squad"));
+    for (auto _ : state) {
+        bench::waitFor(addSelectionFromEntry(force, squad));
+        benchmark::DoNotOptimize(loaded.host.rules().runUpdatePasses(loaded.list, false));
+        state.PauseTiming();
+        force->selections.pop_back();
+        loaded.host.rules().runUpdatePasses(loaded.list, false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddIntercessorSquadThenRecompute)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace

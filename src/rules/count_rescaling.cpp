@@ -20,8 +20,28 @@ using detail::orEmpty;
 
 namespace {
 
+// The group ids a search has entered: its own, and those a walk of the shared groups entered
+// before it when that walk is known from the host's index.
+class EnteredGroups final
+{
+public:
+    explicit EnteredGroups(const SharedGroupIndex *walkedBefore = nullptr)
+        : _walkedBefore(walkedBefore)
+    {
+    }
+    [[nodiscard]] bool contains(const QString &id) const
+    {
+        return (_walkedBefore && _walkedBefore->walksThrough(id)) || _own.contains(id);
+    }
+    void insert(const QString &id) { _own.insert(id); }
+
+private:
+    const SharedGroupIndex *_walkedBefore;
+    QSet<QString> _own;
+};
+
 const SelectionEntryGroup *findGroup(const SharedList<SelectionEntryGroup> &groups, const QString &id,
-                                     QSet<QString> &visited)
+                                     EnteredGroups &visited)
 {
     for (const auto &group : groups) {
         if (visited.contains(group->id))
@@ -41,6 +61,8 @@ public:
     HiddenPicks(RulesHost &host, Selection &unit, const SharedList<SelectionEntryGroup> &sharedGroups)
         : _host(host), _unit(unit), _sharedGroups(sharedGroups)
     {
+        if (const SharedGroupIndex &index = host.rules().sharedGroupIndex(); index.isFor(sharedGroups))
+            _index = &index;
     }
 
     bool removeBelow(Selection &node)
@@ -82,8 +104,10 @@ private:
         const SelectionEntryGroup *group = nullptr;
         if (node.entryGroupId) {
             const QString groupId = pathLastSegment(*node.entryGroupId).toString();
-            QSet<QString> visited;
-            group = findGroup(_sharedGroups, groupId, visited);
+            // The walk of the shared groups is the same for every id: the index holds where it
+            // finds each one, and a search that found nothing there entered all the walk did.
+            EnteredGroups visited(_index);
+            group = _index ? _index->walked(groupId) : findGroup(_sharedGroups, groupId, visited);
             for (const auto &ancestor : ancestors) {
                 if (group)
                     break;
@@ -109,6 +133,7 @@ private:
     RulesHost &_host;
     Selection &_unit;
     const SharedList<SelectionEntryGroup> &_sharedGroups;
+    const SharedGroupIndex *_index = nullptr;
 };
 
 } // namespace

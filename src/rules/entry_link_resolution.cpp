@@ -301,12 +301,16 @@ Shared<SelectionEntry> RulesEngine::populateSelectionEntryFromEntryLink(
     return result;
 }
 
+const SharedGroupIndex &RulesEngine::sharedGroupIndex()
+{
+    _groupIndex.refresh(_host.sharedSelectionEntryGroups);
+    return _groupIndex;
+}
+
 Shared<SelectionEntryGroup> RulesEngine::getSelectionEntryGroupFromId(const QString &id)
 {
-    for (const auto &group : *_host.sharedSelectionEntryGroups) {
-        if (group->id == id)
-            return group;
-    }
+    if (Shared<SelectionEntryGroup> group = sharedGroupIndex().listed(id))
+        return group;
     return makeUnresolvedGroup(QStringLiteral("Default Group"));
 }
 

@@ -78,17 +78,19 @@ QString RulesEngine::basePointsValue(const Selection &selection, const Selection
             break;
         }
     }
-    const QStringList segments = pathSegments(selection.entryId);
-    if (segments.size() < 2)
-        return base;
-    const Shared<SelectionEntry> top = getSharedEntryByPathSegments(segments, 1);
-    if (!top || top->id.isEmpty())
-        return base;
-    Shared<EntryLink> link = findEntryLinkById(*top, segments[segments.size() - 2]);
-    if (!link) {
-        const Shared<SelectionEntry> from = findEntryByIdInTree(top, segments[segments.size() - 2]);
-        link = findCostLinkByTargetId(from ? *from : *top, segments.last());
-    }
+    const Shared<EntryLink> link = _pricingLinks.get(
+        _host.sharedSelectionEntries, _host.sharedSelectionEntryGroups, selection.entryId, [&]() -> Shared<EntryLink> {
+            const QStringList segments = pathSegments(selection.entryId);
+            if (segments.size() < 2)
+                return nullptr;
+            const Shared<SelectionEntry> top = getSharedEntryByPathSegments(segments, 1);
+            if (!top || top->id.isEmpty())
+                return nullptr;
+            if (Shared<EntryLink> found = findEntryLinkById(*top, segments[segments.size() - 2]))
+                return found;
+            const Shared<SelectionEntry> from = findEntryByIdInTree(top, segments[segments.size() - 2]);
+            return findCostLinkByTargetId(from ? *from : *top, segments.last());
+        });
     if (!link)
         return base;
     for (const auto &cost : link->costs) {
@@ -175,20 +177,20 @@ void RulesEngine::handleModifiers(Selection &selection, QSet<QString> *appliedKe
     // Gather the modifiers that reach the entry.
     SharedList<Modifier> modifiers =
         processModifiers(entry->modifiers ? &*entry->modifiers : nullptr, &entry->modifierGroups);
-    const QStringList segments = pathSegments(selection.entryId);
-    if (segments.size() >= 3) {
-        const auto &shared = *_host.sharedSelectionEntries;
-        const auto owner = std::find_if(shared.begin(), shared.end(),
-                                        [&segments](const auto &e) { return e->id == segments.front(); });
-        if (owner != shared.end()) {
-            const Shared<EntryLink> link = findEntryLinkById(**owner, segments[segments.size() - 2]);
-            if (link && (!link->modifiers.empty() || !link->modifierGroups.empty())) {
-                const auto extra = processModifiers(
-                    link->modifiers.empty() ? nullptr : &link->modifiers,
-                    link->modifierGroups.empty() ? nullptr : &link->modifierGroups);
-                modifiers.insert(modifiers.end(), extra.begin(), extra.end());
-            }
-        }
+    const Shared<EntryLink> ownerLink = _ownerLinks.get(
+        _host.sharedSelectionEntries, _host.sharedSelectionEntryGroups, selection.entryId, [&]() -> Shared<EntryLink> {
+            const QStringList segments = pathSegments(selection.entryId);
+            if (segments.size() < 3)
+                return nullptr;
+            const auto &shared = *_host.sharedSelectionEntries;
+            const auto owner = std::find_if(shared.begin(), shared.end(),
+                                            [&segments](const auto &e) { return e->id == segments.front(); });
+            return owner == shared.end() ? nullptr : findEntryLinkById(**owner, segments[segments.size() - 2]);
+        });
+    if (ownerLink && (!ownerLink->modifiers.empty() || !ownerLink->modifierGroups.empty())) {
+        const auto extra = processModifiers(ownerLink->modifiers.empty() ? nullptr : &ownerLink->modifiers,
+                                            ownerLink->modifierGroups.empty() ? nullptr : &ownerLink->modifierGroups);
+        modifiers.insert(modifiers.end(), extra.begin(), extra.end());
     }
     if (selection.entryGroupId) {
         const QString &groupId = *selection.entryGroupId;

@@ -2,7 +2,9 @@
 
 #include "rules/constraints_service.h"
 #include "rules/force_count_memo.h"
+#include "rules/loaded_data_lookups.h"
 #include "rules/rules_host.h"
+#include "rules/shared_group_index.h"
 #include "rules/subject.h"
 
 #include "foundation/perf_trace.h"
@@ -75,6 +77,8 @@ public:
                                         const SharedList<InfoGroup> *sharedInfoGroups = nullptr,
                                         const SharedList<Profile> *sharedProfiles = nullptr,
                                         const SharedList<Rule> *sharedRules = nullptr);
+    // The host's shared groups by id, built again only when an index build replaced them.
+    [[nodiscard]] const SharedGroupIndex &sharedGroupIndex();
     // The first shared group of the id, or an unresolved group named "Default Group".
     [[nodiscard]] Shared<SelectionEntryGroup> getSelectionEntryGroupFromId(const QString &id);
     // The shared group behind a "selectionEntryGroup" link, entered once per visited set.
@@ -320,6 +324,12 @@ private:
     std::shared_ptr<SharedList<SelectionEntry>> _modifierCategoryListHold;
 
     std::optional<std::vector<ConstraintViolation>> _lastViolations;
+
+    SharedGroupIndex _groupIndex;
+    // The entry link that prices a pick, by its entry id path.
+    LoadedDataLookups<Shared<EntryLink>> _pricingLinks;
+    // The entry link of the owning shared entry whose modifiers reach a pick, by its entry id path.
+    LoadedDataLookups<Shared<EntryLink>> _ownerLinks;
 };
 
 } // namespace kestrine
