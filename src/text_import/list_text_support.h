@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Small helpers that every list-text parser shares.
+namespace kestrine::detail {
+
+// The text split at "\r\n", a lone "\r" or a lone "\n".
+[[nodiscard]] QStringList splitTextLines(const QString &text);
+// The decimal integer written in text; a text that is no integer, or one too large for 64 bits,
+// throws FormatError.
+[[nodiscard]] qint64 readListInteger(QStringView text);
+// The text between straight double quotation marks.
+[[nodiscard]] QString quotedText(const QString &text);
+// The text of a matched group, trimmed as the parsers trim.
+[[nodiscard]] QString trimmedGroup(const QRegularExpressionMatch &match, int group);
+// The match of pattern on line, or no match for a line longer than kMaxMatchedLineLength.
+[[nodiscard]] QRegularExpressionMatch matchLine(const QRegularExpression &pattern,
+                                                const QString &line);
+// The pattern of these parsers compiled once per call site; caseless or not.
+[[nodiscard]] QRegularExpression listPattern(QStringView source, bool caseless = false);
+
+// Lines longer than this are never matched against a pattern; the parsers report them as lines
+// they could not place.
+inline constexpr qsizetype kMaxMatchedLineLength = 1000;
+
+} // namespace kestrine::detail

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "text_import/import_recipe.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace kestrine::test {
+
+// A recipe as lines of text, for comparing whole parses with an expected text written in a test:
+// the header fields, then each unit with its marks and one indented line per item group.
+inline QString recipeText(const ImportRecipe &recipe)
+{
+    const auto optional = [](const auto &value) {
+        if (!value)
+            return QStringLiteral("-");
+        if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, QString>)
+            return *value;
+        else
+            return QString::number(*value);
+    };
+    QStringList lines;
+    lines << QStringLiteral("list: ") + recipe.listName
+          << QStringLiteral("points: ") + optional(recipe.points)
+          << QStringLiteral("factions: ") + recipe.factions.join(QStringLiteral(" | "))
+          << QStringLiteral("detachment: ") + optional(recipe.detachment)
+          << QStringLiteral("detachment points: ") + optional(recipe.detachmentPoints)
+          << QStringLiteral("disposition: ") + optional(recipe.disposition)
+          << QStringLiteral("battle size: ") + optional(recipe.battleSize);
+    for (const UnitRecipe &unit : recipe.units) {
+        QString line = unit.text();
+        if (unit.warlord)
+            line += QStringLiteral(" warlord");
+        if (unit.enhancement)
+            line += QStringLiteral(" enhancement=") + *unit.enhancement;
+        if (!unit.keywords.isEmpty())
+            line += QStringLiteral(" keywords=") + unit.keywords.join(u',');
+        lines << line;
+        for (const ItemGroupRecipe &group : unit.itemGroups) {
+            lines << QStringLiteral("  ") +
+                         (group.models ? QStringLiteral("[%1 models] ").arg(*group.models)
+                                       : QString()) +
+                         group.text();
+        }
+    }
+    return lines.join(u'\n');
+}
+
+inline QString warningsText(const ImportRecipe &recipe)
+{
+    QStringList lines;
+    for (const ImportWarning &warning : recipe.warnings)
+        lines << warning.text();
+    return lines.join(u'\n');
+}
+
+inline QString listTextFixture(const QString &name)
+{
+    QFile file(QStringLiteral(KESTRINE_TEST_DATA_DIR "/list_texts/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace kestrine::test
