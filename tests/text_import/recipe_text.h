@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/errors.h"
 #include "text_import/import_recipe.h"
 
 #include <QFile>
@@ -45,6 +46,57 @@ inline QString recipeText(const ImportRecipe &recipe)
         }
     }
     return lines.join(u'\n');
+}
+
+// One line: the fields that are set, then each unit with its item groups in braces, then the
+// warnings; for tables of short texts.
+inline QString recipeSummary(const ImportRecipe &recipe)
+{
+    QStringList parts;
+    if (!recipe.listName.isEmpty())
+        parts << QStringLiteral("name=") + recipe.listName;
+    if (recipe.points)
+        parts << QStringLiteral("points=%1").arg(*recipe.points);
+    if (!recipe.factions.isEmpty())
+        parts << QStringLiteral("factions=") + recipe.factions.join(u'|');
+    if (recipe.detachment)
+        parts << QStringLiteral("detachment=") + *recipe.detachment;
+    if (recipe.detachmentPoints)
+        parts << QStringLiteral("dp=%1").arg(*recipe.detachmentPoints);
+    if (recipe.disposition)
+        parts << QStringLiteral("disposition=") + *recipe.disposition;
+    if (recipe.battleSize)
+        parts << QStringLiteral("size=") + *recipe.battleSize;
+    for (const UnitRecipe &unit : recipe.units) {
+        QString line = unit.text();
+        if (unit.warlord)
+            line += QStringLiteral(" warlord");
+        if (unit.enhancement)
+            line += QStringLiteral(" E=") + *unit.enhancement;
+        if (!unit.keywords.isEmpty())
+            line += QStringLiteral(" K=") + unit.keywords.join(u',');
+        QStringList groups;
+        for (const ItemGroupRecipe &group : unit.itemGroups)
+            groups << (group.models ? QStringLiteral("[%1] ").arg(*group.models) : QString()) +
+                          group.text();
+        if (!groups.isEmpty())
+            line += QStringLiteral(" {") + groups.join(QStringLiteral("; ")) + u'}';
+        parts << line;
+    }
+    for (const ImportWarning &warning : recipe.warnings)
+        parts << QStringLiteral("warning: ") + warning.text();
+    return parts.join(QStringLiteral(" / "));
+}
+
+// The summary of a parse, or "error: <message>" when the parser rejects the text.
+template <typename Parse>
+QString parseSummary(Parse parse, const QString &text)
+{
+    try {
+        return recipeSummary(parse(text));
+    } catch (const FormatError &error) {
+        return QStringLiteral("error: ") + error.message();
+    }
 }
 
 inline QString warningsText(const ImportRecipe &recipe)
