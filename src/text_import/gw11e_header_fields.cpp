@@ -40,6 +40,8 @@ ListHeaderFields Gw11eTextParser::harvestPlusHeader(const QString &text)
     std::optional<QString> lastKey;
     for (const QString &raw : detail::splitTextLines(text)) {
         QString line = trimWhiteSpace(raw);
+        if (line.size() > detail::kMaxMatchedLineLength)
+            continue;
         if (line.startsWith(u'&')) {
             const QString rest = trimWhiteSpace(line.remove(ampersands));
             QString *value = lastKey ? fieldValue(fields, *lastKey) : nullptr;

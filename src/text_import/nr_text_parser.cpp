@@ -64,13 +64,11 @@ public:
             line.startsWith(QStringLiteral("Created with newrecruit")))
             return;
         if (line.size() > detail::kMaxMatchedLineLength) {
-            if (!line.startsWith(u'+') && !line.startsWith(u'&')) {
-                unrecognized(line);
-                return;
-            }
-        } else if (pageCount.match(line).hasMatch()) {
+            unrecognized(line);
             return;
         }
+        if (pageCount.match(line).hasMatch())
+            return;
         if (line.startsWith(u'+')) {
             const QString rest = trimWhiteSpace(QStringView(line).mid(1));
             const qsizetype colon = rest.indexOf(u':');
