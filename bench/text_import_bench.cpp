@@ -15,9 +15,9 @@ constexpr int kUnits = 40;
 
 QString unitName(int i)
 {
-    static const QStringList names{"Overlord", "Necron Warriors", "Lychguard",
-                                   "Skorpekh Destroyers", "Immortals", "Royal Warden",
-                                   "Canoptek Wraiths", "Technomancer"};
+    static const QStringList names{
+        "Overlord",  "Necron Warriors", "Lychguard",        "Skorpekh Destroyers",
+        "Immortals", "Royal Warden",    "Canoptek Wraiths", "Technomancer"};
     return names[i % names.size()];
 }
 
@@ -61,7 +61,8 @@ QString kestrineBody()
 
 QString detailedText()
 {
-    return QStringLiteral("Tomb World - Necrons - Purge the Foe - Awakened Dynasty (3,000 Points)\n\n") +
+    return QStringLiteral(
+               "Tomb World - Necrons - Purge the Foe - Awakened Dynasty (3,000 Points)\n\n") +
            kestrineBody();
 }
 
@@ -86,16 +87,29 @@ void parse(benchmark::State &state, const QString &text, const char *format)
     }
 }
 
-void BM_OfficialApp(benchmark::State &state) { parse(state, officialAppText(), "gw-11e"); }
-void BM_Tournament(benchmark::State &state) { parse(state, tournamentText(), "nr-tournament"); }
-void BM_KestrineDetailed(benchmark::State &state) { parse(state, detailedText(), "ks-detailed"); }
-void BM_KestrineWtc(benchmark::State &state) { parse(state, wtcText(), "ks-wtc"); }
+void BM_OfficialApp(benchmark::State &state)
+{
+    parse(state, officialAppText(), "gw-11e");
+}
+void BM_Tournament(benchmark::State &state)
+{
+    parse(state, tournamentText(), "nr-tournament");
+}
+void BM_KestrineDetailed(benchmark::State &state)
+{
+    parse(state, detailedText(), "ks-detailed");
+}
+void BM_KestrineWtc(benchmark::State &state)
+{
+    parse(state, wtcText(), "ks-wtc");
+}
 
 // One 20,000-character line of the shapes that make the unit patterns backtrack, after a valid
 // list in each format.
 void BM_LongLine(benchmark::State &state)
 {
-    const QString line = QString(QStringLiteral("(1 pts")).repeated(3300) + QStringLiteral(") 1 points x");
+    const QString line =
+        QString(QStringLiteral("(1 pts")).repeated(3300) + QStringLiteral(") 1 points x");
     const QStringList texts{officialAppText() + line, tournamentText() + line,
                             detailedText() + line, wtcText() + line, line};
     for (auto _ : state) {

@@ -12,8 +12,9 @@ namespace {
 
 bool containsWord(const QStringList &set, const QString &token)
 {
-    return std::any_of(set.begin(), set.end(),
-                       [&](const QString &other) { return ConvergenceNameTokens::tokenEq(token, other); });
+    return std::any_of(set.begin(), set.end(), [&](const QString &other) {
+        return ConvergenceNameTokens::tokenEq(token, other);
+    });
 }
 
 } // namespace
@@ -61,8 +62,9 @@ bool ConvergenceNameTokens::tokenSubset(const QString &a, const QString &b)
                        [&](const QString &t) { return containsWord(tokensB, t); });
 }
 
-bool ConvergenceNameTokens::decoratedTokenMatch(const QString &importedName, const QString &entryName,
-                         const QStringList &decorationTokens)
+bool ConvergenceNameTokens::decoratedTokenMatch(const QString &importedName,
+                                                const QString &entryName,
+                                                const QStringList &decorationTokens)
 {
     const QStringList a = tokens(importedName);
     const QStringList b = tokens(entryName);

@@ -118,7 +118,8 @@ void Gw11eTextParser::applyHarvestedDefaults(ImportRecipe &recipe, const ListHea
     if (!recipe.points) {
         const std::optional<QString> points =
             harvestedField(fields, QStringLiteral("POINT"), {QStringLiteral("DETACHMENT")});
-        const QRegularExpressionMatch m = points ? number.match(*points) : QRegularExpressionMatch();
+        const QRegularExpressionMatch m =
+            points ? number.match(*points) : QRegularExpressionMatch();
         if (m.hasMatch())
             recipe.points = parsePoints(m.captured(1));
     }
@@ -132,14 +133,14 @@ void Gw11eTextParser::applyHarvestedDefaults(ImportRecipe &recipe, const ListHea
         }
     }
     if (!recipe.battleSize && recipe.points)
-        recipe.battleSize = *recipe.points <= 1000 ? QStringLiteral("Incursion")
-                                                   : QStringLiteral("Strike Force");
+        recipe.battleSize =
+            *recipe.points <= 1000 ? QStringLiteral("Incursion") : QStringLiteral("Strike Force");
 }
 
 QString Gw11eTextParser::cleanDispositionLabel(const QString &label)
 {
-    static const QRegularExpression lead = listPattern(
-        u"^(?:force\\s+(?:de\\s+)?)?dispositions?\\s*:\\s*", true);
+    static const QRegularExpression lead =
+        listPattern(u"^(?:force\\s+(?:de\\s+)?)?dispositions?\\s*:\\s*", true);
     static const QRegularExpression note = listPattern(u"\\s*\\([^)]*\\)\\s*\\.?$");
     static const QRegularExpression stop = listPattern(u"\\.$");
     QString cleaned = trimWhiteSpace(label);

@@ -75,8 +75,8 @@ QStringList Gw11eTextParser::reflowLine(const QString &line)
         return out;
     }
     static const QRegularExpression beforeBullet = listPattern(u"(?=•)");
-    static const QRegularExpression unitPointsNote = listPattern(
-        u"\\(\\s*\\d[\\d.,\u00a0\u202f ]*\\s*(?:points?|punkte|puntos)\\)", true);
+    static const QRegularExpression unitPointsNote =
+        listPattern(u"\\(\\s*\\d[\\d.,\u00a0\u202f ]*\\s*(?:points?|punkte|puntos)\\)", true);
     static const QRegularExpression countStart = listPattern(u"^\\d+x\\s");
     static const QRegularExpression countSplit = listPattern(u"\\s+(?=\\d+x\\s)");
     for (const QString &rawPiece : line.split(beforeBullet)) {
@@ -116,7 +116,8 @@ QStringList Gw11eTextParser::splitLines(const QString &text)
     QStringList out;
     for (const QString &raw : detail::splitTextLines(clean)) {
         const QString line = trimWhiteSpace(raw);
-        if (line.startsWith(u'+') || line.startsWith(u'&') || line.startsWith(QStringLiteral("http")))
+        if (line.startsWith(u'+') || line.startsWith(u'&') ||
+            line.startsWith(QStringLiteral("http")))
             continue;
         if (line.size() > detail::kMaxMatchedLineLength) {
             out.append(line);

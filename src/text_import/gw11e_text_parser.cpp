@@ -37,8 +37,8 @@ const QRegularExpression &pointsLine()
 
 const QRegularExpression &fusedPointsLine()
 {
-    static const QRegularExpression re = listPattern(
-        u"^(.+?)(\\d[\\d.,\u00a0\u202f ]*)\\s*(?:points?|pts|punkte|puntos)$", true);
+    static const QRegularExpression re =
+        listPattern(u"^(.+?)(\\d[\\d.,\u00a0\u202f ]*)\\s*(?:points?|pts|punkte|puntos)$", true);
     return re;
 }
 
@@ -65,21 +65,37 @@ const QRegularExpression &attachedUnitHeader()
 
 const QStringList &sectionNames()
 {
-    static const QStringList names{
-        QStringLiteral("characters"), QStringLiteral("epic heroes"), QStringLiteral("battleline"),
-        QStringLiteral("infantry"), QStringLiteral("mounted"), QStringLiteral("vehicle"),
-        QStringLiteral("vehicles"), QStringLiteral("monsters"), QStringLiteral("beasts"),
-        QStringLiteral("swarms"), QStringLiteral("dedicated transports"),
-        QStringLiteral("fortifications"), QStringLiteral("allied units"),
-        QStringLiteral("other datasheets"), QStringLiteral("attached units"),
-        QStringLiteral("charaktermodelle"), QStringLiteral("weitere datenblätter"),
-        QStringLiteral("angeschlossene einheiten"), QStringLiteral("personnages"),
-        QStringLiteral("ligne"), QStringLiteral("autres fiches techniques"),
-        QStringLiteral("unités attachées"), QStringLiteral("transports assignés"),
-        QStringLiteral("transport assigné"), QStringLiteral("unités alliées"),
-        QStringLiteral("personaje"), QStringLiteral("personajes"),
-        QStringLiteral("línea de batalla"), QStringLiteral("transportes dedicados"),
-        QStringLiteral("otras hojas de datos"), QStringLiteral("unidades adjuntas")};
+    static const QStringList names{QStringLiteral("characters"),
+                                   QStringLiteral("epic heroes"),
+                                   QStringLiteral("battleline"),
+                                   QStringLiteral("infantry"),
+                                   QStringLiteral("mounted"),
+                                   QStringLiteral("vehicle"),
+                                   QStringLiteral("vehicles"),
+                                   QStringLiteral("monsters"),
+                                   QStringLiteral("beasts"),
+                                   QStringLiteral("swarms"),
+                                   QStringLiteral("dedicated transports"),
+                                   QStringLiteral("fortifications"),
+                                   QStringLiteral("allied units"),
+                                   QStringLiteral("other datasheets"),
+                                   QStringLiteral("attached units"),
+                                   QStringLiteral("charaktermodelle"),
+                                   QStringLiteral("weitere datenblätter"),
+                                   QStringLiteral("angeschlossene einheiten"),
+                                   QStringLiteral("personnages"),
+                                   QStringLiteral("ligne"),
+                                   QStringLiteral("autres fiches techniques"),
+                                   QStringLiteral("unités attachées"),
+                                   QStringLiteral("transports assignés"),
+                                   QStringLiteral("transport assigné"),
+                                   QStringLiteral("unités alliées"),
+                                   QStringLiteral("personaje"),
+                                   QStringLiteral("personajes"),
+                                   QStringLiteral("línea de batalla"),
+                                   QStringLiteral("transportes dedicados"),
+                                   QStringLiteral("otras hojas de datos"),
+                                   QStringLiteral("unidades adjuntas")};
     return names;
 }
 
@@ -141,8 +157,7 @@ public:
         : _recipe(recipe)
         , _fields(fields)
         , _headerEnhancementKeys(std::move(enhancementKeys))
-    {
-    }
+    {}
 
     // False when a footer ends the walk.
     bool readLine(const QString &line)
@@ -253,8 +268,8 @@ private:
             u"kampfpatrouille|force de frappe|patrouille de combat|fuerza de (?:choque|ataque)|"
             u"patrulla de combate)",
             true);
-        static const QRegularExpression toStrikeForce = listPattern(
-            u"^(?:einsatzverband|force de frappe|fuerza de (?:choque|ataque))", true);
+        static const QRegularExpression toStrikeForce =
+            listPattern(u"^(?:einsatzverband|force de frappe|fuerza de (?:choque|ataque))", true);
         static const QRegularExpression toCombatPatrol =
             listPattern(u"^(?:kampfpatrouille|patrouille de combat|patrulla de combate)", true);
         static const QRegularExpression toIncursion = listPattern(u"^incursión", true);
@@ -435,7 +450,8 @@ private:
     {
         static const QRegularExpression total = listPattern(
             u"^Total[:\\s]+[\\d.,\u00a0\u202f ]+\\s*(?:points?|pts|punkte|puntos)\\s*$", true);
-        if (const QRegularExpressionMatch m = itemLine().match(line); m.hasMatch() && _currentUnit) {
+        if (const QRegularExpressionMatch m = itemLine().match(line);
+            m.hasMatch() && _currentUnit) {
             if (!_currentGroup)
                 newGroup({});
             unit().itemGroups[*_currentGroup].items.emplace_back(
@@ -473,9 +489,9 @@ private:
             created.attachGroup = _looseBlockGroup;
         }
         if (_inAttachedSection && !_blockNumber)
-            _recipe.warn(QStringLiteral(
-                             "Unit inside Attached Units without an \"Attached Unit N\" header"),
-                         created.name);
+            _recipe.warn(
+                QStringLiteral("Unit inside Attached Units without an \"Attached Unit N\" header"),
+                created.name);
         _pendingGroup.reset();
         _currentGroup.reset();
         _currentUnit = _recipe.units.size() - 1;
@@ -510,7 +526,8 @@ QSet<QString> headerEnhancementKeys(const ListHeaderFields &fields)
         Gw11eTextParser::harvestedField(fields, QStringLiteral("ENHANCEMENT"));
     if (!value)
         return keys;
-    for (const QString &piece : QString(*value).replace(parenthesised, QStringLiteral(" ")).split(separator)) {
+    for (const QString &piece :
+         QString(*value).replace(parenthesised, QStringLiteral(" ")).split(separator)) {
         const QString key = ImportNameMatcher::normalize(piece);
         if (!key.isEmpty())
             keys.insert(key);
@@ -522,8 +539,7 @@ QSet<QString> headerEnhancementKeys(const ListHeaderFields &fields)
 
 bool Gw11eTextParser::isAllCapsSectionHeader(const QString &line)
 {
-    static const QRegularExpression caps =
-        listPattern(u"^[A-ZÄÖÜÉÈÀÇÁÍÓÚÑ][A-ZÄÖÜÉÈÀÇÁÍÓÚÑ ]*$");
+    static const QRegularExpression caps = listPattern(u"^[A-ZÄÖÜÉÈÀÇÁÍÓÚÑ][A-ZÄÖÜÉÈÀÇÁÍÓÚÑ ]*$");
     if (line.size() > 40)
         return false;
     return caps.match(line).hasMatch() || sectionNames().contains(trimWhiteSpace(line).toLower());

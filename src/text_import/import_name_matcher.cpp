@@ -16,23 +16,45 @@ namespace {
 char32_t fold(char32_t c)
 {
     switch (c) {
-    case U'á': case U'à': case U'â': case U'ä': case U'ã': case U'å':
+    case U'á':
+    case U'à':
+    case U'â':
+    case U'ä':
+    case U'ã':
+    case U'å':
         return U'a';
-    case U'é': case U'è': case U'ê': case U'ë':
+    case U'é':
+    case U'è':
+    case U'ê':
+    case U'ë':
         return U'e';
-    case U'í': case U'ì': case U'î': case U'ï':
+    case U'í':
+    case U'ì':
+    case U'î':
+    case U'ï':
         return U'i';
-    case U'ó': case U'ò': case U'ô': case U'ö': case U'õ':
+    case U'ó':
+    case U'ò':
+    case U'ô':
+    case U'ö':
+    case U'õ':
         return U'o';
-    case U'ú': case U'ù': case U'û': case U'ü':
+    case U'ú':
+    case U'ù':
+    case U'û':
+    case U'ü':
         return U'u';
-    case U'ý': case U'ÿ':
+    case U'ý':
+    case U'ÿ':
         return U'y';
     case U'ñ':
         return U'n';
     case U'ç':
         return U'c';
-    case U'’': case U'‘': case U'“': case U'”':
+    case U'’':
+    case U'‘':
+    case U'“':
+    case U'”':
         return 0;
     default:
         return c;

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <iterator>
-#include <type_traits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace kestrine {
 
-template <typename T>
-struct MatchOutcome
+template <typename T> struct MatchOutcome
 {
     T item;
     int score = 0;

@@ -31,8 +31,7 @@ struct ItemRecipe
     ItemRecipe(QString name, qint64 count)
         : name(std::move(name))
         , count(count)
-    {
-    }
+    {}
     // "2x Bolt pistol".
     [[nodiscard]] QString text() const;
     friend bool operator==(const ItemRecipe &, const ItemRecipe &) = default;
@@ -47,8 +46,7 @@ struct ItemGroupRecipe
                              std::optional<qint64> models = std::nullopt)
         : items(std::move(items))
         , models(models)
-    {
-    }
+    {}
     // The items' text forms joined with ", ".
     [[nodiscard]] QString text() const;
     friend bool operator==(const ItemGroupRecipe &, const ItemGroupRecipe &) = default;
@@ -77,8 +75,7 @@ struct UnitRecipe
         , enhancement(std::move(enhancement))
         , keywords(std::move(keywords))
         , itemGroups(std::move(itemGroups))
-    {
-    }
+    {}
     // "<name> (<points> pts)", or "<name> (<points> pts, group <n> <role>)" inside a group.
     [[nodiscard]] QString text() const;
     friend bool operator==(const UnitRecipe &, const UnitRecipe &) = default;
@@ -94,8 +91,7 @@ struct ImportWarning
         : stage(stage)
         , message(std::move(message))
         , unit(std::move(unit))
-    {
-    }
+    {}
     // "<unit>: <message>", or the message alone for a list-wide warning.
     [[nodiscard]] QString text() const;
     friend bool operator==(const ImportWarning &, const ImportWarning &) = default;
@@ -128,8 +124,7 @@ struct ImportResult
     ImportResult(std::shared_ptr<ArmyList> list, std::vector<ImportWarning> warnings)
         : list(std::move(list))
         , warnings(std::move(warnings))
-    {
-    }
+    {}
 };
 
 } // namespace kestrine

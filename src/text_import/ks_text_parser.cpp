@@ -24,8 +24,9 @@ const QRegularExpression &titleRe()
 
 const QRegularExpression &unitRe()
 {
-    static const QRegularExpression re = compilePattern(
-        u"^(.+?)\\s*\\((\\d[\\d,]*)\\s*pts[^)]*\\)\\s*$", QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re =
+        compilePattern(u"^(.+?)\\s*\\((\\d[\\d,]*)\\s*pts[^)]*\\)\\s*$",
+                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -70,8 +71,8 @@ struct BodyStyle
 void inferBattleSize(ImportRecipe &recipe)
 {
     if (recipe.points)
-        recipe.battleSize = *recipe.points <= 1000 ? QStringLiteral("Incursion")
-                                                   : QStringLiteral("Strike Force");
+        recipe.battleSize =
+            *recipe.points <= 1000 ? QStringLiteral("Incursion") : QStringLiteral("Strike Force");
 }
 
 void parseTitleSegments(ImportRecipe &recipe, const QString &namePart, QStringView pointsText)
@@ -106,8 +107,7 @@ public:
     BodyParser(ImportRecipe &recipe, BodyStyle style)
         : _recipe(recipe)
         , _style(std::move(style))
-    {
-    }
+    {}
 
     void parse(const QStringList &lines, qsizetype from)
     {
@@ -208,7 +208,8 @@ private:
             content = content.mid(m.capturedEnd());
         }
         if (content.startsWith(_style.enhancementPrefix)) {
-            unit.enhancement = trimWhiteSpace(QStringView(content).mid(_style.enhancementPrefix.size()));
+            unit.enhancement =
+                trimWhiteSpace(QStringView(content).mid(_style.enhancementPrefix.size()));
             return;
         }
         if (!_groupStarted || indent / 2 <= _level) {

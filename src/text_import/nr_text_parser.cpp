@@ -42,8 +42,7 @@ class NrParse final
 public:
     explicit NrParse(ImportRecipe &recipe)
         : _recipe(recipe)
-    {
-    }
+    {}
 
     void readLine(const QString &line)
     {
@@ -53,8 +52,8 @@ public:
             listPattern(u"^Attached Unit\\s+(\\d+)$", true);
         static const QRegularExpression attachLink =
             listPattern(u"^(Leading|Supporting|Attached to)\\s+(.+?)(?:\\[(\\d+)\\])?$", true);
-        static const QRegularExpression bodyEnhancement = listPattern(
-            u"^Enhancement:\\s*(.+?)(?:\\s*\\(\\+?\\d[\\d,]*\\s*pts\\))?$", true);
+        static const QRegularExpression bodyEnhancement =
+            listPattern(u"^Enhancement:\\s*(.+?)(?:\\s*\\(\\+?\\d[\\d,]*\\s*pts\\))?$", true);
         static const QRegularExpression unitLine = listPattern(
             u"^(?:([A-Za-z]+?)(\\d+):\\s*)?(\\d+)x\\s+(.+?)\\s*\\(?(\\d[\\d,]*)\\s*pts\\)?\\s*"
             u"(?::\\s*(.*))?$",
@@ -87,8 +86,7 @@ public:
         }
         if (_currentUnit) {
             if (const QRegularExpressionMatch m = attachLink.match(line); m.hasMatch()) {
-                _attachLinks.push_back({*_currentUnit, m.captured(1).toLower(),
-                                        trimmedGroup(m, 2),
+                _attachLinks.push_back({*_currentUnit, m.captured(1).toLower(), trimmedGroup(m, 2),
                                         m.hasCaptured(3) ? readListInteger(m.capturedView(3)) : 1});
                 return;
             }
@@ -212,7 +210,8 @@ private:
             return;
         }
         const qint64 models = readListInteger(m.capturedView(1));
-        unit().itemGroups.emplace_back(std::vector<ItemRecipe>{ItemRecipe(trimmedGroup(m, 2), models)});
+        unit().itemGroups.emplace_back(
+            std::vector<ItemRecipe>{ItemRecipe(trimmedGroup(m, 2), models)});
         const QString gear = m.captured(3);
         if (!gear.isEmpty())
             addGear(gear, models);
@@ -234,8 +233,8 @@ private:
 
     void readUnitLine(const QRegularExpressionMatch &m)
     {
-        UnitRecipe &created = _recipe.units.emplace_back(trimmedGroup(m, 4),
-                                                         readPoints(m.capturedView(5)));
+        UnitRecipe &created =
+            _recipe.units.emplace_back(trimmedGroup(m, 4), readPoints(m.capturedView(5)));
         if (_attachedUnitNumber >= 1)
             created.attachGroup = _attachedUnitNumber;
         _currentUnit = _recipe.units.size() - 1;

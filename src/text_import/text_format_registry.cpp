@@ -1,6 +1,7 @@
 #include "text_import/text_format_registry.h"
 
 #include "foundation/errors.h"
+#include "foundation/logging_service.h"
 #include "text_import/gw11e_text_parser.h"
 #include "text_import/ks_text_parser.h"
 #include "text_import/nr_text_parser.h"
@@ -27,11 +28,18 @@ std::optional<ParsedListText> parseTextFormat(const QString &text)
         if (!format.sniff(clean))
             continue;
         try {
-            return ParsedListText{format.id, format.parse(clean)};
+            ParsedListText parsed{format.id, format.parse(clean)};
+            LoggingService::info(QStringLiteral("[textImport] Read the list text as %1: %2 units, "
+                                                "%3 warnings")
+                                     .arg(format.id)
+                                     .arg(parsed.recipe.units.size())
+                                     .arg(parsed.recipe.warnings.size()));
+            return parsed;
         } catch (const FormatError &) {
             // Not this format after all: the next one may read it.
         }
     }
+    LoggingService::info(QStringLiteral("[textImport] The list text is of no known format"));
     return std::nullopt;
 }
 

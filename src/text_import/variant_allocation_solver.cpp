@@ -20,7 +20,8 @@ qint64 coefficient(const IntegerEquation &e, int i)
 bool subtractProduct(qint64 &value, qint64 c, qint64 x)
 {
     qint64 product = 0;
-    return !__builtin_mul_overflow(c, x, &product) && !__builtin_sub_overflow(value, product, &value);
+    return !__builtin_mul_overflow(c, x, &product) &&
+           !__builtin_sub_overflow(value, product, &value);
 }
 
 bool exactQuotient(qint64 s, qint64 c, qint64 &quotient)
@@ -41,8 +42,7 @@ public:
         : _equations(equations)
         , _n(n)
         , _bounds(bounds)
-    {
-    }
+    {}
 
     std::optional<std::vector<qint64>> run() { return attempt(Assignment(size_t(_n)), 4); }
 
@@ -113,10 +113,12 @@ private:
                     continue;
                 }
                 if (rest == 0) {
-                    const bool allPositive = std::all_of(unknown.begin(), unknown.end(),
-                                                         [&](int i) { return coefficient(e, i) > 0; });
-                    const bool allNegative = std::all_of(unknown.begin(), unknown.end(),
-                                                         [&](int i) { return coefficient(e, i) < 0; });
+                    const bool allPositive =
+                        std::all_of(unknown.begin(), unknown.end(),
+                                    [&](int i) { return coefficient(e, i) > 0; });
+                    const bool allNegative =
+                        std::all_of(unknown.begin(), unknown.end(),
+                                    [&](int i) { return coefficient(e, i) < 0; });
                     if (allPositive || allNegative) {
                         for (const int i : unknown)
                             assignment[size_t(i)] = 0;
@@ -155,7 +157,8 @@ private:
             }
             qint64 rest = e.rhs;
             for (int i = 0; i < _n; ++i)
-                if (assignment[size_t(i)] && !subtractProduct(rest, coefficient(e, i), *assignment[size_t(i)]))
+                if (assignment[size_t(i)] &&
+                    !subtractProduct(rest, coefficient(e, i), *assignment[size_t(i)]))
                     return false;
             row[m] = rest;
             if (any)

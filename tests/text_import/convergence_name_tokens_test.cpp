@@ -19,7 +19,7 @@ TEST(ConvergenceNameTokens, CutsWordsOfTwoOrMoreLettersOrDigits)
         {"Overlord with Translocation Shroud", "overlord translocation shroud"},
         {"Overlord w/ Shroud WITH orb", "overlord shroud orb"},
         {"Fighting without", "fighting without"},
-        {"Grüßen", "gr en"},      // non-ASCII letters split, a one-letter remainder is lost
+        {"Grüßen", "gr en"}, // non-ASCII letters split, a one-letter remainder is lost
         {"2 Guns, 10 shots, 2x blades", "guns 10 shots 2x blades"},
         {"a / - with & W", ""},
         {"Gauss flayer gauss FLAYER", "gauss flayer gauss flayer"},
@@ -72,8 +72,8 @@ TEST(ConvergenceNameTokens, DecoratedMatchAllowsOnlyWordsOfTheUnitName)
     } cases[] = {
         {"Assault Sergeant", "Sergeant", true},
         {"Sergeant", "Squad Sergeant", true},
-        {"Assault Squad", "Sergeant", false},        // shares no plain word
-        {"Assault Squad", "Squad Sergeant", false},  // the only shared word is a decoration
+        {"Assault Squad", "Sergeant", false},       // shares no plain word
+        {"Assault Squad", "Squad Sergeant", false}, // the only shared word is a decoration
         {"Sergeant with Plasma pistol", "Sergeant", false},
         {"Assault Marines", "Assault Marine", true},
         {"with", "Sergeant", false},
@@ -81,8 +81,8 @@ TEST(ConvergenceNameTokens, DecoratedMatchAllowsOnlyWordsOfTheUnitName)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.imported) + " / " + c.entry);
-        EXPECT_EQ(T::decoratedTokenMatch(QString::fromUtf8(c.imported),
-                                         QString::fromUtf8(c.entry), squad),
+        EXPECT_EQ(T::decoratedTokenMatch(QString::fromUtf8(c.imported), QString::fromUtf8(c.entry),
+                                         squad),
                   c.match);
     }
     // Without decorations both names must have the same words.

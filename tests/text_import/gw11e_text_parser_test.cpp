@@ -14,8 +14,9 @@ struct Case
 };
 
 // Header lines for texts whose header is not the point of the case.
-#define HEAD "L (2,000 Points)\nStrike Force (2,000 Points)\nAwakened Dynasty (2 Detachment Points)\n"
-#define HEAD_SUMMARY                                                                         \
+#define HEAD                                                                                       \
+    "L (2,000 Points)\nStrike Force (2,000 Points)\nAwakened Dynasty (2 Detachment Points)\n"
+#define HEAD_SUMMARY                                                                               \
     "name=L / points=2000 / detachment=Awakened Dynasty / dp=2 / size=Strike Force / "
 
 TEST(Gw11eTextParser, ListHeader)
@@ -60,6 +61,10 @@ TEST(Gw11eTextParser, ListHeader)
          "Purge the Foe\nCHARACTERS\nOverlord (85 Points)",
          "name=L / points=2000 / detachment=Awakened Dynasty / dp=2 / "
          "disposition=Purge the Foe / size=Strike Force / Overlord (85 pts)"},
+        {"battle size from header points above 1000",
+         "+ TOTAL ARMY POINTS: 1.001\n+ DETACHMENT: D\nNecrons\nCHARACTERS\nOverlord (85 Points)",
+         "name=Necrons / points=1001 / factions=Necrons / detachment=D / size=Strike Force / "
+         "Overlord (85 pts)"},
         {"number too large",
          "L (99999999999999999999 Points)\nAwakened Dynasty (2 Detachment Points)\nCHARACTERS\n"
          "Overlord (85 Points)",
@@ -69,19 +74,22 @@ TEST(Gw11eTextParser, ListHeader)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
-                  c.expected);
+        EXPECT_EQ(
+            test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
+            c.expected);
     }
 }
 
 TEST(Gw11eTextParser, NumbersAndWordsOfEachLanguage)
 {
     const Case cases[] = {
-        {"German", "L (1.995 Punkte)\nEinsatzverband (2.000 Punkte)\nD (2 Kontingentspunkte)\n"
-                   "CHARAKTERMODELLE\nOverlord (85 Punkte)",
+        {"German",
+         "L (1.995 Punkte)\nEinsatzverband (2.000 Punkte)\nD (2 Kontingentspunkte)\n"
+         "CHARAKTERMODELLE\nOverlord (85 Punkte)",
          "name=L / points=1995 / detachment=D / dp=2 / size=Strike Force / Overlord (85 pts)"},
-        {"German combat patrol", "L (500 Punkte)\nKampfpatrouille (500 Punkte)\nD (1 Kontingentspunkt)\n"
-                                 "WEITERE DATENBLÄTTER\nOverlord (85 Punkte)",
+        {"German combat patrol",
+         "L (500 Punkte)\nKampfpatrouille (500 Punkte)\nD (1 Kontingentspunkt)\n"
+         "WEITERE DATENBLÄTTER\nOverlord (85 Punkte)",
          "name=L / points=500 / detachment=D / dp=1 / size=Combat Patrol / Overlord (85 pts)"},
         {"French with narrow no-break spaces",
          "L (1\u202f995 Points)\nForce de frappe (2\u202f000 Points)\nD (2 Points de Détachement)\n"
@@ -92,8 +100,9 @@ TEST(Gw11eTextParser, NumbersAndWordsOfEachLanguage)
          "UNITÉ 3 ATTACHÉE\nOverlord (85 Points)",
          "name=L / points=1995 / detachment=D / dp=2 / size=Combat Patrol / "
          "Overlord (85 pts, group 1 )"},
-        {"Spanish", "L (1.000 puntos)\nIncursión (1.000 puntos)\nD (1 Puntos de Destacamento)\n"
-                    "LÍNEA DE BATALLA\nOverlord (85 puntos)",
+        {"Spanish",
+         "L (1.000 puntos)\nIncursión (1.000 puntos)\nD (1 Puntos de Destacamento)\n"
+         "LÍNEA DE BATALLA\nOverlord (85 puntos)",
          "name=L / points=1000 / detachment=D / dp=1 / size=Incursion / Overlord (85 pts)"},
         {"Spanish capitals fold caselessly",
          "L (2.000 PUNTOS)\nFUERZA DE ATAQUE (2.000 PUNTOS)\nD (2 PUNTOS DE DESTACAMENTO)\n"
@@ -113,8 +122,9 @@ TEST(Gw11eTextParser, NumbersAndWordsOfEachLanguage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
-                  c.expected);
+        EXPECT_EQ(
+            test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
+            c.expected);
     }
 }
 
@@ -143,11 +153,12 @@ TEST(Gw11eTextParser, UnitsBulletsAndAttachments)
          HEAD "CHARACTERS\nA (1 Points)\nERRORS\n• Too many units\nB (1 Points)",
          HEAD_SUMMARY "A (1 pts) / B (1 pts)"},
         {"bullet rules in order",
-         HEAD "CHARACTERS\nCaptain (80 Points)\n• 5 Intercessors with Bolt rifle and Plasma pistol\n"
-              "• Bolt rifle, Close combat weapon\n• 2x Bolt rifle, Close combat weapon\n"
-              "• 3 Scopes\n• Artificer Armour (+10 pts)\n• Ammo: Hellfire rounds\n"
-              "• Deadly Demise 1.\n• 'quoted'\n• Plain gear\n"
-              "* Attached as: Sidekick\n- Keywords: Infantry, Imperium",
+         HEAD
+         "CHARACTERS\nCaptain (80 Points)\n• 5 Intercessors with Bolt rifle and Plasma pistol\n"
+         "• Bolt rifle, Close combat weapon\n• 2x Bolt rifle, Close combat weapon\n"
+         "• 3 Scopes\n• Artificer Armour (+10 pts)\n• Ammo: Hellfire rounds\n"
+         "• Deadly Demise 1.\n• 'quoted'\n• Plain gear\n"
+         "* Attached as: Sidekick\n- Keywords: Infantry, Imperium",
          HEAD_SUMMARY "Captain (80 pts) K=Infantry,Imperium {5x Intercessors; 5x Bolt rifle, 5x "
                       "Plasma pistol; 1x Bolt rifle, 1x Close combat weapon; 2x Bolt rifle, Close "
                       "combat weapon; 3x Scopes; 1x Artificer Armour; 1x Hellfire rounds; 1x Plain "
@@ -156,7 +167,8 @@ TEST(Gw11eTextParser, UnitsBulletsAndAttachments)
                       "Unrecognized attach role: \"Sidekick\""},
         {"enhancement named by the header block",
          "+ ENHANCEMENT: Artificer Armour (on Captain) & Relic Shield\n" HEAD
-         "CHARACTERS\nCaptain (80 Points)\n• Artificer Armour (+10 pts)\n• Relic Shield [15 points]",
+         "CHARACTERS\nCaptain (80 Points)\n• Artificer Armour (+10 pts)\n• Relic Shield [15 "
+         "points]",
          HEAD_SUMMARY "Captain (80 pts) E=Artificer Armour {1x Relic Shield}"},
         {"plain count lines join the model's group",
          HEAD "CHARACTERS\nSquad (80 Points)\n• 4x Intercessor\n4x Bolt rifle\n2 Grenades\n"
@@ -180,9 +192,51 @@ TEST(Gw11eTextParser, UnitsBulletsAndAttachments)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
-                  c.expected);
+        EXPECT_EQ(
+            test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
+            c.expected);
     }
+}
+
+TEST(Gw11eTextParser, SectionWordsAndRolesOfEachLanguage)
+{
+    for (const char *line : {"Charaktermodelle", "Weitere Datenblätter", "Autres fiches techniques",
+                             "Unités alliées", "Transports assignés", "Línea de batalla",
+                             "Otras hojas de datos", "Epic Heroes", "ÉLITE ÑANDÚ"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(Gw11eTextParser::isAllCapsSectionHeader(QString::fromUtf8(line)));
+    }
+    for (const char *line : {"Overlord (85 Points)", "CHARACTERS 2", "Lychguard",
+                             "A LINE OF CAPITALS THAT GOES ON BEYOND FORTY"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(Gw11eTextParser::isAllCapsSectionHeader(QString::fromUtf8(line)));
+    }
+    for (const char *line :
+         {"ATTACHED UNITS", "Angeschlossene Einheiten", "UNITÉS ATTACHÉES", "Unidades Adjuntas"})
+        EXPECT_TRUE(Gw11eTextParser::isAttachedUnitsSection(QString::fromUtf8(line))) << line;
+
+    const struct
+    {
+        const char *text;
+        std::optional<AttachRole> role;
+    } roles[] = {
+        {"Leader", AttachRole::leader},
+        {"Anführer", AttachRole::leader},
+        {"UNTERSTÜTZUNG", AttachRole::support},
+        {"Leibwächter", AttachRole::bodyguard},
+        {"Meneur", AttachRole::leader},
+        {"Appui", AttachRole::support},
+        {"Garde du corps", AttachRole::bodyguard},
+        {"Líder", AttachRole::leader},
+        {"Lider", AttachRole::leader},
+        {"Apoyo", AttachRole::support},
+        {"Escolta", AttachRole::bodyguard},
+        {"Support unit", AttachRole::support},
+        {"Bodyguard", AttachRole::bodyguard},
+        {"Sidekick", std::nullopt},
+    };
+    for (const auto &r : roles)
+        EXPECT_EQ(Gw11eTextParser::parseAttachRole(QString::fromUtf8(r.text)), r.role) << r.text;
 }
 
 TEST(Gw11eTextParser, LinePreparation)
@@ -200,7 +254,8 @@ TEST(Gw11eTextParser, LinePreparation)
         {"• “Quoted” bullet", "• “Quoted” bullet"},
         {"• Warlord • 1x Bolt pistol", "• Warlord|• 1x Bolt pistol"},
         {"Captain (80 Points) • Warlord", "Captain (80 Points)|• Warlord"},
-        {"• Intercessor Squad (80 points) • 5x Intercessor", "Intercessor Squad (80 points)|• 5x Intercessor"},
+        {"• Intercessor Squad (80 points) • 5x Intercessor",
+         "Intercessor Squad (80 points)|• 5x Intercessor"},
         {"• 1x Sergeant 1x Bolt rifle • 4x Intercessor 4x Bolt rifle",
          "• 1x Sergeant|1x Bolt rifle|• 4x Intercessor|4x Bolt rifle"},
         {"• 1x Sergeant 1x Bolt rifle", "• 1x Sergeant 1x Bolt rifle"},
@@ -214,7 +269,8 @@ TEST(Gw11eTextParser, LinePreparation)
                   c.prepared);
     }
     EXPECT_EQ(Gw11eTextParser::splitLines(
-                  QString::fromUtf8("\xEF\xBB\xBF" "A\r\n  + FACTION KEYWORD: X\n& more\nhttps://x\rB"))
+                  QString::fromUtf8("\xEF\xBB\xBF"
+                                    "A\r\n  + FACTION KEYWORD: X\n& more\nhttps://x\rB"))
                   .join(u'|'),
               QStringLiteral("A|B"));
 }
@@ -235,9 +291,10 @@ TEST(Gw11eTextParser, HeaderBlock)
     // A key set again keeps its first place.
     EXPECT_EQ(fieldsText("+ KEY: a\n+ OTHER: c\n++ key: z"), "KEY=z|OTHER=c");
 
-    const ListHeaderFields fields{{QStringLiteral("DETACHMENT POINTS"), QStringLiteral("3")},
-                                  {QStringLiteral("TOTAL ARMY POINTS"), QStringLiteral("1,995")},
-                                  {QStringLiteral("DETACHMENT"), QStringLiteral("Awakened Dynasty")}};
+    const ListHeaderFields fields{
+        {QStringLiteral("DETACHMENT POINTS"), QStringLiteral("3")},
+        {QStringLiteral("TOTAL ARMY POINTS"), QStringLiteral("1,995")},
+        {QStringLiteral("DETACHMENT"), QStringLiteral("Awakened Dynasty")}};
     EXPECT_EQ(Gw11eTextParser::harvestedDetachment(fields), QStringLiteral("Awakened Dynasty"));
     EXPECT_EQ(Gw11eTextParser::harvestedField(fields, QStringLiteral("POINT"),
                                               {QStringLiteral("DETACHMENT")}),

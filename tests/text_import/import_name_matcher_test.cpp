@@ -17,26 +17,26 @@ struct ScoreCase
 TEST(ImportNameMatcher, ScoresEachRungOfTheLadder)
 {
     const ScoreCase cases[] = {
-        {"", "", 100},                                   // equal texts, even without a key
+        {"", "", 100}, // equal texts, even without a key
         {"!!", "!!", 100},
-        {"!!", "??", 0},                                 // both keys empty
-        {"Overlord", "--", 0},                           // one key empty
-        {"Necron Warriors", "necron warriors", 95},      // equal keys, not equal texts
+        {"!!", "??", 0},                            // both keys empty
+        {"Overlord", "--", 0},                      // one key empty
+        {"Necron Warriors", "necron warriors", 95}, // equal keys, not equal texts
         {"Bolter & Chainsword", "Bolter and Chainsword", 95},
         {"Power Armour", "Power Armor", 95},
-        {"C’tan Shard", "C'tan Shard", 95},              // typographic and straight apostrophe
+        {"C’tan Shard", "C'tan Shard", 95},               // typographic and straight apostrophe
         {"Dimensional Séance", "Dimensional Seance", 95}, // folded accent
         {"Overlord with Translocation Shroud", "Overlord w/ Translocation Shroud", 95},
-        {"Immortal", "Immortals", 90},                   // plural before prefix
+        {"Immortal", "Immortals", 90}, // plural before prefix
         {"Torch", "Torches", 90},
-        {"Knife", "Knives", 0},                          // two edits on short keys
+        {"Knife", "Knives", 0}, // two edits on short keys
         {"Lychguard", "Lychguard Squad", 75},
         {"Warrior", "Necron Warriors", 65},
-        {"Lasgun", "Lasgan", 60},                        // one edit, short keys
-        {"Chaplain", "Chaplian", 0},                     // a swap costs two edits
-        {"Terminator", "Terminatar", 61},                // long keys: one edit
-        {"Sternguard", "Sterngaurd", 60},                // long keys: two edits
-        {"Hellblaster", "Helblaster", 61},               // shorter key has exactly 10
+        {"Lasgun", "Lasgan", 60},          // one edit, short keys
+        {"Chaplain", "Chaplian", 0},       // a swap costs two edits
+        {"Terminator", "Terminatar", 61},  // long keys: one edit
+        {"Sternguard", "Sterngaurd", 60},  // long keys: two edits
+        {"Hellblaster", "Helblaster", 61}, // shorter key has exactly 10
         {"Skorpekh Destroyer", "Skorpekh Destroyer Lord Pack", 75},
         {"Canoptek Wraiths", "Tomb Blades", 0},
     };
@@ -64,9 +64,12 @@ TEST(ImportNameMatcher, NormalizeKeepsOnlyLettersAndDigits)
 
 TEST(ImportNameMatcher, LevenshteinStopsAtTheLimit)
 {
-    EXPECT_EQ(ImportNameMatcher::levenshtein(QStringLiteral("abc"), QStringLiteral("abcde"), 1), -1);
-    EXPECT_EQ(ImportNameMatcher::levenshtein(QStringLiteral("kitten"), QStringLiteral("sitting"), 3), 3);
-    EXPECT_EQ(ImportNameMatcher::levenshtein(QStringLiteral("kitten"), QStringLiteral("sitting"), 2), -1);
+    EXPECT_EQ(ImportNameMatcher::levenshtein(QStringLiteral("abc"), QStringLiteral("abcde"), 1),
+              -1);
+    EXPECT_EQ(
+        ImportNameMatcher::levenshtein(QStringLiteral("kitten"), QStringLiteral("sitting"), 3), 3);
+    EXPECT_EQ(
+        ImportNameMatcher::levenshtein(QStringLiteral("kitten"), QStringLiteral("sitting"), 2), -1);
     EXPECT_EQ(ImportNameMatcher::levenshtein(QString(), QStringLiteral("a"), 1), 1);
 }
 
@@ -112,9 +115,10 @@ TEST(ImportNameMatcher, BestMatchBreaksTiesAndFlagsAmbiguity)
 
 TEST(ImportNameMatcher, AllMatchesSortsBestFirstAndKeepsOrderOnTies)
 {
-    const QStringList candidates{QStringLiteral("Necron Warriors"), QStringLiteral("Necron"),
-                                 QStringLiteral("Necron Warrior"), QStringLiteral("Warriors"),
-                                 QStringLiteral("Necron Warrior Squad"), QStringLiteral("Tomb Blades")};
+    const QStringList candidates{
+        QStringLiteral("Necron Warriors"),      QStringLiteral("Necron"),
+        QStringLiteral("Necron Warrior"),       QStringLiteral("Warriors"),
+        QStringLiteral("Necron Warrior Squad"), QStringLiteral("Tomb Blades")};
     const auto matches =
         ImportNameMatcher::allMatches(QStringLiteral("Necron Warrior"), candidates, nameOf, 65);
     QStringList order;

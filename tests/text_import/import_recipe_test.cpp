@@ -16,13 +16,14 @@ TEST(ImportRecipe, StartsEmpty)
 
 TEST(ImportRecipe, TextForms)
 {
-    EXPECT_EQ(UnitRecipe(QStringLiteral("Overlord"), 85).text(), QStringLiteral("Overlord (85 pts)"));
+    EXPECT_EQ(UnitRecipe(QStringLiteral("Overlord"), 85).text(),
+              QStringLiteral("Overlord (85 pts)"));
     EXPECT_EQ(UnitRecipe(QStringLiteral("Lychguard %1"), 85, 2).text(),
               QStringLiteral("Lychguard %1 (85 pts, group 2 )"));
     EXPECT_EQ(UnitRecipe(QStringLiteral("Overlord"), 85, -1, AttachRole::leader).text(),
               QStringLiteral("Overlord (85 pts, group -1 leader)"));
-    const ItemGroupRecipe group({ItemRecipe(QStringLiteral("Bolt pistol"), 2),
-                                 ItemRecipe(QStringLiteral("Orb"), 1)});
+    const ItemGroupRecipe group(
+        {ItemRecipe(QStringLiteral("Bolt pistol"), 2), ItemRecipe(QStringLiteral("Orb"), 1)});
     EXPECT_EQ(group.text(), QStringLiteral("2x Bolt pistol, 1x Orb"));
     EXPECT_EQ(ImportWarning(ImportStage::unit, QStringLiteral("No match"),
                             QStringLiteral("Intercessor Squad"))

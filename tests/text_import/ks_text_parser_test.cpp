@@ -17,8 +17,7 @@ void runCases(const Case *begin, const Case *end, ImportRecipe (*parse)(const QS
 {
     for (const Case *c = begin; c != end; ++c) {
         SCOPED_TRACE(c->name);
-        EXPECT_EQ(test::parseSummary(parse, QString::fromUtf8(c->text)).toStdString(),
-                  c->expected);
+        EXPECT_EQ(test::parseSummary(parse, QString::fromUtf8(c->text)).toStdString(), c->expected);
     }
 }
 
@@ -33,13 +32,15 @@ TEST(KsTextParser, DetailedTexts)
          "name=L / points=1000 / factions=F / detachment=Awakened Dynasty / size=Incursion / "
          "Overlord (85 pts)"},
         {"1001 points is a strike force", "L - F - D (1001 points)\nOverlord (85 PTS)",
-         "name=L / points=1001 / factions=F / detachment=D / size=Strike Force / Overlord (85 pts)"},
+         "name=L / points=1001 / factions=F / detachment=D / size=Strike Force / Overlord (85 "
+         "pts)"},
         {"two segments warn", "L - Awakened Dynasty (500 Points)\nOverlord (85 pts)",
          "name=L / points=500 / detachment=Awakened Dynasty / size=Incursion / Overlord (85 pts) / "
          "warning: Short header; faction inferred from body"},
         {"one segment", "Tomb World (500 Points)\nOverlord (85 pts)",
          "error: Unrecognized Kestrine header"},
-        {"no title", "Overlord (85 pts)\n", "error: Not a Kestrine detailed header: \"Overlord (85 pts)\""},
+        {"no title", "Overlord (85 pts)\n",
+         "error: Not a Kestrine detailed header: \"Overlord (85 pts)\""},
         {"blank text", " \n\t\n", "error: Empty input"},
         {"no units", "L - F - D (500 Points)\nCharacters:\n", "error: No units found in input"},
         {"notes end the body, indented notes do not",
@@ -54,7 +55,8 @@ TEST(KsTextParser, DetailedTexts)
         {"bullet before any unit and a stray line",
          "L - F - D (500 Points)\n  • Orb\nstray words\nOverlord (85 pts)",
          "name=L / points=500 / factions=F / detachment=D / size=Incursion / Overlord (85 pts) / "
-         "warning: Bullet before any unit: \"• Orb\" / warning: Unrecognized line: \"stray words\""},
+         "warning: Bullet before any unit: \"• Orb\" / warning: Unrecognized line: \"stray "
+         "words\""},
         {"attached groups of three and of one",
          "L - F - D (500 Points)\nAttached Units:\nA + B + C (3 pts)\n  A (1 pts)\n  B (1 pts)\n"
          "  C (1 pts)\n      • Gun\nD (1 pts)\n  D (1 pts)\n    E (1 pts)\nOther:\nF (1 pts)",
@@ -65,7 +67,8 @@ TEST(KsTextParser, DetailedTexts)
         {"lone carriage returns", "L - F - D (500 Points)\rOverlord (85 pts)\r  • Orb",
          "name=L / points=500 / factions=F / detachment=D / size=Incursion / Overlord (85 pts) "
          "{1x Orb}"},
-        {"byte order marks and thousands", "\xEF\xBB\xBFL - F - D (2,000 Points)\nBig\xEF\xBB\xBF (1,234 pts)",
+        {"byte order marks and thousands",
+         "\xEF\xBB\xBFL - F - D (2,000 Points)\nBig\xEF\xBB\xBF (1,234 pts)",
          "name=L / points=2000 / factions=F / detachment=D / size=Strike Force / Big (1234 pts)"},
         {"number too large", "L - F - D (99999999999999999999 Points)\nOverlord (85 pts)",
          "error: Invalid number: \"99999999999999999999\""},
@@ -93,8 +96,8 @@ TEST(KsTextParser, WtcTexts)
         {"short rule lines do not count",
          "+++++++++\nDetachment(s): D\n+++++++++\nOverlord (85 pts)",
          "error: Not a Kestrine WTC header"},
-        {"no units", "++++++++++\nDetachment(s): D\n++++++++++\nCHARACTERS:",
-         "error: No units found in input"},
+        {"no units",
+         "++++++++++\nDetachment(s): D\n++++++++++\nCHARACTERS:", "error: No units found in input"},
         {"attached units heading",
          "++++++++++\nDetachment(s): D\n++++++++++\nATTACHED UNITS:\nA + B (2 pts)\n  A (1 pts)\n"
          "  B (1 pts)\nAttached Units:\n",
@@ -112,11 +115,12 @@ TEST(KsTextParser, Sniffs)
         QStringLiteral("L - F - D (500 Points)\nOverlord (85 pts)\n  • Orb\n  Indented:")));
     EXPECT_FALSE(KsTextParser::sniffDetailed(
         QStringLiteral("L - F - D (500 Points)\nCharacters:\nOverlord (85 pts)")));
-    EXPECT_FALSE(KsTextParser::sniffDetailed(
-        QStringLiteral("Tomb World (500 Points)\nCharacters:\n• Orb")));
-    EXPECT_TRUE(KsTextParser::sniffWtc(
-        QStringLiteral("++++++++++\nList Name: L\nDetachment(s): D")));
-    EXPECT_FALSE(KsTextParser::sniffWtc(QStringLiteral("+++++++++\nList Name: L\nDetachment(s): D")));
+    EXPECT_FALSE(
+        KsTextParser::sniffDetailed(QStringLiteral("Tomb World (500 Points)\nCharacters:\n• Orb")));
+    EXPECT_TRUE(
+        KsTextParser::sniffWtc(QStringLiteral("++++++++++\nList Name: L\nDetachment(s): D")));
+    EXPECT_FALSE(
+        KsTextParser::sniffWtc(QStringLiteral("+++++++++\nList Name: L\nDetachment(s): D")));
     EXPECT_FALSE(KsTextParser::sniffDetailed(QString()));
     EXPECT_FALSE(KsTextParser::sniffWtc(QString()));
 }

@@ -37,7 +37,8 @@ TEST(NrTextParser, Texts)
          "+ FACTION KEYWORD: Xenos -  - Necrons\n+ DETACHMENT: A (1 Detachment Point), B (x) ,\n"
          "+ FORCE DISPOSITION: Purge the Foe\n+ TOTAL ARMY POINTS: 1,000 pts\n"
          "+ Faction Keyword: Read\n1x Overlord (85 pts)",
-         "points=1000 / factions=Xenos|Necrons|Read / detachment=A, B / disposition=Purge the Foe / "
+         "points=1000 / factions=Xenos|Necrons|Read / detachment=A, B / disposition=Purge the Foe "
+         "/ "
          "size=Incursion / Overlord (85 pts)"},
         {"1001 points", HEAD "+ TOTAL ARMY POINTS: 1001\n1x A (1 pts)",
          "points=1001 / " HEAD_SUMMARY "size=Strike Force / A (1 pts)"},
@@ -68,10 +69,11 @@ TEST(NrTextParser, Texts)
               "Char2: 1x Apothecary (50 pts)\nSupporting Intercessor Squad [2]\n"
               "1x Hellblasters (115 pts)\nAttached to Lieutenant\nChar3: 1x Lieutenant (65 pts)\n"
               "1x Aggressors (100 pts)\nAttached to Captain",
-         HEAD_SUMMARY "Intercessor Squad (80 pts) / Intercessor Squad (80 pts, group -1 bodyguard) / "
-                      "Captain (80 pts, group -1 leader) / Apothecary (50 pts, group -1 support) / "
-                      "Hellblasters (115 pts, group -2 bodyguard) / Lieutenant (65 pts, group -2 "
-                      "leader) / Aggressors (100 pts, group -1 bodyguard)"},
+         HEAD_SUMMARY
+         "Intercessor Squad (80 pts) / Intercessor Squad (80 pts, group -1 bodyguard) / "
+         "Captain (80 pts, group -1 leader) / Apothecary (50 pts, group -1 support) / "
+         "Hellblasters (115 pts, group -2 bodyguard) / Lieutenant (65 pts, group -2 "
+         "leader) / Aggressors (100 pts, group -1 bodyguard)"},
         {"links that find no partner or touch a block",
          HEAD "Char1: 1x Captain (80 pts)\nLeading Ghosts\nLeading Captain [3]\n"
               "Attached Unit 1\nChar2: 1x Lieutenant (65 pts)\n1x Squad (80 pts)\n"
@@ -102,7 +104,8 @@ TEST(NrTextParser, Texts)
 TEST(NrTextParser, SniffNeedsBothExactHeaderKeys)
 {
     EXPECT_TRUE(NrTextParser::sniff(QStringLiteral("  + FACTION KEYWORD: X\r+ DETACHMENT: D")));
-    EXPECT_FALSE(NrTextParser::sniff(QStringLiteral("+ FACTION KEYWORD: Imperium - Adeptus Astartes")));
+    EXPECT_FALSE(
+        NrTextParser::sniff(QStringLiteral("+ FACTION KEYWORD: Imperium - Adeptus Astartes")));
     EXPECT_FALSE(NrTextParser::sniff(QStringLiteral("+ Faction Keyword: X\n+ DETACHMENT: D")));
     EXPECT_FALSE(NrTextParser::sniff(QString()));
 }

@@ -89,8 +89,7 @@ inline QString recipeSummary(const ImportRecipe &recipe)
 }
 
 // The summary of a parse, or "error: <message>" when the parser rejects the text.
-template <typename Parse>
-QString parseSummary(Parse parse, const QString &text)
+template <typename Parse> QString parseSummary(Parse parse, const QString &text)
 {
     try {
         return recipeSummary(parse(text));

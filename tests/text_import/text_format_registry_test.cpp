@@ -23,9 +23,10 @@ TEST(TextFormatRegistry, TriesTheFormatsInTheirFixedOrder)
     EXPECT_EQ(ids.join(u','), QStringLiteral("gw-11e,ks-wtc,nr-tournament,ks-detailed"));
 
     // Both the official app's parser and the tournament parser read this text.
-    const QString both = QStringLiteral("+ FACTION KEYWORD: Xenos - Necrons\n+ DETACHMENT: Awakened "
-                                        "Dynasty\nTomb World (1,000 Points)\nAwakened Dynasty (1 "
-                                        "Detachment Points)\nCHARACTERS\n1x Overlord (85 pts)");
+    const QString both =
+        QStringLiteral("+ FACTION KEYWORD: Xenos - Necrons\n+ DETACHMENT: Awakened "
+                       "Dynasty\nTomb World (1,000 Points)\nAwakened Dynasty (1 "
+                       "Detachment Points)\nCHARACTERS\n1x Overlord (85 pts)");
     EXPECT_EQ(NrTextParser::parse(both).units.size(), 1u);
     EXPECT_EQ(formatOf(both), "gw-11e");
     EXPECT_EQ(sniffTextFormat(both)->id, QStringLiteral("gw-11e"));
@@ -74,7 +75,8 @@ TEST(TextFormatRegistry, BadInputNeverCrashes)
                                           "D (2 Detachment Points)\nCHARACTERS\n");
     const QString manyLines =
         header + QStringLiteral("Overlord (85 Points)\n• 1x Voidscythe\n").repeated(5000);
-    const QString longLine = QString(QStringLiteral("(1 pts")).repeated(3500) + QStringLiteral(") x");
+    const QString longLine =
+        QString(QStringLiteral("(1 pts")).repeated(3500) + QStringLiteral(") x");
     const struct
     {
         const char *name;
@@ -119,9 +121,9 @@ TEST(TextFormatRegistry, LongAndMarkedLinesGiveWarnings)
     const QString header = QStringLiteral("L (2,000 Points)\nStrike Force (2,000 Points)\n"
                                           "D (2 Detachment Points)\nCHARACTERS\n");
     const QString longLine = QString(1500, u'x') + QStringLiteral(" (85 Points)");
-    const std::optional<ParsedListText> parsed = parseTextFormat(
-        header + QString::fromUtf8("Over\uFEFFlord (85 Points)\n") + longLine +
-        QString::fromUtf8("\nLych\u2028guard (85 Points)"));
+    const std::optional<ParsedListText> parsed =
+        parseTextFormat(header + QString::fromUtf8("Over\uFEFFlord (85 Points)\n") + longLine +
+                        QString::fromUtf8("\nLych\u2028guard (85 Points)"));
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->recipe.units.size(), 2u);
     EXPECT_EQ(parsed->recipe.units[0].name, QStringLiteral("Overlord"));
