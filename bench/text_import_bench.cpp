@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
+
 namespace {
 
 using namespace kestrine;
@@ -15,10 +17,10 @@ constexpr int kUnits = 40;
 
 QString unitName(int i)
 {
-    static const QStringList names{
+    static const char *const names[] = {
         "Overlord",  "Necron Warriors", "Lychguard",        "Skorpekh Destroyers",
         "Immortals", "Royal Warden",    "Canoptek Wraiths", "Technomancer"};
-    return names[i % names.size()];
+    return QString::fromLatin1(names[i % std::size(names)]);
 }
 
 QString officialAppText()

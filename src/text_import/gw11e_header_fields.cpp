@@ -102,12 +102,8 @@ void Gw11eTextParser::applyHarvestedDefaults(ImportRecipe &recipe, const ListHea
             const QRegularExpressionMatch note = detachmentPointsNote.match(*value);
             if (note.hasMatch() && !recipe.detachmentPoints)
                 recipe.detachmentPoints = parsePoints(note.captured(1));
-            QStringList names;
-            for (const QString &piece : QString(*value).remove(parenthesised).split(plus)) {
-                const QString name = trimWhiteSpace(piece);
-                if (!name.isEmpty())
-                    names.append(name);
-            }
+            const QStringList names =
+                detail::trimmedPieces(QString(*value).remove(parenthesised).split(plus));
             if (!names.isEmpty())
                 recipe.detachment = names.join(QStringLiteral(", "));
         }
@@ -124,17 +120,13 @@ void Gw11eTextParser::applyHarvestedDefaults(ImportRecipe &recipe, const ListHea
             recipe.points = parsePoints(m.captured(1));
     }
     if (const std::optional<QString> faction = harvestedField(fields, QStringLiteral("FACTION"))) {
-        for (const QString &raw : faction->split(QStringLiteral(" - "))) {
-            const QString piece = trimWhiteSpace(raw);
-            if (piece.isEmpty())
-                continue;
+        for (const QString &piece : detail::trimmedPieces(faction->split(QStringLiteral(" - ")))) {
             recipe.factions.removeOne(piece);
             recipe.factions.append(piece);
         }
     }
     if (!recipe.battleSize && recipe.points)
-        recipe.battleSize =
-            *recipe.points <= 1000 ? QStringLiteral("Incursion") : QStringLiteral("Strike Force");
+        recipe.battleSize = detail::battleSizeForPoints(*recipe.points);
 }
 
 QString Gw11eTextParser::cleanDispositionLabel(const QString &label)

@@ -54,11 +54,7 @@ void splitHeaderish(const QString &line, QStringList &out)
         }
         return;
     }
-    for (const QString &piece : line.split(attachedUnit)) {
-        const QString trimmed = trimWhiteSpace(piece);
-        if (!trimmed.isEmpty())
-            out.append(trimmed);
-    }
+    out.append(detail::trimmedPieces(line.split(attachedUnit)));
 }
 
 } // namespace
@@ -94,12 +90,7 @@ QStringList Gw11eTextParser::reflowLine(const QString &line)
             splitHeaderish(piece, out);
             continue;
         }
-        QStringList parts;
-        for (const QString &part : piece.split(countSplit)) {
-            const QString trimmed = trimWhiteSpace(part);
-            if (!trimmed.isEmpty())
-                parts.append(trimmed);
-        }
+        const QStringList parts = detail::trimmedPieces(piece.split(countSplit));
         if (parts.isEmpty())
             continue;
         out.append(QStringLiteral("• ") + parts.front());

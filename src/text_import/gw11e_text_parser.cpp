@@ -141,13 +141,7 @@ QRegularExpressionMatch matchNamePoints(const QString &line)
 QStringList splitGear(const QString &text)
 {
     static const QRegularExpression separator = listPattern(u",\\s*|\\s+and\\s+");
-    QStringList pieces;
-    for (const QString &raw : text.split(separator)) {
-        const QString piece = trimWhiteSpace(raw);
-        if (!piece.isEmpty())
-            pieces.append(piece);
-    }
-    return pieces;
+    return detail::trimmedPieces(text.split(separator));
 }
 
 class Gw11eWalk final
@@ -382,11 +376,7 @@ private:
             return;
         }
         if (const QRegularExpressionMatch m = keywords.match(content); m.hasMatch()) {
-            for (const QString &piece : m.captured(1).split(u',')) {
-                const QString keyword = trimWhiteSpace(piece);
-                if (!keyword.isEmpty())
-                    unit().keywords.append(keyword);
-            }
+            unit().keywords.append(detail::trimmedPieces(m.captured(1).split(u',')));
             return;
         }
         if (const QRegularExpressionMatch m = itemLine().match(content); m.hasMatch()) {

@@ -42,11 +42,6 @@ bool isRuleLine(const QString &trimmed)
     return trimmed.size() >= 10 && re.match(trimmed).hasMatch();
 }
 
-qint64 readPoints(QStringView digits)
-{
-    return readListInteger(digits.toString().remove(u','));
-}
-
 // Byte order marks removed, split into lines, each trimmed at its end only (indent matters).
 QStringList bodyLines(const QString &text)
 {
@@ -71,13 +66,12 @@ struct BodyStyle
 void inferBattleSize(ImportRecipe &recipe)
 {
     if (recipe.points)
-        recipe.battleSize =
-            *recipe.points <= 1000 ? QStringLiteral("Incursion") : QStringLiteral("Strike Force");
+        recipe.battleSize = detail::battleSizeForPoints(*recipe.points);
 }
 
 void parseTitleSegments(ImportRecipe &recipe, const QString &namePart, QStringView pointsText)
 {
-    recipe.points = readPoints(pointsText);
+    recipe.points = detail::readCommaNumber(pointsText);
     QStringList segments = namePart.split(QStringLiteral(" - "));
     for (QString &segment : segments)
         segment = trimWhiteSpace(segment);
@@ -141,7 +135,8 @@ private:
             const QRegularExpressionMatch m = unitRe().match(trimmed);
             if (m.hasMatch()) {
                 _recipe.units.emplace_back(trimWhiteSpace(m.capturedView(1)),
-                                           readPoints(m.capturedView(2)), _groupCounter);
+                                           detail::readCommaNumber(m.capturedView(2)),
+                                           _groupCounter);
                 _openGroup.push_back(_recipe.units.size() - 1);
                 setCurrentUnit(2);
                 return true;
@@ -178,7 +173,7 @@ private:
         }
         if (m.hasMatch()) {
             _recipe.units.emplace_back(trimWhiteSpace(m.capturedView(1)),
-                                       readPoints(m.capturedView(2)));
+                                       detail::readCommaNumber(m.capturedView(2)));
             setCurrentUnit(1);
             return;
         }
@@ -350,11 +345,7 @@ ImportRecipe KsTextParser::parseWtc(const QString &text)
         if (key == u"List Name") {
             recipe.listName = value;
         } else if (key == u"Factions Used") {
-            for (const QString &part : value.split(u',')) {
-                const QString faction = trimWhiteSpace(part);
-                if (!faction.isEmpty())
-                    recipe.factions.append(faction);
-            }
+            recipe.factions.append(detail::trimmedPieces(value.split(u',')));
         } else if (key == u"Army Points") {
             bool ok = false;
             const qint64 points = QString(value).remove(u',').toLongLong(&ok);

@@ -20,6 +20,27 @@ qint64 readListInteger(QStringView text)
     return value;
 }
 
+qint64 readCommaNumber(QStringView text)
+{
+    return readListInteger(text.toString().remove(u','));
+}
+
+QString battleSizeForPoints(qint64 points)
+{
+    return points <= 1000 ? QStringLiteral("Incursion") : QStringLiteral("Strike Force");
+}
+
+QStringList trimmedPieces(const QStringList &pieces)
+{
+    QStringList out;
+    for (const QString &piece : pieces) {
+        QString trimmed = trimWhiteSpace(piece);
+        if (!trimmed.isEmpty())
+            out.append(std::move(trimmed));
+    }
+    return out;
+}
+
 QString quotedText(const QString &text)
 {
     return u'"' + text + u'"';

@@ -13,6 +13,12 @@ namespace kestrine::detail {
 // The decimal integer written in text; a text that is no integer, or one too large for 64 bits,
 // throws FormatError.
 [[nodiscard]] qint64 readListInteger(QStringView text);
+// A number written with "," between its thousands; see readListInteger.
+[[nodiscard]] qint64 readCommaNumber(QStringView text);
+// "Incursion" up to 1000 points, "Strike Force" above.
+[[nodiscard]] QString battleSizeForPoints(qint64 points);
+// The pieces trimmed, empty ones dropped.
+[[nodiscard]] QStringList trimmedPieces(const QStringList &pieces);
 // The text between straight double quotation marks.
 [[nodiscard]] QString quotedText(const QString &text);
 // The text of a matched group, trimmed as the parsers trim.

@@ -24,11 +24,6 @@ QStringList trimmedLines(const QString &text)
     return lines;
 }
 
-qint64 readPoints(QStringView digits)
-{
-    return readListInteger(digits.toString().remove(u','));
-}
-
 struct AttachLink
 {
     size_t unit;
@@ -136,8 +131,7 @@ public:
         }
         resolveAttachLinks();
         if (_recipe.points)
-            _recipe.battleSize = *_recipe.points <= 1000 ? QStringLiteral("Incursion")
-                                                         : QStringLiteral("Strike Force");
+            _recipe.battleSize = detail::battleSizeForPoints(*_recipe.points);
     }
 
 private:
@@ -160,25 +154,18 @@ private:
         static const QRegularExpression number = listPattern(u"(\\d[\\d,]*)");
         static const QRegularExpression target = listPattern(u"^(.*?)\\s*\\(on\\s+(.*?)\\)\\s*$");
         if (key == u"FACTION KEYWORD") {
-            for (const QString &piece : value.split(QStringLiteral(" - "))) {
-                const QString faction = trimWhiteSpace(piece);
-                if (!faction.isEmpty())
-                    _recipe.factions.append(faction);
-            }
+            _recipe.factions.append(detail::trimmedPieces(value.split(QStringLiteral(" - "))));
             _sawFactionKeyword = true;
         } else if (key == u"DETACHMENT") {
-            QStringList names;
-            for (const QString &piece : value.split(u',')) {
-                const QString name = trimWhiteSpace(QString(piece).remove(trailingNote));
-                if (!name.isEmpty())
-                    names.append(name);
-            }
-            _recipe.detachment = names.join(QStringLiteral(", "));
+            QStringList names = value.split(u',');
+            for (QString &name : names)
+                name.remove(trailingNote);
+            _recipe.detachment = detail::trimmedPieces(names).join(QStringLiteral(", "));
         } else if (key == u"FORCE DISPOSITION") {
             _recipe.disposition = value;
         } else if (key == u"TOTAL ARMY POINTS") {
             if (const QRegularExpressionMatch m = number.match(value); m.hasMatch())
-                _recipe.points = readPoints(m.capturedView(1));
+                _recipe.points = detail::readCommaNumber(m.capturedView(1));
         } else if (key == u"WARLORD") {
             _warlordRef = trimWhiteSpace(value);
         } else if (key == u"ENHANCEMENT") {
@@ -233,8 +220,8 @@ private:
 
     void readUnitLine(const QRegularExpressionMatch &m)
     {
-        UnitRecipe &created =
-            _recipe.units.emplace_back(trimmedGroup(m, 4), readPoints(m.capturedView(5)));
+        UnitRecipe &created = _recipe.units.emplace_back(
+            trimmedGroup(m, 4), detail::readCommaNumber(m.capturedView(5)));
         if (_attachedUnitNumber >= 1)
             created.attachGroup = _attachedUnitNumber;
         _currentUnit = _recipe.units.size() - 1;

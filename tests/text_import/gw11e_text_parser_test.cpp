@@ -6,12 +6,7 @@
 namespace kestrine {
 namespace {
 
-struct Case
-{
-    const char *name;
-    const char *text;
-    const char *expected;
-};
+using test::ParseCase;
 
 // Header lines for texts whose header is not the point of the case.
 #define HEAD                                                                                       \
@@ -21,7 +16,7 @@ struct Case
 
 TEST(Gw11eTextParser, ListHeader)
 {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"section first, player name from the header block",
          "CHARACTERS\n+ PLAYER NAME: Red Company\n+ DETACHMENT: Awakened Dynasty\n"
          "Overlord (85 Points)",
@@ -72,17 +67,12 @@ TEST(Gw11eTextParser, ListHeader)
         {"empty", "\n \n", "error: Empty input"},
         {"no units", HEAD "CHARACTERS\n", "error: No units found in input"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(
-            test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
-            c.expected);
-    }
+    test::expectParses(&Gw11eTextParser::parse, cases);
 }
 
 TEST(Gw11eTextParser, NumbersAndWordsOfEachLanguage)
 {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"German",
          "L (1.995 Punkte)\nEinsatzverband (2.000 Punkte)\nD (2 Kontingentspunkte)\n"
          "CHARAKTERMODELLE\nOverlord (85 Punkte)",
@@ -120,17 +110,12 @@ TEST(Gw11eTextParser, NumbersAndWordsOfEachLanguage)
          "name=L / points=500 / detachment=D / dp=1 / disposition=Hold the Line / "
          "size=Incursion / Overlord (85 pts)"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(
-            test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
-            c.expected);
-    }
+    test::expectParses(&Gw11eTextParser::parse, cases);
 }
 
 TEST(Gw11eTextParser, UnitsBulletsAndAttachments)
 {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"attached unit numerals count in order",
          HEAD "Attached Unit IV\nA (1 Points)\nB (1 Points)\nOTHER\nC (1 Points)",
          HEAD_SUMMARY "A (1 pts, group 1 ) / B (1 pts, group 1 ) / C (1 pts)"},
@@ -190,12 +175,7 @@ TEST(Gw11eTextParser, UnitsBulletsAndAttachments)
          "Lieutenant (65 Points)",
          HEAD_SUMMARY "Captain (80 pts) warlord / Lieutenant (65 pts)"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(
-            test::parseSummary(&Gw11eTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
-            c.expected);
-    }
+    test::expectParses(&Gw11eTextParser::parse, cases);
 }
 
 TEST(Gw11eTextParser, SectionWordsAndRolesOfEachLanguage)

@@ -6,24 +6,11 @@
 namespace kestrine {
 namespace {
 
-struct Case
-{
-    const char *name;
-    const char *text;
-    const char *expected;
-};
-
-void runCases(const Case *begin, const Case *end, ImportRecipe (*parse)(const QString &))
-{
-    for (const Case *c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->name);
-        EXPECT_EQ(test::parseSummary(parse, QString::fromUtf8(c->text)).toStdString(), c->expected);
-    }
-}
+using test::ParseCase;
 
 TEST(KsTextParser, DetailedTexts)
 {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"five title segments",
          "A - B - C - D - E (1,995 Points)\nCharacters:\nOverlord (85 pts)\n",
          "name=A - B / points=1995 / factions=C / detachment=E / disposition=D / "
@@ -73,12 +60,12 @@ TEST(KsTextParser, DetailedTexts)
         {"number too large", "L - F - D (99999999999999999999 Points)\nOverlord (85 pts)",
          "error: Invalid number: \"99999999999999999999\""},
     };
-    runCases(std::begin(cases), std::end(cases), &KsTextParser::parseDetailed);
+    test::expectParses(&KsTextParser::parseDetailed, cases);
 }
 
 TEST(KsTextParser, WtcTexts)
 {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"header keys",
          "ignored: before\n++++++++++\nList Name: Tomb World\nFactions Used: Necrons, , Unaligned "
          "Forces\nArmy Points: 2,000\nDisposition: Purge the Foe\nDetachment(s): Awakened Dynasty\n"
@@ -103,7 +90,7 @@ TEST(KsTextParser, WtcTexts)
          "  B (1 pts)\nAttached Units:\n",
          "detachment=D / A (1 pts, group 1 leader) / B (1 pts, group 1 bodyguard)"},
     };
-    runCases(std::begin(cases), std::end(cases), &KsTextParser::parseWtc);
+    test::expectParses(&KsTextParser::parseWtc, cases);
 }
 
 TEST(KsTextParser, Sniffs)

@@ -11,12 +11,7 @@ namespace {
 
 TEST(NrTextParser, Texts)
 {
-    const struct
-    {
-        const char *name;
-        const char *text;
-        const char *expected;
-    } cases[] = {
+    const test::ParseCase cases[] = {
         {"unit line with reference, warlord token and gear",
          HEAD "Char1: 1x Captain (80 pts): Warlord, Relic Shield, Heavy bolt pistol",
          HEAD_SUMMARY "Captain (80 pts) warlord {1x Relic Shield, 1x Heavy bolt pistol}"},
@@ -94,11 +89,7 @@ TEST(NrTextParser, Texts)
         {"count too large", HEAD "99999999999999999999x A (1 pts)",
          "error: Invalid number: \"99999999999999999999\""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(test::parseSummary(&NrTextParser::parse, QString::fromUtf8(c.text)).toStdString(),
-                  c.expected);
-    }
+    test::expectParses(&NrTextParser::parse, cases);
 }
 
 TEST(NrTextParser, SniffNeedsBothExactHeaderKeys)

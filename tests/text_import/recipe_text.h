@@ -7,7 +7,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 namespace kestrine::test {
+
+// A unit's text form with its marks: " warlord", " E=<enhancement>", " K=<keywords>".
+inline QString unitLine(const UnitRecipe &unit)
+{
+    QString line = unit.text();
+    if (unit.warlord)
+        line += QStringLiteral(" warlord");
+    if (unit.enhancement)
+        line += QStringLiteral(" E=") + *unit.enhancement;
+    if (!unit.keywords.isEmpty())
+        line += QStringLiteral(" K=") + unit.keywords.join(u',');
+    return line;
+}
+
+// A group's text form, after "[<models>] " when it counts models.
+inline QString groupLine(const ItemGroupRecipe &group)
+{
+    return (group.models ? QStringLiteral("[%1] ").arg(*group.models) : QString()) + group.text();
+}
 
 // A recipe as lines of text, for comparing whole parses with an expected text written in a test:
 // the header fields, then each unit with its marks and one indented line per item group.
@@ -30,20 +51,9 @@ inline QString recipeText(const ImportRecipe &recipe)
           << QStringLiteral("disposition: ") + optional(recipe.disposition)
           << QStringLiteral("battle size: ") + optional(recipe.battleSize);
     for (const UnitRecipe &unit : recipe.units) {
-        QString line = unit.text();
-        if (unit.warlord)
-            line += QStringLiteral(" warlord");
-        if (unit.enhancement)
-            line += QStringLiteral(" enhancement=") + *unit.enhancement;
-        if (!unit.keywords.isEmpty())
-            line += QStringLiteral(" keywords=") + unit.keywords.join(u',');
-        lines << line;
-        for (const ItemGroupRecipe &group : unit.itemGroups) {
-            lines << QStringLiteral("  ") +
-                         (group.models ? QStringLiteral("[%1 models] ").arg(*group.models)
-                                       : QString()) +
-                         group.text();
-        }
+        lines << unitLine(unit);
+        for (const ItemGroupRecipe &group : unit.itemGroups)
+            lines << QStringLiteral("  ") + groupLine(group);
     }
     return lines.join(u'\n');
 }
@@ -68,17 +78,10 @@ inline QString recipeSummary(const ImportRecipe &recipe)
     if (recipe.battleSize)
         parts << QStringLiteral("size=") + *recipe.battleSize;
     for (const UnitRecipe &unit : recipe.units) {
-        QString line = unit.text();
-        if (unit.warlord)
-            line += QStringLiteral(" warlord");
-        if (unit.enhancement)
-            line += QStringLiteral(" E=") + *unit.enhancement;
-        if (!unit.keywords.isEmpty())
-            line += QStringLiteral(" K=") + unit.keywords.join(u',');
+        QString line = unitLine(unit);
         QStringList groups;
         for (const ItemGroupRecipe &group : unit.itemGroups)
-            groups << (group.models ? QStringLiteral("[%1] ").arg(*group.models) : QString()) +
-                          group.text();
+            groups << groupLine(group);
         if (!groups.isEmpty())
             line += QStringLiteral(" {") + groups.join(QStringLiteral("; ")) + u'}';
         parts << line;
@@ -95,6 +98,22 @@ template <typename Parse> QString parseSummary(Parse parse, const QString &text)
         return recipeSummary(parse(text));
     } catch (const FormatError &error) {
         return QStringLiteral("error: ") + error.message();
+    }
+}
+
+// One parse of a table: a named text and its expected summary or "error: <message>".
+struct ParseCase
+{
+    const char *name;
+    const char *text;
+    const char *expected;
+};
+
+template <typename Parse, size_t N> void expectParses(Parse parse, const ParseCase (&cases)[N])
+{
+    for (const ParseCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseSummary(parse, QString::fromUtf8(c.text)).toStdString(), c.expected);
     }
 }
 

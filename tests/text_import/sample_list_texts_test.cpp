@@ -24,13 +24,13 @@ detachment: Awakened Dynasty
 detachment points: 2
 disposition: Purge the Foe
 battle size: Strike Force
-Overlord (85 pts) warlord enhancement=Veil of Darkness
+Overlord (85 pts) warlord E=Veil of Darkness
   1x Tachyon arrow
   1x Voidscythe
 Technomancer (80 pts)
   1x Staff of light
   1x Canoptek cloak
-Necron Warriors (90 pts) keywords=Infantry,Battleline,Necrons
+Necron Warriors (90 pts) K=Infantry,Battleline,Necrons
   10x Necron Warrior, 10x Gauss flayer
 Skorpekh Destroyers (90 pts)
   2x Skorpekh Destroyer, 2x Hyperphase threshers
@@ -48,7 +48,7 @@ detachment: Awakened Dynasty
 detachment points: 2
 disposition: Purge the Foe
 battle size: Strike Force
-Overlord (85 pts) warlord enhancement=Veil of Darkness
+Overlord (85 pts) warlord E=Veil of Darkness
   1x Voidscythe
 Lychguard (85 pts)
   5x Lychguard, 5x Warscythe
@@ -64,7 +64,7 @@ detachment: Awakened Dynasty
 detachment points: 2
 disposition: Purge the Foe
 battle size: Strike Force
-Overlord (85 pts) warlord enhancement=Veil of Darkness
+Overlord (85 pts) warlord E=Veil of Darkness
 Royal Warden (50 pts, group 1 leader)
 Immortals (150 pts, group 1 bodyguard)
   10x Immortal, 10x Gauss blaster)",
@@ -79,7 +79,7 @@ disposition: -
 battle size: Strike Force
 Overlord (85 pts) warlord
   1x Voidscythe
-Royal Warden (65 pts, group -1 leader) enhancement=Nether-realm Casket
+Royal Warden (65 pts, group -1 leader) E=Nether-realm Casket
   1x Relic gauss blaster, 1x Resurrection orb
 Necron Warriors (90 pts, group -1 bodyguard)
   10x Necron Warriors
@@ -93,15 +93,15 @@ detachment: Awakened Dynasty
 detachment points: -
 disposition: Purge the Foe
 battle size: Strike Force
-Overlord (85 pts, group -1 leader) warlord enhancement=Veil of Darkness
+Overlord (85 pts, group -1 leader) warlord E=Veil of Darkness
   1x Tachyon arrow, 1x Voidscythe
-Royal Warden (65 pts, group -3 leader) enhancement=Nether-realm Casket
+Royal Warden (65 pts, group -3 leader) E=Nether-realm Casket
   1x Relic gauss blaster
 Technomancer (80 pts, group -2 support)
   1x Staff of light, 1x Canoptek cloak
 Necron Warriors (90 pts, group -3 bodyguard)
   10x Necron Warriors
-  [10 models] 10x Gauss flayer
+  [10] 10x Gauss flayer
 Necron Warriors (90 pts, group -2 bodyguard)
   9x Necron Warrior
   9x Gauss reaper
@@ -114,7 +114,7 @@ Skorpekh Lord (90 pts, group 1 leader)
   1x Enmitic annihilator, 1x Flensing claw, 1x Hyperphase harvester
 Skorpekh Destroyers (90 pts, group 1 bodyguard)
   3x Skorpekh Destroyer
-  [2 models] 2x Hyperphase threshers, 1x Hyperphase reap-blade)",
+  [2] 2x Hyperphase threshers, 1x Hyperphase reap-blade)",
      R"(Unrecognized line: "Stratagems are not part of this list")"},
     {"ks_detailed.txt", "ks-detailed",
      R"(list: Szarekh's Chosen
@@ -124,7 +124,7 @@ detachment: Awakened Dynasty
 detachment points: -
 disposition: Purge the Foe
 battle size: Strike Force
-Overlord (85 pts) warlord enhancement=Veil of Darkness
+Overlord (85 pts) warlord E=Veil of Darkness
   1x Tachyon arrow
   1x Voidscythe
 Necron Warriors (90 pts)
@@ -142,7 +142,7 @@ detachment: Awakened Dynasty
 detachment points: -
 disposition: Purge the Foe
 battle size: Strike Force
-Overlord (85 pts) warlord enhancement=Veil of Darkness
+Overlord (85 pts) warlord E=Veil of Darkness
   1x Voidscythe
 Royal Warden (65 pts, group 1 leader)
   1x E: Relic gauss blaster
