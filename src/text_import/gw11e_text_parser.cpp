@@ -309,7 +309,7 @@ private:
     void readAttachedTo()
     {
         if (_recipe.units.empty()) {
-            _recipe.warn(QStringLiteral("\"Attached to\" before any unit"));
+            detail::addParseWarning(_recipe, QStringLiteral("\"Attached to\" before any unit"));
             return;
         }
         UnitRecipe &leader = _recipe.units.back();
@@ -355,7 +355,8 @@ private:
         if (_sectionName && _sectionName->toUpper() == u"ERRORS")
             return;
         if (!_currentUnit) {
-            _recipe.warn(QStringLiteral("Bullet before any unit: ") + quotedText(line));
+            detail::addParseWarning(_recipe,
+                                    QStringLiteral("Bullet before any unit: ") + quotedText(line));
             return;
         }
         const QString lower = content.toLower();
@@ -363,8 +364,9 @@ private:
             const QString text = trimWhiteSpace(QStringView(content).mid(m.capturedEnd()));
             unit().role = Gw11eTextParser::parseAttachRole(text);
             if (!unit().role)
-                _recipe.warn(QStringLiteral("Unrecognized attach role: ") + quotedText(text),
-                             unit().name);
+                detail::addParseWarning(
+                    _recipe, QStringLiteral("Unrecognized attach role: ") + quotedText(text),
+                    unit().name);
             return;
         }
         if (isWarlordWord(lower)) {
@@ -429,8 +431,9 @@ private:
         }
         if (content.size() > 60 || closing.match(content).hasMatch() ||
             !asciiStart.match(content).hasMatch()) {
-            _recipe.warn(QStringLiteral("Unrecognized bullet: ") + quotedText(content),
-                         unit().name);
+            detail::addParseWarning(_recipe,
+                                    QStringLiteral("Unrecognized bullet: ") + quotedText(content),
+                                    unit().name);
             return;
         }
         newGroup({ItemRecipe(content, 1)});
@@ -479,7 +482,8 @@ private:
             created.attachGroup = _looseBlockGroup;
         }
         if (_inAttachedSection && !_blockNumber)
-            _recipe.warn(
+            detail::addParseWarning(
+                _recipe,
                 QStringLiteral("Unit inside Attached Units without an \"Attached Unit N\" header"),
                 created.name);
         _pendingGroup.reset();
@@ -489,7 +493,7 @@ private:
 
     void unrecognizedLine(const QString &line)
     {
-        _recipe.warn(QStringLiteral("Unrecognized line: ") + quotedText(line));
+        detail::addParseWarning(_recipe, QStringLiteral("Unrecognized line: ") + quotedText(line));
     }
 
     ImportRecipe &_recipe;

@@ -109,11 +109,6 @@ struct ImportRecipe
     // Units keep their place once parsing ends, so later stages may key by their address.
     std::vector<UnitRecipe> units;
     std::vector<ImportWarning> warnings;
-
-    void warn(QString message, std::optional<QString> unit = std::nullopt)
-    {
-        warnings.emplace_back(ImportStage::parse, std::move(message), std::move(unit));
-    }
 };
 
 struct ImportResult

@@ -88,7 +88,7 @@ void parseTitleSegments(ImportRecipe &recipe, const QString &namePart, QStringVi
     } else if (n == 2) {
         recipe.listName = segments[0];
         recipe.detachment = segments[1];
-        recipe.warn(QStringLiteral("Short header; faction inferred from body"));
+        detail::addParseWarning(recipe, QStringLiteral("Short header; faction inferred from body"));
     } else {
         throw FormatError(QStringLiteral("Unrecognized Kestrine header"));
     }
@@ -187,7 +187,8 @@ private:
             return;
         }
         if (!_currentUnit) {
-            _recipe.warn(QStringLiteral("Bullet before any unit: ") + quotedText(trimmed));
+            detail::addParseWarning(_recipe, QStringLiteral("Bullet before any unit: ") +
+                                                 quotedText(trimmed));
             return;
         }
         UnitRecipe &unit = _recipe.units[*_currentUnit];
@@ -229,7 +230,8 @@ private:
 
     void unrecognized(const QString &trimmed)
     {
-        _recipe.warn(QStringLiteral("Unrecognized line: ") + quotedText(trimmed));
+        detail::addParseWarning(_recipe,
+                                QStringLiteral("Unrecognized line: ") + quotedText(trimmed));
     }
 
     void closeGroup()

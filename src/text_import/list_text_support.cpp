@@ -2,8 +2,14 @@
 
 #include "foundation/errors.h"
 #include "foundation/pattern.h"
+#include "text_import/import_recipe.h"
 
 namespace kestrine::detail {
+
+void addParseWarning(ImportRecipe &recipe, QString message, std::optional<QString> unit)
+{
+    recipe.warnings.emplace_back(ImportStage::parse, std::move(message), std::move(unit));
+}
 
 QStringList splitTextLines(const QString &text)
 {

@@ -5,9 +5,18 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
+namespace kestrine {
+struct ImportRecipe;
+}
+
 // Small helpers that every list-text parser shares.
 namespace kestrine::detail {
 
+// Appends a parse-stage warning to the recipe.
+void addParseWarning(ImportRecipe &recipe, QString message,
+                     std::optional<QString> unit = std::nullopt);
 // The text split at "\r\n", a lone "\r" or a lone "\n".
 [[nodiscard]] QStringList splitTextLines(const QString &text);
 // The decimal integer written in text; a text that is no integer, or one too large for 64 bits,

@@ -117,16 +117,18 @@ public:
             if (const std::optional<size_t> u = byRef(*_warlordRef))
                 _recipe.units[*u].warlord = true;
             else
-                _recipe.warn(QStringLiteral("Warlord ") + quotedText(*_warlordRef) +
-                             QStringLiteral(" not found among units"));
+                detail::addParseWarning(_recipe, QStringLiteral("Warlord ") +
+                                                     quotedText(*_warlordRef) +
+                                                     QStringLiteral(" not found among units"));
         }
         for (const auto &[name, reference] : _enhancementTargets) {
             if (const std::optional<size_t> u = byRef(reference)) {
                 if (!_recipe.units[*u].enhancement)
                     _recipe.units[*u].enhancement = name;
             } else {
-                _recipe.warn(QStringLiteral("Enhancement target ") + quotedText(reference) +
-                             QStringLiteral(" not found among units"));
+                detail::addParseWarning(_recipe, QStringLiteral("Enhancement target ") +
+                                                     quotedText(reference) +
+                                                     QStringLiteral(" not found among units"));
             }
         }
         resolveAttachLinks();
@@ -145,7 +147,7 @@ private:
 
     void unrecognized(const QString &line)
     {
-        _recipe.warn(QStringLiteral("Unrecognized line: ") + quotedText(line));
+        detail::addParseWarning(_recipe, QStringLiteral("Unrecognized line: ") + quotedText(line));
     }
 
     void headerField(const QString &key, const QString &value)
@@ -182,7 +184,8 @@ private:
         static const QRegularExpression modelBullet =
             listPattern(u"^(\\d+)x\\s+(.+?)(?::\\s*(.*))?$");
         if (!_currentUnit) {
-            _recipe.warn(QStringLiteral("Bullet before any unit: ") + quotedText(line));
+            detail::addParseWarning(_recipe,
+                                    QStringLiteral("Bullet before any unit: ") + quotedText(line));
             return;
         }
         if (_pendingCountGroup) {
@@ -192,8 +195,9 @@ private:
         const QString content = trimWhiteSpace(QStringView(line).mid(1));
         const QRegularExpressionMatch m = modelBullet.match(content);
         if (!m.hasMatch()) {
-            _recipe.warn(QStringLiteral("Unrecognized bullet: ") + quotedText(content),
-                         unit().name);
+            detail::addParseWarning(_recipe,
+                                    QStringLiteral("Unrecognized bullet: ") + quotedText(content),
+                                    unit().name);
             return;
         }
         const qint64 models = readListInteger(m.capturedView(1));
@@ -302,9 +306,11 @@ private:
                 if (_recipe.units[i].name.toLower() == partner)
                     candidates.push_back(i);
             if (link.index < 1 || link.index > qint64(candidates.size())) {
-                _recipe.warn(QStringLiteral("Attachment partner ") + quotedText(link.partner) +
-                                 QStringLiteral(" not found among units"),
-                             _recipe.units[link.unit].name);
+                detail::addParseWarning(_recipe,
+                                        QStringLiteral("Attachment partner ") +
+                                            quotedText(link.partner) +
+                                            QStringLiteral(" not found among units"),
+                                        _recipe.units[link.unit].name);
                 continue;
             }
             const size_t other = candidates[size_t(link.index - 1)];

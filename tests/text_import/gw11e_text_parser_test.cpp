@@ -99,6 +99,10 @@ TEST(Gw11eTextParser, NumbersAndWordsOfEachLanguage)
          "UNIDAD ADJUNTA 1\nOverlord (85 Puntos)",
          "name=L / points=2000 / detachment=D / dp=2 / size=Strike Force / "
          "Overlord (85 pts, group 1 )"},
+        {"Spanish accented capitals fold caselessly",
+         "L (1.000 PUNTOS)\nINCURSIÓN (1.000 PUNTOS)\nD (1 PUNTOS DE DESTACAMENTO)\nPERSONAJES\n"
+         "Overlord (85 puntos)",
+         "name=L / points=1000 / detachment=D / dp=1 / size=Incursion / Overlord (85 pts)"},
         {"dispositions translated",
          "L (500 Points)\nD (1 Detachment Points)\nDisposition : Prendre et Tenir\nCHARACTERS\n"
          "Overlord (85 Points)",
