@@ -336,10 +336,14 @@ private:
 
     void readBullet(const QString &line, const QString &content)
     {
+        // Matched caselessly on the content itself, so that match positions stay those of the
+        // written text even where lower-casing would change its length.
         static const QRegularExpression attachedAs = listPattern(
-            u"^(?:attached as|angeschlossen als|attachée? en tant que|adjunta como)\\s*:\\s*");
+            u"^(?:attached as|angeschlossen als|attachée? en tant que|adjunta como)\\s*:\\s*",
+            true);
         static const QRegularExpression enhancement = listPattern(
-            u"^(?:enhancements?|verbesserungen?|optimisations?|améliorations?|mejoras?)\\s*:\\s*");
+            u"^(?:enhancements?|verbesserungen?|optimisations?|améliorations?|mejoras?)\\s*:\\s*",
+            true);
         static const QRegularExpression keywords = listPattern(u"Keywords:\\s*(.+)$");
         static const QRegularExpression modelWithGear =
             listPattern(u"^(\\d+)\\s+(\\S.*?)\\s+with\\s+(\\S.*)$");
@@ -360,7 +364,7 @@ private:
             return;
         }
         const QString lower = content.toLower();
-        if (const QRegularExpressionMatch m = attachedAs.match(lower); m.hasMatch()) {
+        if (const QRegularExpressionMatch m = attachedAs.match(content); m.hasMatch()) {
             const QString text = trimWhiteSpace(QStringView(content).mid(m.capturedEnd()));
             unit().role = Gw11eTextParser::parseAttachRole(text);
             if (!unit().role)
@@ -373,7 +377,7 @@ private:
             unit().warlord = true;
             return;
         }
-        if (const QRegularExpressionMatch m = enhancement.match(lower); m.hasMatch()) {
+        if (const QRegularExpressionMatch m = enhancement.match(content); m.hasMatch()) {
             unit().enhancement = trimWhiteSpace(QStringView(content).mid(m.capturedEnd()));
             return;
         }
