@@ -1,6 +1,7 @@
 #include "app/ui/home_routes.h"
 #include "data_updates/update_service.h"
 #include "editor/ui/editor_routes.h"
+#include "viewer/ui/viewer_routes.h"
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
 #include "foundation/keychain_secure_store.h"
@@ -96,6 +97,7 @@ void installScreenPages()
     installShellPages();
     registerHomeRoutes();
     registerEditorRoutes();
+    registerViewerRoutes();
 }
 
 void showRootView(QStackedWidget *content)
