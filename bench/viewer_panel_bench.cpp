@@ -9,6 +9,8 @@
 #include "foundation/plain_store.h"
 #include "gamedata/roster_xml.h"
 
+#include "offscreen_application.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QToolButton>
@@ -17,16 +19,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "viewer_panel_bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 class ViewerHost final : public AppFixture
 {
@@ -74,7 +66,7 @@ UnitTile *singleTile(RosterPanel &panel)
 
 void BM_KillTapUntilThePanelShowsIt(benchmark::State &state)
 {
-    application();
+    bench::offscreenApplication();
     ViewerHost host;
     ViewRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     RosterPanel *panel = screen.mainPanel();
@@ -93,7 +85,7 @@ BENCHMARK(BM_KillTapUntilThePanelShowsIt)->Arg(420)->Arg(1300)->Unit(benchmark::
 
 void BM_CounterTapUntilThePanelShowsIt(benchmark::State &state)
 {
-    application();
+    bench::offscreenApplication();
     ViewerHost host;
     ArmyListPtr list;
     {

@@ -4,6 +4,7 @@
 #include "viewer/ui/unit_tile.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/panel_units.h"
+#include "viewer/stratagem_order.h"
 
 #include "app/app_controller.h"
 #include "editor/editor_list_sync.h"
@@ -29,6 +30,25 @@ namespace kestrine {
 
 using viewer::css;
 using viewer::plainLabel;
+
+namespace {
+
+QColor stratagemColour(StratagemTurn turn)
+{
+    switch (turn) {
+    case StratagemTurn::opponentsTurn:
+        return AppColors::opponentTurnStratagem();
+    case StratagemTurn::eitherPlayer:
+        return AppColors::eitherPlayerStratagem();
+    case StratagemTurn::yourTurn:
+        return AppColors::yourTurnStratagem();
+    case StratagemTurn::other:
+        break;
+    }
+    return AppColors::listItemBackground();
+}
+
+} // namespace
 
 RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, AppController *controller, Hooks hooks,
                          QWidget *parent)
@@ -244,9 +264,18 @@ void RosterPanel::addReferenceSections(QVBoxLayout *layout)
         }));
     };
     const auto stratagemList = [&](const QString &key, const QString &title, const QList<Stratagem> &stratagems) {
-        layout->addWidget(card(key, title, QString(), false, [&](QVBoxLayout *body) {
-            for (const Stratagem &stratagem : stratagems)
-                body->addWidget(plainLabel(stratagem.name, AppColors::primaryText(), 13, true, nullptr));
+        layout->addWidget(card(key, title, QString(), !key.startsWith(u"generic"_s), [&](QVBoxLayout *body) {
+            for (const Stratagem &stratagem : sortStratagems(stratagems)) {
+                auto *row = new QFrame;
+                row->setObjectName(u"stratagemCard"_s);
+                row->setStyleSheet(QStringLiteral("QFrame#stratagemCard { background: %1; border-radius: 6px; }")
+                                       .arg(css(stratagemColour(stratagemTurn(stratagem)))));
+                auto *h = new QHBoxLayout(row);
+                h->addWidget(plainLabel(stratagem.name, AppColors::primaryText(), 13, true, row), 1);
+                h->addWidget(plainLabel(QString::number(stratagemCost(stratagem)) + u" CP"_s, AppColors::primaryText(), 11,
+                                        false, row));
+                body->addWidget(row);
+            }
         }));
     };
     if (reference.detachmentName && !reference.detachmentName->isEmpty()) {
