@@ -25,10 +25,23 @@ class ViewerHost final : public AppFixture
 public:
     void TestBody() override {}
 
-    ViewRosterScreen &open(int width)
+    // Counter taps save the list without waiting; those saves end before the controller does.
+    ~ViewerHost() override
+    {
+        const ArmyListPtr list = screen ? screen->data()->viewedList : nullptr;
+        screen.reset();
+        if (list)
+            waitForSaves(list->id);
+    }
+
+    ViewerHost()
     {
         runTask(plain->load());
         Services::add<PlainStore>(plain);
+    }
+
+    ViewRosterScreen &open(int width)
+    {
         AppController &app = makeLoadedController();
         Shared<ForceEntry> army;
         for (const auto &entry : app.gameSystem().value()->forceEntries) {
@@ -41,10 +54,15 @@ public:
         full.id = created->id;
         writeListFile(created->id, ArmyListParser::generateXml(full));
         const ArmyListPtr list = runTask(app.loadFullArmyList(created->id));
+        // As the editor leaves it: the rules passes mark each unit's primary category.
+        ArmyListUpdateOptions recalculate;
+        recalculate.recalculate = true;
+        app.updateArmyList(list, recalculate);
+        list->setCounter(u"CP"_qs, 0);
         screen = std::make_unique<ViewRosterScreen>(app, QVariant::fromValue(list));
         screen->resize(width, 900);
         screen->show();
-        runTask(screen->start());
+        runTask(screen->start(), std::chrono::minutes(2));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         return *screen;
@@ -70,7 +88,11 @@ void BM_KillTapUntilThePanelShowsIt(benchmark::State &state)
     ViewerHost host;
     ViewRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     RosterPanel *panel = screen.mainPanel();
-    UnitTile *tile = singleTile(*panel);
+    UnitTile *tile = panel ? singleTile(*panel) : nullptr;
+    if (!tile) {
+        state.SkipWithError("no unit tile shown");
+        return;
+    }
     const QString id = tile->selection()->id;
     for (auto _ : state) {
         const bool killed = screen.data()->player.killedIds.contains(id);
@@ -87,13 +109,6 @@ void BM_CounterTapUntilThePanelShowsIt(benchmark::State &state)
 {
     bench::offscreenApplication();
     ViewerHost host;
-    ArmyListPtr list;
-    {
-        ViewRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
-        list = screen.data()->viewedList;
-    }
-    list->setCounter(u"CP"_qs, 0);
-    host.screen.reset();
     ViewRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     RosterPanel *panel = screen.mainPanel();
     auto *row = panel->findChild<QWidget *>(u"listCounterRow"_qs);
