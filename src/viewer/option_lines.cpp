@@ -1,6 +1,7 @@
 #include "viewer/option_lines.h"
 
 #include "viewer/roster_grouping.h"
+#include "viewer/selection_parts.h"
 
 #include "games/in_game_usage_store.h"
 #include "rules/cost_service.h"
@@ -12,14 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace kestrine {
 
+using viewer::childrenOf;
+
 namespace {
-
-const SelectionList kNoChildren;
-
-const SelectionList &childrenOf(const Selection &selection)
-{
-    return selection.selections ? *selection.selections : kNoChildren;
-}
 
 bool isOncePerBattleAbility(const Profile &profile)
 {

@@ -1,5 +1,7 @@
 #include "viewer/profile_grouping.h"
 
+#include "viewer/selection_parts.h"
+
 #include "rules/profile_key.h"
 #include "rules/roster_utils.h"
 #include "rules/weapon_mode_order.h"
@@ -13,29 +15,15 @@ using namespace Qt::StringLiterals;
 
 namespace kestrine {
 
+using viewer::childrenOf;
+using viewer::profilesOf;
+using viewer::isWeaponProfile;
+
 namespace {
-
-const SelectionList kNoChildren;
-const ProfileList kNoProfiles;
-
-const SelectionList &childrenOf(const Selection &selection)
-{
-    return selection.selections ? *selection.selections : kNoChildren;
-}
-
-const ProfileList &profilesOf(const Selection &selection)
-{
-    return selection.profiles ? *selection.profiles : kNoProfiles;
-}
 
 bool isUnitProfile(const Profile &profile)
 {
     return profile.typeName == u"Unit";
-}
-
-bool isWeaponProfile(const Profile &profile)
-{
-    return profile.typeName.contains(u"weapon"_s, Qt::CaseInsensitive);
 }
 
 bool isModel(const Selection &selection)

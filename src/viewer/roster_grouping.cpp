@@ -1,5 +1,7 @@
 #include "viewer/roster_grouping.h"
 
+#include "viewer/selection_parts.h"
+
 #include "games/in_game_usage_store.h"
 #include "rules/weapon_bearers.h"
 
@@ -9,25 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace kestrine {
 
+using viewer::childrenOf;
+using viewer::profilesOf;
+using viewer::isWeaponProfile;
+
 namespace {
-
-const SelectionList kNoChildren;
-const ProfileList kNoProfiles;
-
-const SelectionList &childrenOf(const Selection &selection)
-{
-    return selection.selections ? *selection.selections : kNoChildren;
-}
-
-const ProfileList &profilesOf(const Selection &selection)
-{
-    return selection.profiles ? *selection.profiles : kNoProfiles;
-}
-
-bool isWeaponProfile(const Profile &profile)
-{
-    return profile.typeName.contains(u"weapon"_s, Qt::CaseInsensitive);
-}
 
 bool isAbilityProfile(const Profile &profile)
 {
