@@ -9,22 +9,14 @@
 #include "gamedata/roster_xml.h"
 #include "rules/strike_force_roster.h"
 
+#include "offscreen_application.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 namespace kestrine::test {
 namespace {
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "roster_editor_bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // The controller and services of the app tests, outside a test.
 class EditorHost final : public AppFixture
@@ -69,7 +61,7 @@ void waitForPoints(EditRosterScreen &screen, const QString &before)
 
 void BM_AddUnitThroughEditor(benchmark::State &state)
 {
-    application();
+    bench::offscreenApplication();
     EditorHost host;
     EditRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     const ForcePtr force = screen.controller().armyList().value()->forces().front();
@@ -95,7 +87,7 @@ BENCHMARK(BM_AddUnitThroughEditor)->Arg(420)->Arg(1300)->Unit(benchmark::kMillis
 // Until the body shows the new unit's row as well.
 void BM_AddUnitUntilItsRowShows(benchmark::State &state)
 {
-    application();
+    bench::offscreenApplication();
     EditorHost host;
     EditRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     const ForcePtr force = screen.controller().armyList().value()->forces().front();
@@ -124,7 +116,7 @@ BENCHMARK(BM_AddUnitUntilItsRowShows)->Arg(420)->Arg(1300)->Unit(benchmark::kMil
 
 void BM_ChangeUnitThroughEditor(benchmark::State &state)
 {
-    application();
+    bench::offscreenApplication();
     EditorHost host;
     EditRosterScreen &screen = host.open(static_cast<int>(state.range(0)));
     const ForcePtr force = screen.controller().armyList().value()->forces().front();

@@ -5,11 +5,14 @@
 #include "foundation/rx.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The services of other subsystems that start-up registers by type. Each interface holds what
 // start-up and the shell use of it; the subsystem that owns the service registers its own
@@ -18,13 +21,54 @@ namespace kestrine {
 
 // --- Registered with the core services --------------------------------------------------------
 
-// The game being tracked.
+enum class GameEventType { unitKilled, oneShotWeapon, oncePerBattleAbility, stratagem };
+
+// One entry of a tracked game's battle log.
+struct GameEvent
+{
+    QString id;
+    GameEventType type = GameEventType::unitKilled;
+    bool isOpponent = false;
+    QString name;
+    std::optional<QString> refId;
+    int round = 0;
+    int cost = 0;
+};
+
+// The game being tracked. The roster viewer's calls answer "no game" until game tracking
+// implements them; writes are refused while a live game locks that side (the controller explains
+// the lock to the user).
 class GameTrackingController
 {
 public:
     virtual ~GameTrackingController() = default;
     // Reloads the active game from the key/value store; never fails.
     virtual QCoro::Task<> load() = 0;
+
+    [[nodiscard]] virtual bool hasActiveGame() const { return false; }
+    // The list the active game was started with.
+    [[nodiscard]] virtual std::optional<QString> activeGameListId() const { return std::nullopt; }
+    [[nodiscard]] virtual std::vector<GameEvent> battleLog() const { return {}; }
+    // "advancedGameTracking" is on and the active game belongs to the list and opponent.
+    [[nodiscard]] virtual bool advancedCaptureActiveFor(const std::optional<QString> &, const QString &) const
+    {
+        return false;
+    }
+    [[nodiscard]] virtual bool matches(const QString &, const QString &) const { return false; }
+    [[nodiscard]] virtual int cpOf(bool) const { return 0; }
+    [[nodiscard]] virtual GameEvent buildEvent(bool isOpponent, const QString &name, const QString &refId,
+                                               GameEventType type) const
+    {
+        return GameEvent{QString(), type, isOpponent, name, refId};
+    }
+    virtual void logEvent(const GameEvent &) {}
+    virtual void logUnitKilled(bool, const QString &, const QString &) {}
+    virtual void logUnitsKilled(bool, const std::vector<std::pair<QString, QString>> &) {}
+    virtual void unlogUnitKilled(bool, const QString &) {}
+    virtual void unlogUnitsKilled(bool, const QStringList &) {}
+    virtual void removeLatestEventWhere(bool, const QString &, GameEventType) {}
+    // Logs the use and spends its cost; false when the change was refused.
+    virtual bool recordStratagemUse(int, bool, const QString &, const QString &) { return false; }
 };
 
 // The REST and socket client of live games.

@@ -6,18 +6,6 @@ namespace kestrine {
 
 namespace {
 
-bool holds(const Selection &selection, const Profile &profile)
-{
-    if (!selection.profiles)
-        return false;
-    for (const ProfilePtr &own : *selection.profiles) {
-        if (own && (own->id == profile.id
-                    || (own->name == profile.name && own->typeName == profile.typeName)))
-            return true;
-    }
-    return false;
-}
-
 void collectRules(const Selection &selection, SharedList<Rule> &rules)
 {
     if (selection.rules)
@@ -36,21 +24,6 @@ std::optional<QString> nonEmpty(std::optional<QString> text)
 }
 
 } // namespace
-
-const Selection *findSelectionContainingProfile(const Selection &selection, const Profile &profile)
-{
-    if (holds(selection, profile))
-        return &selection;
-    if (!selection.selections)
-        return nullptr;
-    for (const SelectionPtr &child : *selection.selections) {
-        if (!child)
-            continue;
-        if (const Selection *found = findSelectionContainingProfile(*child, profile))
-            return found;
-    }
-    return nullptr;
-}
 
 QString getKeywordDescription(const QString &keyword, const Selection &selection,
                               const Profile &profile, const SharedList<Rule> &sharedRules,

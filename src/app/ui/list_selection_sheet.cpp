@@ -1,5 +1,6 @@
 #include "app/ui/list_selection_sheet.h"
 
+#include "uikit/bottom_sheet.h"
 #include "uikit/busy_spinner.h"
 #include "app/ui/home_screen_support.h"
 
@@ -238,10 +239,7 @@ void ListSelectionSheet::placeOnHost()
     const QWidget *host = hostWindow();
     if (!host)
         return;
-    const int height = static_cast<int>(std::lround(host->height() * _heightFraction));
-    const int width = std::min(host->width(), kMaxWidth);
-    const QPoint topLeft = host->mapToGlobal(QPoint((host->width() - width) / 2, host->height() - height));
-    setGeometry(QRect(topLeft, QSize(width, height)));
+    placeAtWindowFoot(*this, host, static_cast<int>(std::lround(host->height() * _heightFraction)), kMaxWidth);
 }
 
 void ListSelectionSheet::setSortBy(const QString &key)

@@ -24,6 +24,7 @@
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
 #include "uikit/layout_utils.h"
+#include "viewer/ui/viewer_routes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ void installScreenPages()
     installShellPages();
     registerHomeRoutes();
     registerEditorRoutes();
+    registerViewerRoutes();
 }
 
 void showRootView(QStackedWidget *content)

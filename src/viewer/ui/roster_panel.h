@@ -1,0 +1,71 @@
+#pragma once
+
+#include "viewer/ui/panel_context.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kestrine {
+
+class UnitTile;
+
+// One side of a game in one scrolling column: the clear-opponent button, the list's notes and
+// counters, the frozen notice, the rule and stratagem sections, the units by category with the
+// attached groups first, and the killed units. Kills rebuild the column after the tapped
+// button's event has returned, keeping the scroll position and the focused control.
+class RosterPanel final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        std::function<void()> onChanged;
+        std::function<bool()> isTrackingActive;
+        // Given only to the opponent's panel.
+        std::function<void()> onClearOpponent;
+    };
+
+    RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, AppController *controller, Hooks hooks,
+                QWidget *parent = nullptr);
+
+    [[nodiscard]] const PanelContext &context() const { return _context; }
+    [[nodiscard]] QScrollArea *scrollArea() const { return _scroll; }
+    [[nodiscard]] QList<UnitTile *> tiles() const;
+    [[nodiscard]] UnitTile *tileFor(const QString &selectionId) const;
+
+    void rebuild();
+    void scheduleRebuild();
+
+    // The kill icon of a tile; the choice sheet for a living group.
+    void handleKillTap(const SelectionPtr &selection);
+    void killUnits(const SelectionList &members);
+    void killUnit(const QString &id, const QString &name);
+    void reviveUnit(const QString &id);
+
+private:
+    QWidget *buildContent();
+    void addListSections(QVBoxLayout *layout);
+    void addReferenceSections(QVBoxLayout *layout);
+    void addUnits(QVBoxLayout *layout);
+    QWidget *card(const QString &key, const QString &title, const QString &badge, bool openAtFirst,
+                  const std::function<void(QVBoxLayout *)> &fill);
+    QWidget *forceBody(const Force &force);
+    void changeUsage(UsageKind kind, const QString &key, qint64 limit, const QString &name, bool spend);
+    void saveShownList();
+    [[nodiscard]] bool tracking() const;
+
+    PanelContext _context;
+    Hooks _hooks;
+    QScrollArea *_scroll;
+    QPointer<QWidget> _content;
+    QHash<QString, bool> _openCards;
+    bool _rebuildQueued = false;
+};
+
+} // namespace kestrine

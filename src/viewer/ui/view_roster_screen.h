@@ -1,0 +1,110 @@
+#pragma once
+
+#include "viewer/viewer_data.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kestrine {
+
+class AppController;
+class KilledAttachmentRecalc;
+class RulesHostRecalcController;
+class RosterPanel;
+class SplitPane;
+class SplitPaneController;
+
+// The screen a user plays from: one roster read-only, optionally beside the opponent's, with
+// kills, counters and spent uses, and a lock for play at the table. Arguments: an ArmyList, or a
+// map with "armyList", "isProfileView", "startLocked" and "restoreLocked"; else the controller's
+// list.
+class ViewRosterScreen final : public QWidget
+{
+    Q_OBJECT
+public:
+    ViewRosterScreen(AppController &controller, QVariant arguments, QWidget *parent = nullptr);
+    ~ViewRosterScreen() override;
+
+    // The open viewer, or null.
+    [[nodiscard]] static ViewRosterScreen *openView();
+    // The open viewer's list when it is an 11th-edition list.
+    [[nodiscard]] static ArmyListPtr liveGameList();
+
+    // The opening steps; the page shows a progress indicator until they end.
+    QCoro::Task<> start();
+
+    [[nodiscard]] bool isLoading() const { return _loading; }
+    [[nodiscard]] bool isLocked() const { return _data->locked; }
+    [[nodiscard]] bool is11eList() const;
+    [[nodiscard]] const std::shared_ptr<ViewerData> &data() const { return _data; }
+    [[nodiscard]] RosterPanel *mainPanel() const;
+    [[nodiscard]] RosterPanel *companionPanel() const;
+    [[nodiscard]] SplitPaneController *splitController() const { return _split; }
+    [[nodiscard]] QString titleText() const;
+    [[nodiscard]] QString pointsText() const;
+    // The ids of the title-bar actions shown ("vs", "track", "lock", "menu", "import").
+    [[nodiscard]] QStringList actionIds() const;
+    // The labels of the companion tabs offered.
+    [[nodiscard]] QStringList companionTabIds() const;
+    // The overflow entries as they would open now: label and whether enabled.
+    [[nodiscard]] QList<std::pair<QString, bool>> overflowEntries() const;
+
+    void toggleLock();
+    void toggleOpponentView();
+    void handleOverflowSelection(const QString &value);
+    QCoro::Task<> resetInGameTrackingForList(QString listId, QString trigger);
+    // Runs the rules passes for the killed units of both lists; rebuilds when they changed.
+    QCoro::Task<> syncKilledAttachments();
+    [[nodiscard]] bool isTrackingActive() const;
+    void rehydrateKillsFromGame();
+
+    // Called once the overlay's state provider exists; every change of a panel calls it.
+    std::function<void()> onStateChanged;
+
+private:
+    void buildBar();
+    void refreshBar();
+    void rebuildBody();
+    RosterPanel *buildSidePanel(bool opponentSide);
+    void panelChanged();
+    [[nodiscard]] ArmyListPtr shownList() const;
+    [[nodiscard]] ArmyListPtr ownSavedList() const;
+    QCoro::Task<> loadUsage(QString listId, bool isOpponent);
+    void confirmAndResetTracking();
+    QCoro::Task<> toggleFreeze();
+
+    AppController &_controller;
+    QVariant _arguments;
+    std::shared_ptr<ViewerData> _data = std::make_shared<ViewerData>();
+    std::unique_ptr<RulesHostRecalcController> _recalcController;
+    std::unique_ptr<KilledAttachmentRecalc> _killRecalc;
+    bool _loading = true;
+    bool _openingFailed = false;
+    QVBoxLayout *_layout;
+    QWidget *_bar = nullptr;
+    QToolButton *_back = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_points = nullptr;
+    QToolButton *_vs = nullptr;
+    QToolButton *_track = nullptr;
+    QToolButton *_lock = nullptr;
+    QToolButton *_menu = nullptr;
+    QToolButton *_import = nullptr;
+    QWidget *_splitToggle = nullptr;
+    SplitPaneController *_split = nullptr;
+    QPointer<QWidget> _body;
+    QPointer<RosterPanel> _mainPanel;
+    QPointer<RosterPanel> _companionPanel;
+};
+
+} // namespace kestrine

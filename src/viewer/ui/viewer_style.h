@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+namespace kestrine::viewer {
+
+inline QString css(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+// Every text of game data, rosters or the user is shown as plain text.
+inline QLabel *plainLabel(const QString &text, const QColor &color, int size, bool bold, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                             .arg(css(color))
+                             .arg(size)
+                             .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal")));
+    return label;
+}
+
+} // namespace kestrine::viewer

@@ -1,0 +1,29 @@
+#include "viewer/viewer_data.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kestrine {
+
+void RosterReferenceData::apply(const DetachmentReferenceData &data, const QStringList &detachmentNames)
+{
+    bundles = data.bundles;
+    stratagems = data.allStratagems();
+    detachmentRules = data.allRules();
+    armyRules = data.armyRules;
+    detachmentName = detachmentNames.isEmpty() ? std::nullopt : std::optional<QString>(detachmentNames.front());
+}
+
+QString OpponentSlot::computeKey() const
+{
+    if (list)
+        return u"list:"_s + list->id;
+    return u"fac:"_s + faction.value_or(QString()) + u"::"_s + detachments.join(u'|') + u"::"_s
+           + disposition.value_or(QString());
+}
+
+bool ViewerData::anyUnitExpanded() const
+{
+    return std::any_of(expandedUnits.begin(), expandedUnits.end(), [](bool open) { return open; });
+}
+
+} // namespace kestrine
