@@ -311,6 +311,11 @@ TEST_F(ExportDialogTest, CategoriesAndEntriesFollowProfileEditionAndSwitches)
         EXPECT_EQ(dialog->openCategory(), -1);
         EXPECT_TRUE(dialog->findChildren<QPushButton *>(u"exportEntry"_qs).isEmpty());
         EXPECT_EQ(shown(*dialog), c.expected);
+        if (c.system == kQuorvane) {
+            dialog->toggleCategory(1);
+            settle();
+            saveScreenshot(*dialog, u"export_dialog_quorvane_bespoke"_qs);
+        }
         dialog->reject();
         settle();
     }
@@ -343,17 +348,17 @@ TEST_F(ExportDialogTest, AtMostOneCategoryIsOpen)
         }
         return titles;
     };
-    dialog->findChildren<QToolButton *>(u"exportCategoryHeader"_qs).at(0)->click();
+    dialog->findChildren<QPushButton *>(u"exportCategoryHeader"_qs).at(0)->click();
     settle();
     EXPECT_EQ(openTitles(), QStringList{u"Text"_qs});
     EXPECT_NE(entry(*dialog, u"WTC Text"_qs), nullptr);
-    dialog->findChildren<QToolButton *>(u"exportCategoryHeader"_qs).at(2)->click();
+    dialog->findChildren<QPushButton *>(u"exportCategoryHeader"_qs).at(2)->click();
     settle();
     EXPECT_EQ(openTitles(), QStringList{u"Files"_qs});
     EXPECT_EQ(entry(*dialog, u"WTC Text"_qs), nullptr);
     EXPECT_EQ(dialog->openCategory(), 2);
     saveScreenshot(*dialog, u"export_dialog_files_open"_qs);
-    dialog->findChildren<QToolButton *>(u"exportCategoryHeader"_qs).at(2)->click();
+    dialog->findChildren<QPushButton *>(u"exportCategoryHeader"_qs).at(2)->click();
     settle();
     EXPECT_TRUE(openTitles().isEmpty());
     EXPECT_EQ(dialog->openCategory(), -1);

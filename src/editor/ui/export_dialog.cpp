@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -219,17 +218,16 @@ void ExportDialog::rebuild()
         auto *tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
         tileLayout->setSpacing(4);
-        auto *header = new QToolButton(tile);
+        auto *header = new QPushButton(tile);
         header->setObjectName(QStringLiteral("exportCategoryHeader"));
         header->setText((open ? QStringLiteral("▾  ") : QStringLiteral("▸  ")) + category.title);
-        header->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        header->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3;"
+        header->setCursor(Qt::PointingHandCursor);
+        header->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                              " border-radius: 8px; padding: 10px; font-size: 15px; font-weight: bold;"
                                              " text-align: left; }")
                                   .arg(AppColors::cardBackground().name(), AppColors::primaryText().name(),
                                        AppColors::cardBorder().name()));
-        connect(header, &QToolButton::clicked, this, [this, index] { toggleCategory(index); });
+        connect(header, &QPushButton::clicked, this, [this, index] { toggleCategory(index); });
         tileLayout->addWidget(header);
         if (open) {
             for (const ExportEntry &entry : category.entries) {
