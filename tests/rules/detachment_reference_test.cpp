@@ -1,3 +1,4 @@
+#include "rules/empty_reference_provider.h"
 #include "rules/detachment_reference.h"
 
 #include "support/task_runner.h"
@@ -12,7 +13,7 @@ namespace kestrine {
 namespace {
 
 // Answers from fixed tables and records what it was asked.
-class FakeProvider final : public ReferenceDataProvider
+class FakeProvider final : public EmptyReferenceProvider
 {
 public:
     QHash<QString, QList<Stratagem>> stratagems;
@@ -35,7 +36,7 @@ public:
         QList<DetachmentRule> result = rules.value(name);
         co_return result;
     }
-    QCoro::Task<QList<ArmyRule>> getArmyRules(QString name, QStringList factions, QStringList selected) override
+    QCoro::Task<QList<ArmyRule>> getArmyRules(QString name, QStringList factions, QStringList selected, bool) override
     {
         asked.append(u"army:"_qs + name + u"|"_qs + factions.join(u',') + u"|"_qs + selected.join(u','));
         QList<ArmyRule> result = armyRules.value(name);

@@ -5,6 +5,7 @@
 #include "foundation/connectivity_utils.h"
 #include "foundation/errors.h"
 #include "foundation/services.h"
+#include "reference/dump40k_reference_service.h"
 #include "shell/network_startup.h"
 #include "shell/start_up_services.h"
 #include "support/task_runner.h"
@@ -84,7 +85,7 @@ class LocalServicesTest : public ::testing::Test
 protected:
     ~LocalServicesTest() override
     {
-        ReferenceVersionCheckHook::set({});
+        Dump40kReferenceService::onVersionCheck = {};
         QvArtDataHook::set({});
     }
 
@@ -114,7 +115,8 @@ TEST_F(LocalServicesTest, CoreStandInsResolveEveryLookupAndKeepRegisteredOnes)
     EXPECT_EQ(calls, (QStringList{u"load"_s, u"restore"_s})) << "a failed reload still restores";
     EXPECT_EQ(Services::find<DeepLinkService>().consumePendingImportText(), std::nullopt);
 
-    ReferenceVersionCheckHook::run();
+    ASSERT_TRUE(Dump40kReferenceService::onVersionCheck);
+    Dump40kReferenceService::onVersionCheck();
     processEvents();
     EXPECT_EQ(images->checks, 1);
 }
