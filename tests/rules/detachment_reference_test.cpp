@@ -109,6 +109,15 @@ public:
     }
 };
 
+// Id and name of each rule; records have no equality of their own.
+QStringList ruleKeys(const QList<ArmyRule> &rules)
+{
+    QStringList keys;
+    for (const ArmyRule &rule : rules)
+        keys.append(rule.id + u':' + rule.name);
+    return keys;
+}
+
 QStringList names(const QList<Stratagem> &stratagems)
 {
     QStringList result;
@@ -146,7 +155,7 @@ TEST_F(DetachmentReferenceTest, BundlesKeepTheGivenNamesAndArmyRulesAreListedOnc
     EXPECT_EQ(data.bundles[0].name, u"Gladius [HB]");
     EXPECT_EQ(data.bundles[0].rules.size(), 1);
     EXPECT_EQ(data.bundles[1].name, u"Firestorm");
-    EXPECT_EQ(data.armyRules, (QList<ArmyRule>{ArmyRule{u"a1"_qs, u"Oath of Moment"_qs, {}}}));
+    EXPECT_EQ(ruleKeys(data.armyRules), QStringList{u"a1:Oath of Moment"_qs});
     EXPECT_EQ(names(data.allStratagems()), QStringList{u"Shared Stratagem"_qs});
     EXPECT_EQ(data.allRules().size(), 1);
     EXPECT_TRUE(provider->asked.contains(u"army:Gladius|Adeptus Astartes,Imperium|Gladius,Firestorm"_qs));
@@ -156,7 +165,7 @@ TEST_F(DetachmentReferenceTest, FactionRulesStandInWhenNoDetachmentGivesArmyRule
 {
     const auto data =
         test::runTask(DetachmentUtils::loadDetachmentReferenceData({u"Unknown"_qs}, u"Imperium - Adeptus Astartes"_qs));
-    EXPECT_EQ(data.armyRules, (QList<ArmyRule>{ArmyRule{u"f1"_qs, u"Faction Rule"_qs, {}}}));
+    EXPECT_EQ(ruleKeys(data.armyRules), QStringList{u"f1:Faction Rule"_qs});
     EXPECT_TRUE(provider->asked.contains(u"faction:Adeptus Astartes"_qs));
 }
 
