@@ -81,14 +81,7 @@ std::optional<QString> StratagemService::factionKeywordIdByName(const QString &n
 
 QHash<QString, QString> StratagemService::factionKeywordParents(const Json *tables)
 {
-    QHash<QString, QString> parents;
-    for (const Json &row : rows(tables, "faction_keyword")) {
-        const std::optional<QString> id = textOf(row, "id");
-        const std::optional<QString> parent = textOf(row, "parentFactionKeywordId");
-        if (id && parent)
-            parents.insert(*id, *parent);
-    }
-    return parents;
+    return ReferenceTables::textColumnMap(rows(tables, "faction_keyword"), "id", "parentFactionKeywordId");
 }
 
 QStringList StratagemService::scopeFactionKeywordIds(const QStringList &ids, const QStringList &factionNames,

@@ -262,13 +262,7 @@ QCoro::Task<FactionFamilies> Dump40kReferenceService::factionFamilies()
                     families.factions.insert(*name, label);
             }
         }
-        QHash<QString, QString> detachmentNames;
-        for (const Json &row : rows(tables, "detachment")) {
-            const std::optional<QString> id = textOf(row, "id");
-            const std::optional<QString> name = textOf(row, "name");
-            if (id && name)
-                detachmentNames.insert(*id, *name);
-        }
+        const QHash<QString, QString> detachmentNames = ReferenceTables::textColumnMap(rows(tables, "detachment"), "id", "name");
         QSet<QString> contested;
         for (const Json &link : rows(tables, "detachment_faction_keyword")) {
             if (!link.is_object())

@@ -49,4 +49,16 @@ const Json &valueOf(const Json &row, const char *column)
     return found == row.end() ? nullValue() : *found;
 }
 
+QHash<QString, QString> textColumnMap(const Json &rows, const char *keyColumn, const char *valueColumn)
+{
+    QHash<QString, QString> map;
+    for (const Json &row : rows) {
+        const std::optional<QString> key = textOf(row, keyColumn);
+        const std::optional<QString> value = textOf(row, valueColumn);
+        if (key && value)
+            map.insert(*key, *value);
+    }
+    return map;
+}
+
 } // namespace kestrine::ReferenceTables

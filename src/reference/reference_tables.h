@@ -2,6 +2,7 @@
 
 #include "foundation/json.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -31,6 +32,9 @@ namespace ReferenceTables {
 [[nodiscard]] std::optional<QString> textOf(const Json &row, const char *column);
 // The column as stored, or null.
 [[nodiscard]] const Json &valueOf(const Json &row, const char *column);
+
+// The text of one column to the text of another, over the rows that have both; later rows win.
+[[nodiscard]] QHash<QString, QString> textColumnMap(const Json &rows, const char *keyColumn, const char *valueColumn);
 
 } // namespace ReferenceTables
 

@@ -50,6 +50,16 @@ QString quoted(const QString &text)
 
 } // namespace
 
+QCoro::Task<TableMap> StratagemService::loadedTables()
+{
+    if (!_cachedData)
+        co_await loadCachedData();
+    if (!_cachedData)
+        throw StateError(QStringLiteral("No reference tables loaded"));
+    TableMap tables = _cachedData;
+    co_return tables;
+}
+
 QStringList StratagemService::phasesForStratagem(const QString &stratagemId)
 {
     if (!_phasesSource || _phasesSource != _cachedData) {
@@ -79,11 +89,7 @@ Stratagem StratagemService::stratagemFromRaw(const Json &row)
 QCoro::Task<QList<Stratagem>> StratagemService::getStratagemsByDetachment(QString detachmentName)
 {
     try {
-        if (!_cachedData)
-            co_await loadCachedData();
-        if (!_cachedData)
-            throw StateError(QStringLiteral("No reference tables loaded"));
-        const TableMap tables = _cachedData;
+        const TableMap tables = co_await loadedTables();
         const Json &stratagems = rows(tables, "stratagem");
         const Json *detachment = findDetachmentByName(detachmentName);
         if (!detachment) {
@@ -111,18 +117,10 @@ QCoro::Task<QList<Stratagem>> StratagemService::getStratagemsByDetachment(QStrin
 QCoro::Task<RecordPairs<Stratagem>> StratagemService::getAllStratagemsWithDetachments()
 {
     try {
-        if (!_cachedData)
-            co_await loadCachedData();
-        if (!_cachedData)
-            throw StateError(QStringLiteral("No reference tables loaded"));
-        const TableMap tables = _cachedData;
-        QHash<QString, QString> detachmentNames;
-        for (const Json &row : rows(tables, "detachment")) {
-            const std::optional<QString> id = textOf(row, "id");
-            const std::optional<QString> name = textOf(row, "name");
-            if (id && name)
-                detachmentNames.insert(*id, cleanReferenceText(name));
-        }
+        const TableMap tables = co_await loadedTables();
+        QHash<QString, QString> detachmentNames = ReferenceTables::textColumnMap(rows(tables, "detachment"), "id", "name");
+        for (QString &name : detachmentNames)
+            name = cleanReferenceText(name);
         RecordPairs<Stratagem> index;
         for (const Json &row : rows(tables, "stratagem")) {
             const QString detachmentId = textOf(row, "detachmentId").value_or(QString());

@@ -86,6 +86,8 @@ protected:
     virtual QCoro::Task<bool> runVersionCheck();
     // Starts the load of the cache file, or joins the one under way.
     QCoro::Task<> loadCachedData();
+    // The held tables, loaded first when none are held; throws when there are none after that.
+    QCoro::Task<TableMap> loadedTables();
     // Writes the tables to this engine's cache file.
     QCoro::Task<> writeCacheFile(TableMap tables);
     HttpClient &http() { return _http; }

@@ -7,6 +7,8 @@
 #include "support/temp_data_dir.h"
 #include "support/test_files.h"
 
+#include <QFileInfo>
+
 #include <QString>
 
 #include <gtest/gtest.h>
