@@ -14,7 +14,7 @@ namespace {
 bool isEleventhEdition(const QString &gameSystemId)
 {
     const Edition edition = EditionUtils::editionFor(gameSystemId);
-    return !edition.isUnrecognised && edition.id == Edition::eleventh().id;
+    return !edition.isUnknown && edition.id == Edition::eleventh().id;
 }
 
 bool isEmpty(const std::optional<QString> &text)

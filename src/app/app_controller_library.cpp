@@ -486,7 +486,7 @@ QCoro::Task<ArmyListPtr> AppController::loadFullArmyList(QString listId)
 void AppController::removeOrphanDaemonToggles(ArmyList &list)
 {
     const Edition edition = EditionUtils::editionFor(list.gameSystemId);
-    if (edition.isUnrecognised || edition.id != Edition::eleventh().id)
+    if (edition.isUnknown || edition.id != Edition::eleventh().id)
         return;
     for (const auto &force : list.forces()) {
         const auto before = force->selections.size();

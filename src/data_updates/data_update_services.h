@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace kestrine {
 
@@ -35,8 +36,8 @@ class EditionReferenceRefresher
 {
 public:
     virtual ~EditionReferenceRefresher() = default;
-    // Fetches and processes the 10th-edition tables afresh; throws when that fails.
-    virtual QCoro::Task<Json> fetchAndProcess10thEdition() = 0;
+    // Fetches and installs the 10th-edition tables afresh; throws when that fails.
+    virtual QCoro::Task<std::shared_ptr<const Json>> fetchAndProcess10thEdition() = 0;
     // Refreshes the 11th-edition dump when a new one is announced; never throws.
     virtual QCoro::Task<bool> check11thEditionUpdate() = 0;
     // Refreshes the 10th-edition tables when the published version changed; never throws.

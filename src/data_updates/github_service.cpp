@@ -1,5 +1,7 @@
 #include "data_updates/github_service.h"
 
+#include "data_updates/reference_cache_file.h"
+
 #include "data_updates/staging_file.h"
 #include "data_updates/data_update_services.h"
 #include "data_updates/game_data_archive.h"
@@ -554,14 +556,8 @@ QCoro::Task<> GitHubService::handleSpecialRepository(QString name)
         try {
             if (!refresher)
                 throw StateError(QStringLiteral("No reference data service registered"));
-            const Json data = co_await refresher->fetchAndProcess10thEdition();
-            const QString dataDirectory = co_await getAppDataDirectory();
-            const QString directory = dataDirectory + QStringLiteral("/ostreldata");
-            if (!QDir().mkpath(directory))
-                throw IoError(QStringLiteral("Cannot create ") + directory);
-            const QString file = directory + QStringLiteral("/processed_data.json");
-            const QByteArray bytes = dumpCompactUtf8(data);
-            co_await writeBytesAtomic(file, bytes);
+            std::shared_ptr<const Json> data = co_await refresher->fetchAndProcess10thEdition();
+            co_await writeReferenceCacheFile(QStringLiteral("ostreldata"), std::move(data));
             LoggingService::info(QStringLiteral("[GitHubService] ostrel data saved successfully"));
         } catch (const std::exception &error) {
             LoggingService::error(QStringLiteral("[GitHubService] Error processing ostrel data: ") + errorText(error));

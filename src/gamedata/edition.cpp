@@ -14,7 +14,7 @@ Edition Edition::eleventh()
             false};
 }
 
-Edition Edition::unrecognised()
+Edition Edition::unknown()
 {
     return {{}, {}, {}, false, true};
 }
@@ -30,13 +30,18 @@ QString baseIdOf(const QString &gameSystemId)
 Edition editionFor(const QString &gameSystemId)
 {
     if (gameSystemId.isEmpty())
-        return Edition::unrecognised();
+        return Edition::unknown();
     const QString base = baseIdOf(gameSystemId);
     if (base.contains(u"wh40k-11e"))
         return Edition::eleventh();
     if (base.contains(u"wh40k-10e"))
         return Edition::tenth();
-    return Edition::unrecognised();
+    return Edition::unknown();
+}
+
+Edition defaultEdition()
+{
+    return editionFor(QStringLiteral("wh40k-10e"));
 }
 
 } // namespace EditionUtils

@@ -49,7 +49,7 @@ GameProfile makeQuorvane()
     p.gameKey = u"quorvane"_s;
     p.name = u"Quorvane"_s;
     p.shortName = u"QV"_s;
-    p.edition = Edition::unrecognised();
+    p.edition = Edition::unknown();
     p.subfactionTerm = u"Subfaction"_s;
     p.subfactionHostName = u"Force Options"_s;
     p.enhancementTerm = u"Upgrade"_s;
@@ -173,9 +173,9 @@ GameProfile forSystemId(const std::optional<QString> &systemId)
     if (!systemId || systemId->isEmpty())
         return defaultProfile();
     const Edition edition = EditionUtils::editionFor(*systemId);
-    if (!edition.isUnrecognised && edition.id == u"wh40k-11e")
+    if (!edition.isUnknown && edition.id == u"wh40k-11e")
         return wh40k11e();
-    if (!edition.isUnrecognised && edition.id == u"wh40k-10e")
+    if (!edition.isUnknown && edition.id == u"wh40k-10e")
         return wh40k10e();
     const QString base = EditionUtils::baseIdOf(*systemId);
     if (base == tenthDataId)
@@ -205,7 +205,7 @@ GameProfile generic(const QString &baseId)
     p.id = baseId;
     p.gameKey = baseId;
     p.name = tidyName(baseId);
-    p.edition = Edition::unrecognised();
+    p.edition = Edition::unknown();
     p.catalogueTerm = u"Catalogue"_s;
     p.pointsUnit = u"pts"_s;
     p.supportsFreeze = true;

@@ -68,7 +68,7 @@ bool hasPrimaryCategory(const Selection &selection, const CategoryEntry &categor
 bool isEleventhEdition(const ArmyList &list)
 {
     const Edition edition = EditionUtils::editionFor(list.gameSystemId);
-    return edition.id == u"wh40k-11e" && !edition.isUnrecognised;
+    return edition.id == u"wh40k-11e" && !edition.isUnknown;
 }
 
 void append(QString &text, const QString &part)

@@ -6,12 +6,6 @@ namespace kestrine {
 
 namespace {
 
-std::function<void()> &referenceVersionHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 std::function<void()> &qvArtHook()
 {
     static std::function<void()> hook;
@@ -31,16 +25,6 @@ void runGuarded(const std::function<void()> &hook, const char *name)
 }
 
 } // namespace
-
-void ReferenceVersionCheckHook::set(std::function<void()> hook)
-{
-    referenceVersionHook() = std::move(hook);
-}
-
-void ReferenceVersionCheckHook::run()
-{
-    runGuarded(referenceVersionHook(), "The reference version-check hook");
-}
 
 void QvArtDataHook::set(std::function<void()> hook)
 {

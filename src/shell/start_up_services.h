@@ -206,14 +206,6 @@ public:
 
 // --- Process-wide hooks -----------------------------------------------------------------------
 
-// The 11th-edition reference data runs this hook first on every remote version check.
-class ReferenceVersionCheckHook final
-{
-public:
-    static void set(std::function<void()> hook);
-    static void run();
-};
-
 // The game-data updaters call dataChanged after every change of installed data.
 class QvArtDataHook final
 {

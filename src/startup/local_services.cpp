@@ -6,6 +6,8 @@
 #include "foundation/background_task.h"
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
+#include "reference/reference_engines.h"
+#include "shell/app_environment.h"
 #include "shell/start_up_services.h"
 
 namespace kestrine {
@@ -164,6 +166,23 @@ void refreshLayoutImages()
         startInBackground(images->checkForUpdate(), QStringLiteral("LayoutImageService"));
 }
 
+// The two reference table engines, as providers and as the sweep's refresher; the addresses come
+// from the configuration when it names them.
+void registerReferenceEngines()
+{
+    if (Services::has<ReferenceProviders>())
+        return;
+    OstrelSettings ostrel;
+    if (AppEnvironment::contains(QStringLiteral("OSTREL_SITE_BASE")))
+        ostrel.siteBase = QUrl(AppEnvironment::value(QStringLiteral("OSTREL_SITE_BASE")));
+    MakerApiSettings maker;
+    if (AppEnvironment::contains(QStringLiteral("KESTRINE_API_BASE")))
+        maker.apiBase = QUrl(AppEnvironment::value(QStringLiteral("KESTRINE_API_BASE")));
+    auto engines = std::make_shared<ReferenceEngines>(std::move(ostrel), std::move(maker));
+    Services::add<ReferenceProviders>(engines);
+    Services::add<EditionReferenceRefresher>(engines);
+}
+
 } // namespace
 
 void registerLocalCoreServices()
@@ -180,7 +199,8 @@ void registerLocalCoreServices()
                                         &Services::find<LiveGameService>()),
                       QStringLiteral("GameTracking"));
     addUnlessRegistered<LayoutImageService, LocalLayoutImages>();
-    ReferenceVersionCheckHook::set(refreshLayoutImages);
+    Dump40kReferenceService::onVersionCheck = refreshLayoutImages;
+    registerReferenceEngines();
     addUnlessRegistered<DeepLinkService, LocalDeepLinks>();
     addUnlessRegistered<HomebrewFileIntakeService, LocalHomebrewIntake>();
 }

@@ -1,16 +1,13 @@
+#include "rules/empty_reference_provider.h"
 #include "app_fixture.h"
 
 namespace kestrine::test {
 namespace {
 
 // Dispositions by detachment name, for every edition.
-class FixedDispositions final : public ReferenceDataProvider, public ReferenceProviders
+class FixedDispositions final : public EmptyReferenceProvider, public ReferenceProviders
 {
 public:
-    QCoro::Task<QList<Stratagem>> getStratagemsByDetachment(QString) override { co_return {}; }
-    QCoro::Task<QList<DetachmentRule>> getDetachmentRules(QString) override { co_return {}; }
-    QCoro::Task<QList<ArmyRule>> getArmyRules(QString, QStringList, QStringList) override { co_return {}; }
-    QCoro::Task<QList<ArmyRule>> getArmyRulesByFaction(QString) override { co_return {}; }
     QCoro::Task<QStringList> getDispositionsForDetachmentName(QString name) override
     {
         QStringList dispositions = byDetachment.value(name);

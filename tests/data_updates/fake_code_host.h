@@ -47,10 +47,10 @@ public:
     int tenthFetches = 0;
     int tenthChecks = 0;
     int eleventhChecks = 0;
-    QCoro::Task<Json> fetchAndProcess10thEdition() override
+    QCoro::Task<std::shared_ptr<const Json>> fetchAndProcess10thEdition() override
     {
         ++tenthFetches;
-        Json tables = Json{{"stratagems", Json::array({"a"})}};
+        auto tables = std::make_shared<const Json>(Json{{"stratagems", Json::array({"a"})}});
         co_return tables;
     }
     QCoro::Task<bool> check11thEditionUpdate() override

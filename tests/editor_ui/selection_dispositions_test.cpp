@@ -1,3 +1,4 @@
+#include "rules/empty_reference_provider.h"
 #include "selection_fixture.h"
 
 #include "editor/ui/selection_dispositions.h"
@@ -14,13 +15,9 @@ const QString kEleventh = QStringLiteral("wh40k-11e");
 const QString kNecrons = QStringLiteral("Necrons");
 
 // Dispositions by detachment name, for every edition.
-class FixedDispositions final : public ReferenceDataProvider, public ReferenceProviders
+class FixedDispositions final : public EmptyReferenceProvider, public ReferenceProviders
 {
 public:
-    QCoro::Task<QList<Stratagem>> getStratagemsByDetachment(QString) override { co_return {}; }
-    QCoro::Task<QList<DetachmentRule>> getDetachmentRules(QString) override { co_return {}; }
-    QCoro::Task<QList<ArmyRule>> getArmyRules(QString, QStringList, QStringList) override { co_return {}; }
-    QCoro::Task<QList<ArmyRule>> getArmyRulesByFaction(QString) override { co_return {}; }
     QCoro::Task<QStringList> getDispositionsForDetachmentName(QString name) override
     {
         ++lookups[name];

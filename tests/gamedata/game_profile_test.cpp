@@ -43,7 +43,7 @@ TEST(GameProfiles, ConstantTable)
 {
     const GameProfile &tenth = GameProfiles::wh40k10e();
     EXPECT_TRUE(tenth.isWh40k());
-    EXPECT_TRUE(tenth.edition.isTenth);
+    EXPECT_TRUE(tenth.edition.is10th);
     EXPECT_EQ(tenth.edition.shortCode, u"10e"_s);
     EXPECT_EQ(tenth.referenceKind, ReferenceKind::ostrel);
     EXPECT_FALSE(tenth.supportsHomebrew);
@@ -59,7 +59,7 @@ TEST(GameProfiles, ConstantTable)
 
     const GameProfile &quorvane = GameProfiles::quorvane();
     EXPECT_TRUE(quorvane.isQuorvane());
-    EXPECT_TRUE(quorvane.edition.isUnrecognised);
+    EXPECT_TRUE(quorvane.edition.isUnknown);
     EXPECT_EQ(quorvane.subfactionHostName, u"Force Options"_s);
     EXPECT_EQ(quorvane.pointsLimitSource, PointsLimitSource::gameData);
     EXPECT_FALSE(quorvane.supportsFreeze);
@@ -97,11 +97,11 @@ TEST(EditionUtils, BaseIdAndEdition)
 {
     EXPECT_EQ(EditionUtils::baseIdOf(u"WH40K-10E_Branch_x"_s), u"wh40k-10e"_s);
     EXPECT_EQ(EditionUtils::baseIdOf(u"Plain"_s), u"plain"_s);
-    EXPECT_TRUE(EditionUtils::editionFor(QString()).isUnrecognised);
+    EXPECT_TRUE(EditionUtils::editionFor(QString()).isUnknown);
     EXPECT_EQ(EditionUtils::editionFor(u"wh40k-10e"_s), Edition::tenth());
     EXPECT_EQ(EditionUtils::editionFor(u"a-wh40k-11e-b_main"_s).shortCode, u"11e"_s);
     const Edition other = EditionUtils::editionFor(u"x_wh40k-10e"_s);
-    EXPECT_TRUE(other.isUnrecognised);
+    EXPECT_TRUE(other.isUnknown);
     EXPECT_TRUE(other.id.isEmpty());
     EXPECT_TRUE(other.label.isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "rules/empty_reference_provider.h"
 #include "rules/detachment_reference.h"
 
 #include "support/task_runner.h"
@@ -12,7 +13,7 @@ namespace kestrine {
 namespace {
 
 // Answers from fixed tables and records what it was asked.
-class FakeProvider final : public ReferenceDataProvider
+class FakeProvider final : public EmptyReferenceProvider
 {
 public:
     QHash<QString, QList<Stratagem>> stratagems;
@@ -35,7 +36,7 @@ public:
         QList<DetachmentRule> result = rules.value(name);
         co_return result;
     }
-    QCoro::Task<QList<ArmyRule>> getArmyRules(QString name, QStringList factions, QStringList selected) override
+    QCoro::Task<QList<ArmyRule>> getArmyRules(QString name, QStringList factions, QStringList selected, bool) override
     {
         asked.append(u"army:"_qs + name + u"|"_qs + factions.join(u',') + u"|"_qs + selected.join(u','));
         QList<ArmyRule> result = armyRules.value(name);
@@ -108,6 +109,15 @@ public:
     }
 };
 
+// Id and name of each rule; records have no equality of their own.
+QStringList ruleKeys(const QList<ArmyRule> &rules)
+{
+    QStringList keys;
+    for (const ArmyRule &rule : rules)
+        keys.append(rule.id + u':' + rule.name);
+    return keys;
+}
+
 QStringList names(const QList<Stratagem> &stratagems)
 {
     QStringList result;
@@ -145,7 +155,7 @@ TEST_F(DetachmentReferenceTest, BundlesKeepTheGivenNamesAndArmyRulesAreListedOnc
     EXPECT_EQ(data.bundles[0].name, u"Gladius [HB]");
     EXPECT_EQ(data.bundles[0].rules.size(), 1);
     EXPECT_EQ(data.bundles[1].name, u"Firestorm");
-    EXPECT_EQ(data.armyRules, (QList<ArmyRule>{ArmyRule{u"a1"_qs, u"Oath of Moment"_qs, {}}}));
+    EXPECT_EQ(ruleKeys(data.armyRules), QStringList{u"a1:Oath of Moment"_qs});
     EXPECT_EQ(names(data.allStratagems()), QStringList{u"Shared Stratagem"_qs});
     EXPECT_EQ(data.allRules().size(), 1);
     EXPECT_TRUE(provider->asked.contains(u"army:Gladius|Adeptus Astartes,Imperium|Gladius,Firestorm"_qs));
@@ -155,7 +165,7 @@ TEST_F(DetachmentReferenceTest, FactionRulesStandInWhenNoDetachmentGivesArmyRule
 {
     const auto data =
         test::runTask(DetachmentUtils::loadDetachmentReferenceData({u"Unknown"_qs}, u"Imperium - Adeptus Astartes"_qs));
-    EXPECT_EQ(data.armyRules, (QList<ArmyRule>{ArmyRule{u"f1"_qs, u"Faction Rule"_qs, {}}}));
+    EXPECT_EQ(ruleKeys(data.armyRules), QStringList{u"f1:Faction Rule"_qs});
     EXPECT_TRUE(provider->asked.contains(u"faction:Adeptus Astartes"_qs));
 }
 

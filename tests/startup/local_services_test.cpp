@@ -6,6 +6,7 @@
 #include "foundation/connectivity_utils.h"
 #include "foundation/errors.h"
 #include "foundation/services.h"
+#include "reference/dump40k_reference_service.h"
 #include "shell/network_startup.h"
 #include "shell/start_up_services.h"
 #include "support/task_runner.h"
@@ -85,7 +86,7 @@ class LocalServicesTest : public ::testing::Test
 protected:
     ~LocalServicesTest() override
     {
-        ReferenceVersionCheckHook::set({});
+        Dump40kReferenceService::onVersionCheck = {};
         QvArtDataHook::set({});
     }
 
@@ -115,7 +116,8 @@ TEST_F(LocalServicesTest, CoreStandInsResolveEveryLookupAndKeepRegisteredOnes)
     EXPECT_EQ(calls, (QStringList{u"load"_s, u"restore"_s})) << "a failed reload still restores";
     EXPECT_EQ(Services::find<DeepLinkService>().consumePendingImportText(), std::nullopt);
 
-    ReferenceVersionCheckHook::run();
+    ASSERT_TRUE(Dump40kReferenceService::onVersionCheck);
+    Dump40kReferenceService::onVersionCheck();
     processEvents();
     EXPECT_EQ(images->checks, 1);
 }

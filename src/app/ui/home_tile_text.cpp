@@ -30,7 +30,7 @@ QString nextName(const QString &name)
 QString editionAbbrev(const ArmyListMetadata &row)
 {
     const Edition edition = EditionUtils::editionFor(row.gameSystemId);
-    if (!edition.isUnrecognised)
+    if (!edition.isUnknown)
         return edition.shortCode;
     if (row.gameSystemName.contains(QStringLiteral("11th")))
         return QStringLiteral("11e");

@@ -101,7 +101,7 @@ private:
 bool isEleventhEditionList(const ArmyListMetadata &row)
 {
     const Edition edition = EditionUtils::editionFor(row.gameSystemId);
-    if (edition.isUnrecognised)
+    if (edition.isUnknown)
         return row.gameSystemName.contains(QStringLiteral("11th"));
     return edition.id == u"wh40k-11e";
 }

@@ -80,7 +80,7 @@ bool SelectionDispositions::is11e() const
     if (!list)
         return false;
     const Edition edition = EditionUtils::editionFor(list->gameSystemId);
-    return !edition.isUnrecognised && edition.id == Edition::eleventh().id;
+    return !edition.isUnknown && edition.id == Edition::eleventh().id;
 }
 
 QWidget *SelectionDispositions::content(const QString &name)

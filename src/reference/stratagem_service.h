@@ -1,0 +1,117 @@
+#pragma once
+
+#include "foundation/async_mutex.h"
+#include "foundation/http_client.h"
+#include "foundation/storage_core.h"
+#include "reference/reference_tables.h"
+#include "rules/empty_reference_provider.h"
+
+#include <QHash>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+
+// The outside reference site of the 10th edition.
+struct OstrelSettings
+{
+    // Scheme and host, without a trailing "/".
+    QUrl siteBase{QStringLiteral("https://ostrel.app")};
+    std::chrono::milliseconds downloadTimeout{60'000};
+    std::chrono::milliseconds versionCheckTimeout{10'000};
+};
+
+// The table engine of the 10th edition: the edition's reference as one immutable table map, cached
+// in "ostreldata/processed_data.json", loaded on first use on a worker, refreshed from the
+// reference site. The 11th-edition engine extends it. All state lives on the UI thread.
+class StratagemService : public EmptyReferenceProvider
+{
+public:
+    explicit StratagemService(OstrelSettings settings = {});
+    ~StratagemService() override;
+    StratagemService(const StratagemService &) = delete;
+    StratagemService &operator=(const StratagemService &) = delete;
+
+    [[nodiscard]] const OstrelSettings &settings() const { return _settings; }
+
+    // The held tables, or null while none are held.
+    [[nodiscard]] const TableMap &cachedData() const { return _cachedData; }
+    void setCachedData(TableMap tables);
+
+    // Loads the cache file when no tables are held; a failed load reaches the caller.
+    QCoro::Task<> ensureCachedDataLoaded();
+    // This engine's cache file below the application data directory (it need not exist).
+    QCoro::Task<QString> cacheFile() const;
+    // Reads and parses a cache file; the top level must be an object. Runs on a worker.
+    static Json decodeFile(QString path);
+
+    // --- Look-ups over the held tables; they never load.
+    // The detachment row a name designates, or null.
+    [[nodiscard]] const Json *findDetachmentByName(const QString &name) const;
+    [[nodiscard]] const Json *factionKeywordByName(const QString &name) const;
+    [[nodiscard]] std::optional<QString> factionKeywordIdByName(const QString &name) const;
+    // Faction keyword id to its parent's id.
+    [[nodiscard]] static QHash<QString, QString> factionKeywordParents(const Json *tables);
+    // The ids with the sub-faction keywords that are not in play for the list left out.
+    [[nodiscard]] QStringList scopeFactionKeywordIds(const QStringList &ids, const QStringList &factionNames,
+                                                     const QStringList &detachmentNames) const;
+
+    // --- Stratagems.
+    [[nodiscard]] Stratagem stratagemFromRaw(const Json &row);
+    [[nodiscard]] QStringList phasesForStratagem(const QString &stratagemId);
+
+    QCoro::Task<QStringList> getDispositionsForDetachmentName(QString detachmentName) override;
+    QCoro::Task<QList<Stratagem>> getStratagemsByDetachment(QString detachmentName) override;
+    QCoro::Task<RecordPairs<Stratagem>> getAllStratagemsWithDetachments() override;
+    QCoro::Task<QList<Stratagem>> getGenericStratagems() override;
+    [[nodiscard]] bool hasCoreRules() const override { return true; }
+
+    // --- Acquisition and refresh.
+    // The tables of the reference site; throws "Failed to process data: ..." on failure.
+    QCoro::Task<TableMap> acquireRawData();
+    // Drops the held tables, acquires new ones and installs them; runs after any refresh under way.
+    QCoro::Task<TableMap> fetchAndProcessData();
+    // Refreshes tables and cache file when the published version changed; never throws. A check
+    // that starts while another runs shares that one's outcome.
+    QCoro::Task<bool> checkForRemoteVersionUpdate();
+    // The version of the local data, read without decoding the cache file.
+    QCoro::Task<std::optional<qint64>> localDataVersion();
+
+protected:
+    [[nodiscard]] virtual QString cacheDirectoryName() const;
+    // One version check; runs under the refresh lock.
+    virtual QCoro::Task<bool> runVersionCheck();
+    // Starts the load of the cache file, or joins the one under way.
+    QCoro::Task<> loadCachedData();
+    // The held tables, loaded first when none are held; throws when there are none after that.
+    QCoro::Task<TableMap> loadedTables();
+    // Writes the tables to this engine's cache file.
+    QCoro::Task<> writeCacheFile(TableMap tables);
+    HttpClient &http() { return _http; }
+
+    AsyncMutex _refreshLock;
+
+private:
+    struct LoadRun;
+    struct CheckRun;
+
+    QCoro::Task<> readCacheFile();
+    QCoro::Task<TableMap> acquireUnguarded();
+    QCoro::Task<TableMap> fetchUnguarded();
+    QCoro::Task<bool> versionCheckUnderLock();
+
+    OstrelSettings _settings;
+    HttpClient _http;
+    TableMap _cachedData;
+    // The phase index and the table map it was built from.
+    QHash<QString, QStringList> _phasesByStratagem;
+    TableMap _phasesSource;
+    std::optional<QString> _coreRulesPublicationId;
+    std::shared_ptr<LoadRun> _pendingLoad;
+    std::shared_ptr<CheckRun> _pendingCheck;
+};
+
+} // namespace kestrine
