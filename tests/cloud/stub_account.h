@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/app_services.h"
+#include "foundation/clock.h"
+
+namespace kestrine::test {
+
+// An account whose token and user id are set by the test; token look-ups are counted.
+class StubAccount final : public FirebaseRestService
+{
+public:
+    QCoro::Task<std::optional<Json>> getCurrentUser() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> refreshIdToken() override { co_return token; }
+    void resetOfflineFlag() override {}
+    QCoro::Task<std::optional<QString>> getSharedListRoster(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> getIdToken() override
+    {
+        ++lookups;
+        if (delay.count() > 0)
+            co_await clock().sleep(delay);
+        co_return token;
+    }
+    QCoro::Task<std::optional<QString>> getCurrentUserId() override { co_return uid; }
+
+    std::optional<QString> token;
+    std::optional<QString> uid;
+    std::chrono::milliseconds delay{0};
+    int lookups = 0;
+};
+
+} // namespace kestrine::test
