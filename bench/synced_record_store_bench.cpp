@@ -15,6 +15,7 @@ struct BenchRecord
     QString body;
     Timestamp changed;
 
+    bool operator==(const BenchRecord &) const = default;
     [[nodiscard]] QString id() const { return recordId; }
     [[nodiscard]] Timestamp updatedAt() const { return changed; }
     [[nodiscard]] Json toJson() const

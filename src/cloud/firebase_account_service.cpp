@@ -235,7 +235,8 @@ QCoro::Task<QString> FirebaseAccountService::signInWithEmailAndPassword(QString 
             debugLog(QStringLiteral("User username saved to secure storage"));
         }
         LoggingService::info(QStringLiteral("Sign in and token verification successful"));
-        co_return *_idToken;
+        QString held = *_idToken;
+        co_return held;
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error signing in: ") + errorText(error));
         failure = std::current_exception();

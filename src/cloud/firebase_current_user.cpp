@@ -52,8 +52,10 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::lookupAccount(QString t
 QCoro::Task<std::optional<Json>> FirebaseAccountService::getCurrentUser()
 {
     if (_cachedUser && _cachedUserAt) {
-        if (microsSince(*_cachedUserAt) < kUserCacheSeconds * kMicros)
-            co_return _cachedUser;
+        if (microsSince(*_cachedUserAt) < kUserCacheSeconds * kMicros) {
+            std::optional<Json> cached = _cachedUser;
+            co_return cached;
+        }
         _cachedUser.reset();
         _cachedUserAt.reset();
     }

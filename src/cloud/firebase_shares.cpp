@@ -105,7 +105,8 @@ QCoro::Task<QString> FirebaseAccountService::signInAnonymously()
             throw FormatError(QStringLiteral("Anonymous sign-in answer has no idToken"));
         // The anonymous token serves the one upload only: it is neither held nor stored.
         LoggingService::info(QStringLiteral("Successfully signed in anonymously"));
-        co_return answer["idToken"].get<QString>();
+        QString token = answer["idToken"].get<QString>();
+        co_return token;
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error during anonymous sign-in: ") + errorText(error));
     }
@@ -209,7 +210,8 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::getSharedListRoster(
     const std::optional<SharedArmyList> share = co_await getSharedList(std::move(shareId));
     if (!share)
         co_return std::nullopt;
-    co_return share->rosterData;
+    QString roster = share->rosterData;
+    co_return roster;
 }
 
 SharedArmyList FirebaseAccountService::parseSharePayload(const Json &payload, const QString &id,

@@ -41,7 +41,8 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::getIdToken()
             if (refreshed)
                 co_return refreshed;
         }
-        co_return _idToken;
+        std::optional<QString> held = _idToken;
+        co_return held;
     }
     try {
         _idToken = co_await storedAuthToken();
@@ -56,7 +57,8 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::getIdToken()
             if (refreshed)
                 co_return refreshed;
         }
-        co_return _idToken;
+        std::optional<QString> held = _idToken;
+        co_return held;
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("Error getting auth token: ") + errorText(error));
     }
@@ -86,7 +88,8 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
                                     "left)")
                          .arg(left / 60)
                          .arg(left % 60));
-            co_return _idToken;
+            std::optional<QString> held = _idToken;
+            co_return held;
         }
         if (!force && _lastRefreshFailure
             && (now - *_lastRefreshFailure).count() < kFailureBackoffSeconds * kMicros) {
@@ -98,7 +101,8 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
                          .arg(left));
             if (isTokenExpired(_idToken))
                 co_return std::nullopt;
-            co_return _idToken;
+            std::optional<QString> held = _idToken;
+            co_return held;
         }
     } else {
         if (!force && _lastExpiredRecheck
@@ -172,7 +176,8 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
             if (auto *current = authSession())
                 current->clear();
             debugLog(QStringLiteral("[TokenRefresh] Successfully refreshed ID token"));
-            co_return _idToken;
+            std::optional<QString> held = _idToken;
+            co_return held;
         }
         const std::optional<QString> code = TokenRefreshClassifier::errorCodeOf(response.body);
         LoggingService::warning(QStringLiteral("[TokenRefresh] Failed to refresh token: %1")

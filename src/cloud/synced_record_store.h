@@ -19,7 +19,7 @@ namespace kestrine {
 
 // A record that belongs to the signed-in account and is mirrored on the server.
 template <typename R>
-concept SyncedRecord = requires(const R &record) {
+concept SyncedRecord = std::equality_comparable<R> && requires(const R &record) {
     { record.id() } -> std::convertible_to<QString>;
     { record.updatedAt() } -> std::convertible_to<Timestamp>;
     { record.toJson() } -> std::convertible_to<Json>;

@@ -58,8 +58,8 @@ TEST_F(AccountSessionTest, RefusedSignInsCarryTheServiceCodeOrTheFriendlierMessa
     struct Case
     {
         QByteArray body;
-        QString code;
-        QString message;
+        const char *code;
+        const char *message;
     };
     const Case cases[] = {
         {R"({"error":{"message":"INVALID_PASSWORD"}})", "INVALID_PASSWORD", "Incorrect password."},
@@ -75,8 +75,8 @@ TEST_F(AccountSessionTest, RefusedSignInsCarryTheServiceCodeOrTheFriendlierMessa
             runTask(service.signInWithUsernameOrEmail(QStringLiteral("a@b.c"), QStringLiteral("pw")));
             ADD_FAILURE() << "no refusal for " << c.body.constData();
         } catch (const FirebaseAuthException &error) {
-            EXPECT_EQ(error.code(), c.code);
-            EXPECT_EQ(error.userMessage(), c.message);
+            EXPECT_EQ(error.code(), QString::fromUtf8(c.code));
+            EXPECT_EQ(error.userMessage(), QString::fromUtf8(c.message));
         }
     }
     EXPECT_TRUE(secureStore->entries.isEmpty());

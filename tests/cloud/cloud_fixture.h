@@ -7,6 +7,7 @@
 #include "support/fake_http_server.h"
 #include "support/manual_clock.h"
 #include "support/memory_secure_store.h"
+#include "support/started_task.h"
 #include "support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ protected:
     {
         identity.on("/v1/accounts:signInWithPassword", [this, uid, email, expiresIn](const RecordedRequest &) {
             return FakeResponse::json(Json{{"idToken", makeToken(uid, email, nowSeconds() + expiresIn)},
-                                           {"refreshToken", "refresh-token-of-" + uid + "-0123456789"}});
+                                           {"refreshToken", QStringLiteral("refresh-token-of-") + uid + QStringLiteral("-0123456789")}});
         });
         identity.on("/v1/accounts:lookup", FakeResponse::json(Json{
                                                {"users", Json::array({Json{{"localId", uid}, {"email", email}}})}}));

@@ -62,7 +62,7 @@ TEST(DocumentValuesTest, ListElementsHaveNoNullListOrTimeForm)
         {{QStringLiteral("l"), DocumentList{nullptr, qint64(1), DocumentTimestamp{1, 0}}}});
     EXPECT_EQ(encoded["l"]["arrayValue"]["values"],
               parseJson(QByteArray(R"([{"stringValue":"null"},{"integerValue":"1"},)"
-                                   R"({"stringValue":"Timestamp(seconds: 1, nanoseconds: 0)"}])")));
+                                   R"json({"stringValue":"Timestamp(seconds: 1, nanoseconds: 0)"}])json")));
 }
 
 TEST(DocumentTimestampTest, WholeMillisecondsRoundedTowardsMinusInfinity)

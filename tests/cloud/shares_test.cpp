@@ -16,7 +16,7 @@ protected:
             return FakeResponse::json(Json{{"shareUrl", "https://share.example/s/abc"}}, 201);
         });
         api.on("/api/shares/abc", [this](const RecordedRequest &) {
-            return FakeResponse::json(Json{{"payloadUrl", api.baseUrl().toString() + "/payload/abc"},
+            return FakeResponse::json(Json{{"payloadUrl", api.baseUrl().toString() + QStringLiteral("/payload/abc")},
                                            {"ownerUserId", "owner-1"},
                                            {"ownerUsername", nullptr},
                                            {"source", "r2"}});
@@ -120,7 +120,7 @@ TEST_F(SharesTest, MissingSharesBadMetadataAndForeignAddressesAreTold)
         {FakeResponse::json(Json{{"payloadUrl", "file:///etc/passwd"}}),
          QStringLiteral("Failed to fetch share payload - unsupported address")},
         {FakeResponse::error(401), QStringLiteral("Failed to fetch shared list - HTTP 401")},
-        {FakeResponse::json(Json{{"payloadUrl", api.baseUrl().toString() + "/gone"}}),
+        {FakeResponse::json(Json{{"payloadUrl", api.baseUrl().toString() + QStringLiteral("/gone")}}),
          QStringLiteral("Failed to fetch share payload - HTTP 404")},
     };
     for (const Case &c : cases) {

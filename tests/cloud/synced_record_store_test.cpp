@@ -25,6 +25,7 @@ struct Note
     QString text;
     Timestamp changed;
 
+    bool operator==(const Note &) const = default;
     [[nodiscard]] QString id() const { return noteId; }
     [[nodiscard]] Timestamp updatedAt() const { return changed; }
     [[nodiscard]] Json toJson() const
