@@ -10,7 +10,11 @@ class StubAccount final : public FirebaseRestService
 {
 public:
     QCoro::Task<std::optional<Json>> getCurrentUser() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> refreshIdToken() override { co_return token; }
+    QCoro::Task<std::optional<QString>> refreshIdToken() override
+    {
+        std::optional<QString> held = token;
+        co_return held;
+    }
     void resetOfflineFlag() override {}
     QCoro::Task<std::optional<QString>> getSharedListRoster(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> getIdToken() override
@@ -18,9 +22,14 @@ public:
         ++lookups;
         if (delay.count() > 0)
             co_await clock().sleep(delay);
-        co_return token;
+        std::optional<QString> held = token;
+        co_return held;
     }
-    QCoro::Task<std::optional<QString>> getCurrentUserId() override { co_return uid; }
+    QCoro::Task<std::optional<QString>> getCurrentUserId() override
+    {
+        std::optional<QString> held = uid;
+        co_return held;
+    }
 
     std::optional<QString> token;
     std::optional<QString> uid;
