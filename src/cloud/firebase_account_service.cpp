@@ -3,20 +3,12 @@
 #include "cloud/firebase_auth_exception.h"
 #include "cloud/token_payload.h"
 #include "foundation/http_client.h"
+#include "app/app_log.h"
 #include "foundation/logging_service.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
 
 namespace kestrine {
-
-namespace {
-
-void debugLog(QString text)
-{
-    LoggingService::debug([text = std::move(text)] { return text; });
-}
-
-} // namespace
 
 FirebaseAccountService::FirebaseAccountService(SettingsSource settings)
     : _settingsSource(std::move(settings))
@@ -70,7 +62,7 @@ QCoro::Task<> FirebaseAccountService::ensureSecureStorageInitialized()
         LoggingService::error(QStringLiteral("Error initializing SecureStorageService: ") + reason);
         throw StateError(QStringLiteral("Failed to initialize SecureStorageService: ") + reason);
     }
-    debugLog(QStringLiteral("SecureStorageService initialized successfully"));
+    logDebug(QStringLiteral("SecureStorageService initialized successfully"));
 }
 
 QCoro::Task<> FirebaseAccountService::initializeAuth()
@@ -80,7 +72,7 @@ QCoro::Task<> FirebaseAccountService::initializeAuth()
         co_await ensureSecureStorageInitialized();
         const std::optional<QString> token = co_await _secureStorage->getAuthToken();
         if (!token) {
-            debugLog(QStringLiteral("No stored token found"));
+            logDebug(QStringLiteral("No stored token found"));
         } else if (token->size() <= kUsableTokenLength) {
             LoggingService::warning(QStringLiteral("Invalid stored token found (%1 characters) - "
                                                    "will try to refresh")
@@ -88,17 +80,17 @@ QCoro::Task<> FirebaseAccountService::initializeAuth()
             _idToken.reset();
         } else {
             LoggingService::info(QStringLiteral("Found stored token, restoring session"));
-            debugLog(QStringLiteral("Token length: %1 characters").arg(token->size()));
+            logDebug(QStringLiteral("Token length: %1 characters").arg(token->size()));
             _idToken = token;
             try {
                 const std::optional<TokenPayload> payload = readTokenPayload(*token);
                 if (payload && payload->exp) {
-                    debugLog(QStringLiteral("Token for user: ")
+                    logDebug(QStringLiteral("Token for user: ")
                              + payload->email().value_or(QStringLiteral("unknown")));
                     const std::int64_t left =
                         *payload->exp * 1'000'000 - clock().now().count();
                     const std::int64_t minutes = left / 60'000'000;
-                    debugLog(QStringLiteral("Token expires in: %1 minutes").arg(minutes));
+                    logDebug(QStringLiteral("Token expires in: %1 minutes").arg(minutes));
                     if (left < 0)
                         LoggingService::warning(QStringLiteral("Token is expired!"));
                     else if (minutes < 5)
@@ -112,9 +104,9 @@ QCoro::Task<> FirebaseAccountService::initializeAuth()
         }
         const std::optional<QString> refresh = co_await _secureStorage->getRefreshToken();
         if (!refresh)
-            debugLog(QStringLiteral("No stored refresh token found"));
+            logDebug(QStringLiteral("No stored refresh token found"));
         else if (refresh->size() > kUsableRefreshTokenLength)
-            debugLog(QStringLiteral("Found stored refresh token"));
+            logDebug(QStringLiteral("Found stored refresh token"));
         else
             LoggingService::warning(QStringLiteral("Invalid stored refresh token found (%1 "
                                                    "characters) - will try to refresh")
@@ -132,7 +124,7 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getStoredUserData()
             co_await ensureSecureStorageInitialized();
             const std::optional<QString> stored = co_await _secureStorage->getAuthToken();
             if (!stored) {
-                debugLog(QStringLiteral("No stored token found in _getStoredUserData"));
+                logDebug(QStringLiteral("No stored token found in _getStoredUserData"));
                 co_return std::nullopt;
             }
             _idToken = stored;
@@ -154,7 +146,7 @@ QCoro::Task<QString> FirebaseAccountService::signInWithUsernameOrEmail(QString e
                                                                        QString password)
 {
     try {
-        debugLog(QStringLiteral("Signing in with email: ") + email);
+        logDebug(QStringLiteral("Signing in with email: ") + email);
         try {
             QString token = co_await signInWithEmailAndPassword(email, password);
             LoggingService::info(QStringLiteral("Successfully signed in with email"));
@@ -192,7 +184,7 @@ QCoro::Task<QString> FirebaseAccountService::signInWithEmailAndPassword(QString 
             co_await send(QStringLiteral("POST"),
                           _firebaseAuthUrl + QStringLiteral(":signInWithPassword") + keyQuery(),
                           headers, dumpCompact(body), std::chrono::seconds(20));
-        debugLog(QStringLiteral("Sign in response status: %1").arg(response.status));
+        logDebug(QStringLiteral("Sign in response status: %1").arg(response.status));
         if (response.status != 200) {
             const std::optional<Json> answer = tryParseJson(response.body.toUtf8());
             std::optional<QString> message;
@@ -210,7 +202,7 @@ QCoro::Task<QString> FirebaseAccountService::signInWithEmailAndPassword(QString 
         const QString idToken = answer.at("idToken").get<QString>();
         const QString refreshToken = answer.at("refreshToken").get<QString>();
         _idToken = idToken;
-        debugLog(QStringLiteral("Sign in successful, storing tokens for persistence"));
+        logDebug(QStringLiteral("Sign in successful, storing tokens for persistence"));
         tokensStored = true;
         co_await ensureSecureStorageInitialized();
         co_await _secureStorage->saveAuthToken(idToken);
@@ -222,7 +214,7 @@ QCoro::Task<QString> FirebaseAccountService::signInWithEmailAndPassword(QString 
         _cachedUser.reset();
         _cachedUserAt.reset();
         co_await _secureStorage->saveUserEmail(email);
-        debugLog(QStringLiteral("User email saved to secure storage"));
+        logDebug(QStringLiteral("User email saved to secure storage"));
         const std::optional<Json> user = co_await getCurrentUser();
         if (!user) {
             LoggingService::error(QStringLiteral("Token verification failed after sign in"));
@@ -232,7 +224,7 @@ QCoro::Task<QString> FirebaseAccountService::signInWithEmailAndPassword(QString 
         if (user->contains("username") && (*user)["username"].is_string()
             && !(*user)["username"].get<QString>().isEmpty()) {
             co_await _secureStorage->saveUserUsername((*user)["username"].get<QString>());
-            debugLog(QStringLiteral("User username saved to secure storage"));
+            logDebug(QStringLiteral("User username saved to secure storage"));
         }
         LoggingService::info(QStringLiteral("Sign in and token verification successful"));
         QString held = *_idToken;

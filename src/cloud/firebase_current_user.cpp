@@ -2,6 +2,7 @@
 
 #include "app/time_limit.h"
 #include "cloud/token_payload.h"
+#include "app/app_log.h"
 #include "foundation/logging_service.h"
 #include "foundation/secure_storage_service.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr std::int64_t kMicros = 1'000'000;
 
-void debugLog(QString text)
-{
-    LoggingService::debug([text = std::move(text)] { return text; });
-}
 
 Json onlineUser(Json record)
 {
@@ -82,8 +79,8 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getCurrentUser()
             const bool offline = user.value("isOffline", false);
             if (!offline)
                 resetOfflineFlag();
-            debugLog(QStringLiteral("getCurrentUser result: User found"));
-            debugLog(QStringLiteral("User email: %1, isOffline: %2")
+            logDebug(QStringLiteral("getCurrentUser result: User found"));
+            logDebug(QStringLiteral("User email: %1, isOffline: %2")
                          .arg(jsonString(user, "email"), offline ? QStringLiteral("true")
                                                                  : QStringLiteral("false")));
             cacheCurrentUser(user);
@@ -101,21 +98,21 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getCurrentUserWithTimeo
 {
     try {
         if (!_idToken) {
-            debugLog(QStringLiteral("No ID token available in memory"));
+            logDebug(QStringLiteral("No ID token available in memory"));
             co_await ensureSecureStorageInitialized();
             const std::optional<QString> stored = co_await _secureStorage->getAuthToken();
             if (!stored) {
-                debugLog(QStringLiteral("No token found in secure storage"));
+                logDebug(QStringLiteral("No token found in secure storage"));
                 co_return std::nullopt;
             }
-            debugLog(QStringLiteral("Found token in secure storage, using it"));
+            logDebug(QStringLiteral("Found token in secure storage, using it"));
             _idToken = stored;
         }
         try {
-            debugLog(QStringLiteral("Attempting to verify token online"));
+            logDebug(QStringLiteral("Attempting to verify token online"));
             const std::optional<Json> record = co_await lookupAccount(*_idToken);
             if (record && record->is_object()) {
-                debugLog(QStringLiteral("Token verified online: ") + jsonString(*record, "email"));
+                logDebug(QStringLiteral("Token verified online: ") + jsonString(*record, "email"));
                 Json user = *record;
                 try {
                     const QString uid = jsonString(*record, "localId");
@@ -163,7 +160,7 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getCurrentUserWithTimeo
             LoggingService::error(QStringLiteral("Network error during online verification: ")
                                   + errorText(error));
         }
-        debugLog(QStringLiteral("Using stored token for offline operation"));
+        logDebug(QStringLiteral("Using stored token for offline operation"));
         if (_idToken) {
             try {
                 const std::optional<TokenPayload> payload = readTokenPayload(*_idToken);
@@ -217,7 +214,7 @@ void FirebaseAccountService::cacheCurrentUser(const Json &user)
 {
     _cachedUser = user;
     _cachedUserAt = clock().now();
-    debugLog(QStringLiteral("Cached current user: ") + jsonString(user, "email"));
+    logDebug(QStringLiteral("Cached current user: ") + jsonString(user, "email"));
 }
 
 QCoro::Task<std::optional<QString>> FirebaseAccountService::getCurrentUserId()

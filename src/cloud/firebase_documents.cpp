@@ -1,5 +1,6 @@
 #include "cloud/firebase_account_service.h"
 
+#include "app/app_log.h"
 #include "foundation/logging_service.h"
 #include "foundation/timestamp.h"
 
@@ -8,11 +9,6 @@
 namespace kestrine {
 
 namespace {
-
-void debugLog(QString text)
-{
-    LoggingService::debug([text = std::move(text)] { return text; });
-}
 
 constexpr const char *kConfirmationKeys[] = {"userConfirmedEmptyFolders",
                                               "emptyFoldersConfirmationTime"};
@@ -151,7 +147,7 @@ Json metadataFromDocument(const Json &stored)
                                    {"armyListIds", ids}});
         }
     } else {
-        debugLog(QStringLiteral("No folders found in sync metadata"));
+        logDebug(QStringLiteral("No folders found in sync metadata"));
     }
     result["folders"] = folders;
     result["lastFolderUpdate"] = stored.value("lastFolderUpdate", Json(nullptr));
@@ -262,12 +258,12 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getListSyncMetadata()
     try {
         const std::optional<Json> user = co_await getCurrentUser();
         if (!user || user->value("isAnonymous", false)) {
-            debugLog(QStringLiteral("Cannot get sync metadata: User not logged in or anonymous"));
+            logDebug(QStringLiteral("Cannot get sync metadata: User not logged in or anonymous"));
             co_return std::nullopt;
         }
         const std::optional<QString> token = co_await getIdToken();
         if (!token) {
-            debugLog(QStringLiteral("Cannot get sync metadata: No valid auth token"));
+            logDebug(QStringLiteral("Cannot get sync metadata: No valid auth token"));
             co_return std::nullopt;
         }
         ApiHeaders headers;
@@ -285,13 +281,13 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getListSyncMetadata()
             LoggingService::warning(QStringLiteral("Unexpected response format: No fields found in "
                                                    "sync metadata document"));
         else if (response.status == 404)
-            debugLog(QStringLiteral("Sync metadata document not found, will create with defaults "
+            logDebug(QStringLiteral("Sync metadata document not found, will create with defaults "
                                     "on next update"));
         else
             LoggingService::warning(QStringLiteral("Error fetching sync metadata document: %1 - ")
                                         .arg(response.status)
                                     + response.body);
-        debugLog(QStringLiteral("No valid sync metadata found, returning defaults"));
+        logDebug(QStringLiteral("No valid sync metadata found, returning defaults"));
         co_return allListsDefaults();
     } catch (const std::exception &error) {
         if (isNetworkError(error)) {
@@ -309,12 +305,12 @@ QCoro::Task<> FirebaseAccountService::updateListSyncMetadata(Json metadata)
     try {
         const std::optional<Json> user = co_await getCurrentUser();
         if (!user || user->value("isAnonymous", false)) {
-            debugLog(QStringLiteral("Cannot update sync metadata: User not logged in or anonymous"));
+            logDebug(QStringLiteral("Cannot update sync metadata: User not logged in or anonymous"));
             co_return;
         }
         const std::optional<QString> token = co_await getIdToken();
         if (!token) {
-            debugLog(QStringLiteral("Cannot update sync metadata: No valid auth token"));
+            logDebug(QStringLiteral("Cannot update sync metadata: No valid auth token"));
             co_return;
         }
         const QString uid = jsonString(*user, "localId");
@@ -331,7 +327,7 @@ QCoro::Task<> FirebaseAccountService::updateListSyncMetadata(Json metadata)
         if (response.status != 200 && response.status != 404)
             LoggingService::error(QStringLiteral("Firestore response body: ") + response.body);
         if (response.status == 404) {
-            debugLog(QStringLiteral("Sync metadata document not found, creating a new one"));
+            logDebug(QStringLiteral("Sync metadata document not found, creating a new one"));
             const ApiResponse created =
                 co_await send(QStringLiteral("POST"),
                               _firebaseFirestoreUrl + QStringLiteral("/sync_metadata?documentId=")
@@ -393,33 +389,33 @@ FirebaseAccountService::getIntegrationConfig(QString id, QString label)
 
 QCoro::Task<QStringList> FirebaseAccountService::getGithubTokens()
 {
-    debugLog(QStringLiteral("[getGithubTokens] Called"));
-    debugLog(QStringLiteral("[getGithubTokens] auth token present: %1")
+    logDebug(QStringLiteral("[getGithubTokens] Called"));
+    logDebug(QStringLiteral("[getGithubTokens] auth token present: %1")
                  .arg(flagText(_idToken && !_idToken->isEmpty())));
-    debugLog(QStringLiteral("[getGithubTokens] Attempting to access without authentication first"));
+    logDebug(QStringLiteral("[getGithubTokens] Attempting to access without authentication first"));
     try {
         const QString url = _firebaseFirestoreUrl + QStringLiteral("/config/github_tokens");
-        debugLog(QStringLiteral("[getGithubTokens] Request URL: ") + url);
-        debugLog(QStringLiteral("[getGithubTokens] Request headers: {}"));
+        logDebug(QStringLiteral("[getGithubTokens] Request URL: ") + url);
+        logDebug(QStringLiteral("[getGithubTokens] Request headers: {}"));
         const ApiResponse response = co_await send(QStringLiteral("GET"), url, {}, std::nullopt,
                                                    std::chrono::seconds(30));
-        debugLog(QStringLiteral("[getGithubTokens] Firestore response status: %1")
+        logDebug(QStringLiteral("[getGithubTokens] Firestore response status: %1")
                      .arg(response.status));
         if (response.status != 200) {
-            debugLog(QStringLiteral("[getGithubTokens] Non-200 response"));
+            logDebug(QStringLiteral("[getGithubTokens] Non-200 response"));
         } else {
             const Json body = parseJson(response.body);
             if (!body.is_object() || !body.contains("fields") || !body["fields"].is_object()
                 || !body["fields"].contains("tokens")) {
-                debugLog(QStringLiteral("[getGithubTokens] No tokens field in response"));
+                logDebug(QStringLiteral("[getGithubTokens] No tokens field in response"));
             } else {
                 const Json &tokens = body["fields"]["tokens"];
                 QStringList result;
                 if (tokens.is_array()) {
-                    debugLog(QStringLiteral("[getGithubTokens] Direct array format detected"));
+                    logDebug(QStringLiteral("[getGithubTokens] Direct array format detected"));
                     for (const Json &token : tokens)
                         result.append(plainText(token));
-                    debugLog(QStringLiteral("[getGithubTokens] Returning %1 token(s)")
+                    logDebug(QStringLiteral("[getGithubTokens] Returning %1 token(s)")
                                  .arg(result.size()));
                     co_return result;
                 }
@@ -428,7 +424,7 @@ QCoro::Task<QStringList> FirebaseAccountService::getGithubTokens()
                     && tokens["arrayValue"].contains("values")
                     && tokens["arrayValue"]["values"].is_array()) {
                     const Json &values = tokens["arrayValue"]["values"];
-                    debugLog(QStringLiteral("[getGithubTokens] Nested format detected: %1 value(s)")
+                    logDebug(QStringLiteral("[getGithubTokens] Nested format detected: %1 value(s)")
                                  .arg(values.size()));
                     for (const Json &value : values) {
                         if (!value.is_object() || !value.contains("stringValue")
@@ -436,18 +432,18 @@ QCoro::Task<QStringList> FirebaseAccountService::getGithubTokens()
                             throw FormatError(QStringLiteral("Token element without stringValue"));
                         result.append(value["stringValue"].get<QString>());
                     }
-                    debugLog(QStringLiteral("[getGithubTokens] Returning %1 token(s)")
+                    logDebug(QStringLiteral("[getGithubTokens] Returning %1 token(s)")
                                  .arg(result.size()));
                     co_return result;
                 }
-                debugLog(QStringLiteral("[getGithubTokens] tokensField format not recognized: %1")
+                logDebug(QStringLiteral("[getGithubTokens] tokensField format not recognized: %1")
                              .arg(QString::fromLatin1(tokens.type_name())));
             }
         }
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("[getGithubTokens] Exception: ") + errorText(error));
     }
-    debugLog(QStringLiteral("[getGithubTokens] Returning empty list"));
+    logDebug(QStringLiteral("[getGithubTokens] Returning empty list"));
     co_return QStringList{};
 }
 
@@ -493,7 +489,7 @@ QCoro::Task<> FirebaseAccountService::updateGenericStratagemsConfig(QList<Json> 
         if (upload.status != 200) {
             LoggingService::error(QStringLiteral("Error uploading generic stratagems to R2: %1")
                                       .arg(upload.status));
-            debugLog(QStringLiteral("Response: ") + upload.body);
+            logDebug(QStringLiteral("Response: ") + upload.body);
             throw IoError(QStringLiteral("Failed to upload generic stratagems to R2"));
         }
         LoggingService::info(
@@ -520,7 +516,7 @@ QCoro::Task<> FirebaseAccountService::updateGenericStratagemsConfig(QList<Json> 
         } else {
             LoggingService::error(QStringLiteral("Error updating config/generic_strats: %1")
                                       .arg(patched.status));
-            debugLog(QStringLiteral("Response: ") + patched.body);
+            logDebug(QStringLiteral("Response: ") + patched.body);
             throw IoError(QStringLiteral("Failed to update config/generic_strats"));
         }
     } catch (const std::exception &error) {

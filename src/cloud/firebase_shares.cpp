@@ -1,6 +1,7 @@
 #include "cloud/firebase_account_service.h"
 
 #include "app/stack_trace.h"
+#include "app/app_log.h"
 #include "foundation/logging_service.h"
 
 #include <QUrl>
@@ -8,11 +9,6 @@
 namespace kestrine {
 
 namespace {
-
-void debugLog(QString text)
-{
-    LoggingService::debug([text = std::move(text)] { return text; });
-}
 
 Json referenceArray(const std::optional<QString> &text, const char *name)
 {
@@ -117,7 +113,7 @@ QCoro::Task<QString> FirebaseAccountService::createSharedList(SharedArmyList sha
 {
     QString cause;
     try {
-        debugLog(QStringLiteral("Starting createSharedList for army: ") + share.name);
+        logDebug(QStringLiteral("Starting createSharedList for army: ") + share.name);
         resetOfflineFlag();
         const QString token = co_await signInAnonymously();
         const Json body = shareUploadBody(share);
@@ -167,7 +163,7 @@ QCoro::Task<std::optional<SharedArmyList>> FirebaseAccountService::getSharedList
             _settings.apiUrl + QStringLiteral("/api/shares/")
                 + QString::fromLatin1(QUrl::toPercentEncoding(id)),
             {}, std::nullopt, ShareLimits::kResponse);
-        debugLog(QStringLiteral("Share API response status: %1").arg(meta.status));
+        logDebug(QStringLiteral("Share API response status: %1").arg(meta.status));
         if (meta.status == 404) {
             LoggingService::warning(QStringLiteral("Shared list not found with ID: ") + id);
             co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "cloud/token_payload.h"
 #include "cloud/token_refresh_classifier.h"
+#include "app/app_log.h"
 #include "foundation/logging_service.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/timestamp.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr std::int64_t kMicros = 1'000'000;
 
-void debugLog(QString text)
-{
-    LoggingService::debug([text = std::move(text)] { return text; });
-}
 
 bool usable(const std::optional<QString> &token)
 {
@@ -36,7 +33,7 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::getIdToken()
 {
     if (usable(_idToken)) {
         if (isTokenExpiringSoon(*_idToken)) {
-            debugLog(QStringLiteral("Token expiring soon, attempting refresh"));
+            logDebug(QStringLiteral("Token expiring soon, attempting refresh"));
             std::optional<QString> refreshed = co_await refreshIdToken(false);
             if (refreshed)
                 co_return refreshed;
@@ -47,12 +44,12 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::getIdToken()
     try {
         _idToken = co_await storedAuthToken();
         if (!usable(_idToken)) {
-            debugLog(QStringLiteral("No token found in secure storage"));
+            logDebug(QStringLiteral("No token found in secure storage"));
             co_return std::nullopt;
         }
-        debugLog(QStringLiteral("Retrieved auth token from secure storage"));
+        logDebug(QStringLiteral("Retrieved auth token from secure storage"));
         if (isTokenExpiringSoon(*_idToken)) {
-            debugLog(QStringLiteral("Stored token expiring soon, attempting refresh"));
+            logDebug(QStringLiteral("Stored token expiring soon, attempting refresh"));
             std::optional<QString> refreshed = co_await refreshIdToken(false);
             if (refreshed)
                 co_return refreshed;
@@ -84,7 +81,7 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
             const std::int64_t left =
                 (kSuccessCooldownSeconds * kMicros - (now - *_lastRefreshSuccess).count())
                 / kMicros;
-            debugLog(QStringLiteral("[TokenRefresh] Skipping refresh: cooldown active (%1m %2s "
+            logDebug(QStringLiteral("[TokenRefresh] Skipping refresh: cooldown active (%1m %2s "
                                     "left)")
                          .arg(left / 60)
                          .arg(left % 60));
@@ -96,7 +93,7 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
             const std::int64_t left =
                 (kFailureBackoffSeconds * kMicros - (now - *_lastRefreshFailure).count())
                 / kMicros;
-            debugLog(QStringLiteral("[TokenRefresh] Skipping refresh: recent failure backoff "
+            logDebug(QStringLiteral("[TokenRefresh] Skipping refresh: recent failure backoff "
                                     "(%1s left)")
                          .arg(left));
             if (isTokenExpired(_idToken))
@@ -110,12 +107,12 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
             if (!_lastExpiredSkipLog
                 || (now - *_lastExpiredSkipLog).count() > kWaitingLogSeconds * kMicros) {
                 _lastExpiredSkipLog = now;
-                debugLog(QStringLiteral("[TokenRefresh] Skipping refresh: session expired, "
+                logDebug(QStringLiteral("[TokenRefresh] Skipping refresh: session expired, "
                                         "waiting for re-sign-in"));
             }
             co_return std::nullopt;
         }
-        debugLog(QStringLiteral("[TokenRefresh] Session expired, attempting periodic recheck"));
+        logDebug(QStringLiteral("[TokenRefresh] Session expired, attempting periodic recheck"));
         recheck = true;
     }
     if (force && _isOffline) {
@@ -124,18 +121,18 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
     }
     if (_isOffline) {
         if (!_offlineSince || (now - *_offlineSince).count() <= kOfflineHoldSeconds * kMicros) {
-            debugLog(QStringLiteral("[TokenRefresh] Offline mode, skipping token refresh"));
+            logDebug(QStringLiteral("[TokenRefresh] Offline mode, skipping token refresh"));
             co_return refreshFallback();
         }
         LoggingService::info(QStringLiteral("[TokenRefresh] Offline for >2 min, retrying"));
         resetOfflineFlag();
     }
-    debugLog(QStringLiteral("[TokenRefresh] Attempting to force refresh ID token"));
+    logDebug(QStringLiteral("[TokenRefresh] Attempting to force refresh ID token"));
     try {
         if (!usable(_idToken)) {
             const std::optional<QString> stored = co_await storedAuthToken();
             if (!usable(stored)) {
-                debugLog(QStringLiteral("[TokenRefresh] No valid token to refresh"));
+                logDebug(QStringLiteral("[TokenRefresh] No valid token to refresh"));
                 if (recheck)
                     _lastExpiredRecheck = clock().now();
                 co_return std::nullopt;
@@ -145,7 +142,7 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
         if (_secureStorage)
             refreshToken = co_await _secureStorage->getRefreshToken();
         if (!refreshToken) {
-            debugLog(QStringLiteral("[TokenRefresh] No refresh token available"));
+            logDebug(QStringLiteral("[TokenRefresh] No refresh token available"));
             if (recheck)
                 _lastExpiredRecheck = clock().now();
             co_return std::nullopt;
@@ -175,7 +172,7 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
             _lastExpiredRecheck.reset();
             if (auto *current = authSession())
                 current->clear();
-            debugLog(QStringLiteral("[TokenRefresh] Successfully refreshed ID token"));
+            logDebug(QStringLiteral("[TokenRefresh] Successfully refreshed ID token"));
             std::optional<QString> held = _idToken;
             co_return held;
         }
@@ -195,7 +192,7 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::refreshIdToken(bool 
         }
         if (response.status != 400)
             co_return std::nullopt;
-        debugLog(QStringLiteral("[TokenRefresh] Non-critical refresh error, keeping existing "
+        logDebug(QStringLiteral("[TokenRefresh] Non-critical refresh error, keeping existing "
                                 "token"));
         co_return refreshFallback();
     } catch (const RequestTimeout &) {
@@ -235,7 +232,7 @@ bool FirebaseAccountService::isTokenExpired(const std::optional<QString> &token)
             return false;
         return clock().now().count() + 30 * kMicros > *payload->exp * kMicros;
     } catch (const std::exception &) {
-        debugLog(QStringLiteral("Error checking token expiration: FormatException"));
+        logDebug(QStringLiteral("Error checking token expiration: FormatException"));
     }
     return false;
 }
