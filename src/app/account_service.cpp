@@ -5,13 +5,29 @@
 
 namespace kestrine {
 
+namespace {
+
+std::function<std::shared_ptr<FirebaseRestService>()> &accountMaker()
+{
+    static std::function<std::shared_ptr<FirebaseRestService>()> maker;
+    return maker;
+}
+
+} // namespace
+
+void setAccountServiceMaker(std::function<std::shared_ptr<FirebaseRestService>()> maker)
+{
+    accountMaker() = std::move(maker);
+}
+
 FirebaseRestService &accountService()
 {
     if (FirebaseRestService *registered = Services::tryFind<FirebaseRestService>())
         return *registered;
-    auto local = std::make_shared<LocalAccountService>();
-    Services::add<FirebaseRestService>(local);
-    return *local;
+    std::shared_ptr<FirebaseRestService> account =
+        accountMaker() ? accountMaker()() : std::make_shared<LocalAccountService>();
+    Services::add<FirebaseRestService>(account);
+    return *account;
 }
 
 QCoro::Task<std::optional<Json>> LocalAccountService::getCurrentUser()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/auth_session_state.h"
 #include "rules/reference_records.h"
 
 #include "gamedata/roster_controller.h"
@@ -39,13 +40,10 @@ public:
     virtual QCoro::Task<std::optional<QString>> getSharedListRoster(QString shareId) = 0;
     // Keeps the record as the short-lived user cache; a service without a cache ignores it.
     virtual void cacheCurrentUser(const Json &user) { Q_UNUSED(user); }
-};
-
-// The stored sign-in's state; expired once the sign-in is confirmed expired.
-class AuthSessionState
-{
-public:
-    Rx<bool> expired{false};
+    // A usable id token of the signed-in user, or none.
+    virtual QCoro::Task<std::optional<QString>> getIdToken() { co_return std::nullopt; }
+    // The signed-in user's id, read from the id token, or none.
+    virtual QCoro::Task<std::optional<QString>> getCurrentUserId() { co_return std::nullopt; }
 };
 
 // Which export targets are shown.

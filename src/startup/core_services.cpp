@@ -5,6 +5,7 @@
 
 #include "app/app_controller.h"
 #include "app/app_services.h"
+#include "cloud/cloud_registration.h"
 #include "data_updates/direct_source_updater.h"
 #include "data_updates/game_system_links.h"
 #include "data_updates/game_system_service.h"
@@ -81,6 +82,7 @@ QCoro::Task<> initializeCoreServices(CoreServiceInputs inputs)
     Services::add(keyValues);
 
     Services::add(std::make_shared<AuthSessionState>());
+    installCloudAccount();
     registerAppController();
     registerLocalCoreServices();
 

@@ -2,6 +2,7 @@
 
 #include "app/account_service.h"
 #include "app/app_services.h"
+#include "cloud/cloud_registration.h"
 #include "editor/hobby_collection_service.h"
 #include "foundation/background_task.h"
 #include "foundation/logging_service.h"
@@ -81,12 +82,6 @@ public:
     QList<std::optional<QString>> submissionSourceListIds() override { return {}; }
     void removeSubmissionsForList(const QString &) override {}
     QCoro::Task<> notifyListDeleted(QString) override { co_return; }
-};
-
-class LocalPreferenceSync final : public PreferenceSyncService
-{
-public:
-    QCoro::Task<> sync() override { co_return; }
 };
 
 class LocalForceSync final : public QvForceSyncService
@@ -228,8 +223,10 @@ QList<NetworkRegistration> networkServiceRegistrations()
             "HobbyCollectionApiService"),
         conditional<HobbyCollectionService, LocalHobbyCollection>(
             "HobbyCollectionService"),
-        conditional<PreferenceApiService, Inert<PreferenceApiService>>("PreferenceApiService"),
-        conditional<PreferenceSyncService, LocalPreferenceSync>("PreferenceSyncService"),
+        {QStringLiteral("PreferenceApiService"), [] { return Services::has<PreferenceApiService>(); },
+         registerPreferenceApi},
+        {QStringLiteral("PreferenceSyncService"), [] { return Services::has<PreferenceSyncService>(); },
+         registerPreferenceSync},
         conditional<PostAutoRepublishService, Inert<PostAutoRepublishService>>(
             "PostAutoRepublishService"),
         conditional<QvAccountService, Inert<QvAccountService>>("QvAccountService"),

@@ -163,8 +163,7 @@ TEST_F(LocalServicesTest, TheNetworkStepRegistersEveryServiceOnceAndKeepsThePict
     };
     for (const auto &[name, present] : registered)
         EXPECT_TRUE(present) << name;
-    EXPECT_NE(dynamic_cast<LocalAccountService *>(Services::tryFind<FirebaseRestService>()),
-              nullptr);
+    EXPECT_NE(Services::tryFind<FirebaseRestService>(), nullptr);
     EXPECT_EQ(runTask(Services::find<CurrentUserSource>().getCurrentUser()), std::nullopt);
     // The roster editor's calls on the hobby collection land on the registered instance.
     HobbyCollectionService &hobby = Services::find<HobbyCollectionService>();
