@@ -26,7 +26,7 @@ void addIf(QList<ExportEntry> &entries, bool condition, const QString &label, Ex
 ExportFlags exportFlagsFor(const ArmyList &list, const ExportToolSwitches &switches)
 {
     const Edition edition = EditionUtils::editionFor(list.gameSystemId);
-    const bool is11e = edition.id == QLatin1String("wh40k-11e") && !edition.isUnrecognised;
+    const bool is11e = edition.id == QLatin1String("wh40k-11e") && !edition.isUnknown;
     const GameProfile profile = GameProfiles::forSystemId(list.gameSystemId);
     ExportFlags flags;
     flags.isWh40k = profile.isWh40k();

@@ -6,7 +6,7 @@ namespace kestrine {
 
 StratagemTurn stratagemTurn(const Stratagem &stratagem)
 {
-    const QString key = jsonString(stratagem.record, "key").toLower();
+    const QString key = stratagem.key.toLower();
     if (key == u"eitherplayer")
         return StratagemTurn::eitherPlayer;
     if (key == u"yourturn")
@@ -35,9 +35,7 @@ QList<Stratagem> sortStratagems(QList<Stratagem> stratagems)
 
 int stratagemCost(const Stratagem &stratagem)
 {
-    if (!stratagem.record.is_object() || !stratagem.record.contains("cpCost"))
-        return 0;
-    return static_cast<int>(jsonToInt64(stratagem.record["cpCost"], 0));
+    return stratagem.cpCost;
 }
 
 } // namespace kestrine

@@ -10,10 +10,9 @@ Stratagem stratagem(const QString &name, const char *key, int cost = 1)
     Stratagem s;
     s.id = name;
     s.name = name;
-    s.record = Json::object();
     if (key)
-        s.record["key"] = key;
-    s.record["cpCost"] = cost;
+        s.key = QString::fromLatin1(key);
+    s.cpCost = cost;
     return s;
 }
 

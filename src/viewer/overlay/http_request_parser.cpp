@@ -39,7 +39,7 @@ HttpParseResult failed(HttpParseStatus status)
 
 } // namespace
 
-QByteArray HttpRequest::header(const QByteArray &name) const
+QByteArray ParsedHttpRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -48,7 +48,7 @@ QByteArray HttpRequest::header(const QByteArray &name) const
     return {};
 }
 
-bool HttpRequest::keepAlive() const
+bool ParsedHttpRequest::keepAlive() const
 {
     const QByteArray connection = header("Connection").toLower();
     if (version == "HTTP/1.0")
@@ -79,7 +79,7 @@ HttpParseResult parseHttpRequest(const QByteArray &buffer, qsizetype maxHeaderBy
 
     const QList<QByteArray> lines = buffer.mid(start, end - start).split('\n');
     HttpParseResult result;
-    HttpRequest &request = result.request;
+    ParsedHttpRequest &request = result.request;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray line = lines[i];
         if (!line.endsWith('\r') && i + 1 < lines.size())

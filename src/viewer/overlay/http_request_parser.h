@@ -7,7 +7,7 @@
 namespace kestrine {
 
 // One HTTP/1.x request as read from a connection; the body is skipped.
-struct HttpRequest
+struct ParsedHttpRequest
 {
     QByteArray method;
     QByteArray target;
@@ -26,7 +26,7 @@ enum class HttpParseStatus { incomplete, complete, malformed, tooLarge };
 struct HttpParseResult
 {
     HttpParseStatus status = HttpParseStatus::incomplete;
-    HttpRequest request;
+    ParsedHttpRequest request;
     // Bytes of the buffer the complete request took, body included.
     qsizetype consumed = 0;
 };

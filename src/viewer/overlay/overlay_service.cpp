@@ -228,7 +228,7 @@ void OverlayService::readFrom(QTcpSocket *socket)
     }
 }
 
-OverlayService::Response OverlayService::answer(const HttpRequest &request)
+OverlayService::Response OverlayService::answer(const ParsedHttpRequest &request)
 {
     const QByteArray host = request.header("Host").toLower();
     const QByteArray portText = QByteArray::number(_port);
@@ -239,7 +239,7 @@ OverlayService::Response OverlayService::answer(const HttpRequest &request)
     return route(request);
 }
 
-OverlayService::Response OverlayService::route(const HttpRequest &request)
+OverlayService::Response OverlayService::route(const ParsedHttpRequest &request)
 {
     static const QByteArray noCache = "no-cache, no-store, must-revalidate";
     static const QByteArray json = "application/json; charset=utf-8";
@@ -293,7 +293,7 @@ Json OverlayService::currentState()
     return _lastState.value_or(emptyState());
 }
 
-void OverlayService::send(QTcpSocket *socket, const HttpRequest *request,
+void OverlayService::send(QTcpSocket *socket, const ParsedHttpRequest *request,
                           const Response &response, bool keepOpen)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '

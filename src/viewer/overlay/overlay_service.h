@@ -20,7 +20,7 @@ class QTcpSocket;
 namespace kestrine {
 
 class OverlayStateSource;
-struct HttpRequest;
+struct ParsedHttpRequest;
 
 // The overlay server: HTTP/1.1 on 127.0.0.1 for streaming software, serving the overlay state
 // and settings as JSON, the overlay pages and the logo. One per process, in the service registry.
@@ -74,10 +74,10 @@ private:
 
     void acceptConnections();
     void readFrom(QTcpSocket *socket);
-    [[nodiscard]] Response answer(const HttpRequest &request);
-    [[nodiscard]] Response route(const HttpRequest &request);
+    [[nodiscard]] Response answer(const ParsedHttpRequest &request);
+    [[nodiscard]] Response route(const ParsedHttpRequest &request);
     [[nodiscard]] Json currentState();
-    void send(QTcpSocket *socket, const HttpRequest *request, const Response &response,
+    void send(QTcpSocket *socket, const ParsedHttpRequest *request, const Response &response,
               bool keepOpen);
     void stopNow();
     void dropConnections();

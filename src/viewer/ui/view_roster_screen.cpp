@@ -5,6 +5,7 @@
 
 #include "app/app_controller.h"
 #include "editor/open_list_screens.h"
+#include "editor/ui/export_dialog.h"
 #include "foundation/app_snackbar.h"
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
@@ -151,7 +152,7 @@ ArmyListPtr ViewRosterScreen::liveGameList()
     if (!view || !view->_data->viewedList)
         return nullptr;
     const Edition edition = EditionUtils::editionFor(view->_data->viewedList->gameSystemId);
-    return edition.id == u"wh40k-11e" && !edition.isUnrecognised ? view->_data->viewedList : nullptr;
+    return edition.id == u"wh40k-11e" && !edition.isUnknown ? view->_data->viewedList : nullptr;
 }
 
 RosterPanel *ViewRosterScreen::mainPanel() const
@@ -169,7 +170,7 @@ bool ViewRosterScreen::is11eList() const
     if (!_data->currentList)
         return false;
     const Edition edition = EditionUtils::editionFor(_data->currentList->gameSystemId);
-    return edition.id == u"wh40k-11e" && !edition.isUnrecognised;
+    return edition.id == u"wh40k-11e" && !edition.isUnknown;
 }
 
 QCoro::Task<> ViewRosterScreen::start()
@@ -539,8 +540,9 @@ void ViewRosterScreen::handleOverflowSelection(const QString &value)
         confirmAndResetTracking();
     } else if (value == u"freeze") {
         startInBackground(toggleFreeze(), u"ViewRosterScreen"_s);
+    } else if (value == u"export") {
+        startInBackground(showExportDialog(this, _controller), u"ViewRosterScreen"_s);
     }
-    // "export" is wired to the export dialog, which lives with the editor's dialogs.
 }
 
 QCoro::Task<> ViewRosterScreen::toggleFreeze()
