@@ -12,6 +12,12 @@ function(_kestrine_collect out dir exclude_ui)
     if(exclude_ui)
         list(FILTER files EXCLUDE REGEX "^${dir}/ui/")
     endif()
+    # A subfolder with a CMakeLists.txt of its own is a library of its own.
+    file(GLOB nested_lists "${dir}/*/CMakeLists.txt")
+    foreach(lists IN LISTS nested_lists)
+        get_filename_component(nested "${lists}" DIRECTORY)
+        list(FILTER files EXCLUDE REGEX "^${nested}/")
+    endforeach()
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 

@@ -146,7 +146,10 @@ public:
     void cleanupSyncService();
     QCoro::Task<> onConnectivityRestored();
     QCoro::Task<> triggerBackgroundSync();
+    // Re-reads the outside tools' switches; never fails.
     QCoro::Task<> refreshExportVisibility();
+    // The registered switch service, or null.
+    [[nodiscard]] IntegrationVisibilityService *integrationVisibility() const;
 
     // --- Game data --------------------------------------------------------------------------
     QCoro::Task<> loadGameSystems();

@@ -368,8 +368,17 @@ QCoro::Task<> AppController::onConnectivityRestored()
 
 QCoro::Task<> AppController::refreshExportVisibility()
 {
-    if (auto *visibility = Services::tryFind<IntegrationVisibilityService>())
-        co_await visibility->refreshExportVisibility();
+    try {
+        if (IntegrationVisibilityService *visibility = integrationVisibility())
+            co_await visibility->refreshExportVisibility();
+    } catch (const std::exception &error) {
+        LoggingService::error(QStringLiteral("Error refreshing export visibility: ") + errorText(error));
+    }
+}
+
+IntegrationVisibilityService *AppController::integrationVisibility() const
+{
+    return Services::tryFind<IntegrationVisibilityService>();
 }
 
 QCoro::Task<> AppController::triggerBackgroundSync()

@@ -49,10 +49,32 @@ public:
 };
 
 // Which export targets are shown.
+// The outside list tools' remote switches: each tool's `visible` and `11th` fields, false until
+// first read and after a failed read.
+struct ExportToolSwitches
+{
+    Rx<bool> armyAssistVisible{false};
+    Rx<bool> armyAssistEleventh{false};
+    Rx<bool> war40kVisible{false};
+    Rx<bool> war40kEleventh{false};
+    Rx<bool> auspexArrayVisible{false};
+    Rx<bool> auspexArrayEleventh{false};
+    Rx<bool> adeptusMinimusVisible{false};
+    Rx<bool> adeptusMinimusEleventh{false};
+    Rx<bool> daimonUnitCrunchVisible{false};
+    Rx<bool> daimonUnitCrunchEleventh{false};
+    Rx<bool> gameDatacardsVisible{false};
+    Rx<bool> gameDatacardsEleventh{false};
+    Rx<bool> findMyListVisible{false};
+    Rx<bool> findMyListEleventh{false};
+};
+
 class IntegrationVisibilityService
 {
 public:
     virtual ~IntegrationVisibilityService() = default;
+    // Kept current by refreshExportVisibility.
+    [[nodiscard]] virtual ExportToolSwitches &exportToolSwitches() { return _exportToolSwitches; }
     virtual QCoro::Task<> checkArmyAssistConfig() = 0;
     virtual QCoro::Task<> checkWar40kConfig() = 0;
     virtual QCoro::Task<> checkAuspexArrayConfig() = 0;
@@ -62,6 +84,9 @@ public:
     virtual QCoro::Task<> checkOrbitDeskConfig() = 0;
     virtual QCoro::Task<> refreshExportVisibility() = 0;
     virtual Rx<bool> &quillbrookVisible() = 0;
+
+private:
+    ExportToolSwitches _exportToolSwitches;
 };
 
 // The cloud list sync of the signed-in user.

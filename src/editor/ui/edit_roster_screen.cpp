@@ -4,11 +4,13 @@
 #include "editor/sync_flash_listener.h"
 
 #include "editor/ui/add_unit_sheet.h"
+#include "editor/ui/export_dialog.h"
 #include "editor/ui/list_notes_rows.h"
 #include "editor/ui/subfaction_host_tiles.h"
 #include "editor/ui/unit_row.h"
 
 #include "app/app_controller.h"
+#include "foundation/background_task.h"
 #include "foundation/homebrew_names.h"
 #include "rules/cost_service.h"
 #include "rules/ui/constraint_violations_dialog.h"
@@ -155,6 +157,16 @@ EditRosterScreen::EditRosterScreen(AppController &controller, const QVariant &ar
     _constraints->setObjectName(QStringLiteral("constraintButton"));
     connect(_constraints, &QToolButton::clicked, this, &EditRosterScreen::showConstraintViolations);
     barLayout->addWidget(_constraints);
+    auto *share = new QToolButton(bar);
+    share->setObjectName(QStringLiteral("exportButton"));
+    share->setText(QStringLiteral("⤴"));
+    share->setToolTip(QStringLiteral("Export"));
+    share->setAutoRaise(true);
+    share->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(css(AppColors::primaryText())));
+    connect(share, &QToolButton::clicked, this, [this] {
+        startInBackground(showExportDialog(this, _controller), QStringLiteral("EditRosterScreen"));
+    });
+    barLayout->addWidget(share);
     layout->addWidget(bar);
 
     _scroll = new QScrollArea;
