@@ -304,6 +304,11 @@ void processSelectionForOverlay(const ViewerData &data, const OverlayBuildContex
         const Selection *host = hostOf(list, *selection->attached);
         if (!host || !side.killedIds.contains(host->id))
             return;
+        // A killed bodyguard whose attached units are all killed shows them inside its entry.
+        const SelectionList siblings = attachedTo(list, host->id);
+        if (std::all_of(siblings.begin(), siblings.end(),
+                        [&](const SelectionPtr &member) { return side.killedIds.contains(member->id); }))
+            return;
     }
     const QString type = selection->type.value_or(QString()).toLower();
     if (type != u"unit" && type != u"model")
