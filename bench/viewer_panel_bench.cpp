@@ -43,17 +43,7 @@ public:
     ViewRosterScreen &open(int width)
     {
         AppController &app = makeLoadedController();
-        Shared<ForceEntry> army;
-        for (const auto &entry : app.gameSystem().value()->forceEntries) {
-            if (entry->name == u"Army Roster")
-                army = entry;
-        }
-        const ArmyListPtr created = runTask(app.createRoster(u"Bench"_qs, kTenthMain, kSpaceMarines, army));
-        ArmyList full = ArmyListParser::parseArmyList(
-            QString::fromUtf8(readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"))));
-        full.id = created->id;
-        writeListFile(created->id, ArmyListParser::generateXml(full));
-        const ArmyListPtr list = runTask(app.loadFullArmyList(created->id));
+        const ArmyListPtr list = saveSpaceMarines2000(app, u"Bench"_qs);
         // As the editor leaves it: the rules passes mark each unit's primary category.
         ArmyListUpdateOptions recalculate;
         recalculate.recalculate = true;

@@ -175,6 +175,23 @@ protected:
         return app;
     }
 
+    // The 2,000-point Space Marines roster of the test data, saved as a new list of the library and
+    // loaded back (not yet recalculated).
+    ArmyListPtr saveSpaceMarines2000(AppController &app, const QString &name)
+    {
+        Shared<ForceEntry> army;
+        for (const auto &entry : app.gameSystem().value()->forceEntries) {
+            if (entry->name == u"Army Roster")
+                army = entry;
+        }
+        const ArmyListPtr created = runTask(app.createRoster(name, kTenthMain, kSpaceMarines, army));
+        ArmyList full = ArmyListParser::parseArmyList(
+            QString::fromUtf8(readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"))));
+        full.id = created->id;
+        writeListFile(created->id, ArmyListParser::generateXml(full));
+        return runTask(app.loadFullArmyList(created->id));
+    }
+
     // Lets the saves of a list that run in the background finish.
     void waitForSaves(const QString &listId)
     {

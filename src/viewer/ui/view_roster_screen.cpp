@@ -4,6 +4,7 @@
 #include "viewer/ui/viewer_style.h"
 
 #include "app/app_controller.h"
+#include "app/stack_trace.h"
 #include "editor/open_list_screens.h"
 #include "editor/ui/export_dialog.h"
 #include "foundation/app_snackbar.h"
@@ -11,6 +12,8 @@
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/plain_store.h"
+#include "foundation/preference_store.h"
+#include "foundation/prefs.h"
 #include "foundation/services.h"
 #include "gamedata/edition.h"
 #include "gamedata/game_profile.h"
@@ -26,6 +29,8 @@
 #include "uikit/datasheet_follow.h"
 #include "uikit/split_pane.h"
 #include "uikit/split_pane_controller.h"
+#include "viewer/overlay/overlay_service.h"
+#include "viewer/viewer_overlay_source.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -259,6 +264,73 @@ QCoro::Task<> ViewRosterScreen::start()
         _loading = false;
         refreshBar();
         rebuildBody();
+    }
+    initializeOverlay();
+}
+
+void ViewRosterScreen::initializeOverlay()
+{
+    try {
+        if (!PreferenceStore::to().get(Prefs::overlayEnabled)) {
+            LoggingService::debug([] { return u"Overlay: Disabled in settings, skipping initialization"_s; });
+            return;
+        }
+        OverlayService &service = OverlayService::shared();
+        _overlayService = &service;
+        if (!service.isRunning()) {
+            LoggingService::debug([] { return u"Overlay: Service not running, skipping state registration"_s; });
+            return;
+        }
+        _overlaySource = std::make_shared<ViewerOverlaySource>(
+            *_data, ViewerOverlaySource::contextFor(_controller, resolve(_arguments).list));
+        service.setStateProvider(_overlaySource);
+        onStateChanged = [this] { updateOverlay(); };
+        const auto push = [this] {
+            if (isVisible())
+                updateOverlay();
+        };
+        for (const int delay : {100, 500, 1000})
+            QTimer::singleShot(delay, this, push);
+        if (_overlayTimer)
+            _overlayTimer->deleteLater();
+        _overlayTimer = new QTimer(this);
+        _overlayTimer->setInterval(2000);
+        connect(_overlayTimer, &QTimer::timeout, this, push);
+        _overlayTimer->start();
+    } catch (const std::exception &error) {
+        LoggingService::warning(u"Could not initialize overlay service: "_s + errorText(error));
+    }
+}
+
+void ViewRosterScreen::updateOverlay()
+{
+    if (!_overlaySource || !_overlayService || !_overlayService->isRunning())
+        return;
+    try {
+        _overlaySource->update(*_data);
+        Json state = _overlaySource->overlayState();
+        const auto idOf = [](const ArmyListPtr &list, const Json &side) {
+            return side.is_null() || !list ? std::nullopt : std::optional<QString>(list->id);
+        };
+        const auto logChange = [](std::optional<QString> &last, std::optional<QString> id, const Json &side,
+                                  const QString &who) {
+            if (id == last)
+                return;
+            if (id)
+                LoggingService::info(u"Overlay: "_s + who + u" list loaded/changed: "_s
+                                     + jsonString(side, "name", u"Unknown"_s));
+            else
+                LoggingService::info(u"Overlay: "_s + who + u" list cleared"_s);
+            last = std::move(id);
+        };
+        const Json &player = state["playerList"];
+        const Json &opponent = state["opponentList"];
+        logChange(_lastOverlayPlayerListId, idOf(_data->currentList, player), player, u"Player"_s);
+        logChange(_lastOverlayOpponentListId, idOf(_data->opponent.list, opponent), opponent, u"Opponent"_s);
+        _overlayService->setLastState(std::move(state));
+    } catch (const std::exception &error) {
+        LoggingService::error(u"Error updating overlay: "_s, error);
+        LoggingService::error(u"Stack trace: "_s + currentStackTrace());
     }
 }
 
@@ -647,6 +719,8 @@ void ViewRosterScreen::rebuildBody()
     }
     _body = body;
     _layout->addWidget(body, 1);
+    if (onStateChanged)
+        onStateChanged();
 }
 
 } // namespace kestrine

@@ -9,8 +9,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
+class QTimer;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -19,6 +21,8 @@ namespace kestrine {
 
 class AppController;
 class KilledAttachmentRecalc;
+class OverlayService;
+class ViewerOverlaySource;
 class RulesHostRecalcController;
 class RosterPanel;
 class SplitPane;
@@ -72,6 +76,10 @@ public:
     std::function<void()> onStateChanged;
 
 private:
+    // Installs this viewer as the running overlay server's state provider and starts the pushes.
+    void initializeOverlay();
+    // Stores the viewer's current state as the server's last state.
+    void updateOverlay();
     void buildBar();
     void refreshBar();
     void rebuildBody();
@@ -105,6 +113,11 @@ private:
     QPointer<QWidget> _body;
     QPointer<RosterPanel> _mainPanel;
     QPointer<RosterPanel> _companionPanel;
+    QPointer<OverlayService> _overlayService;
+    std::shared_ptr<ViewerOverlaySource> _overlaySource;
+    QPointer<QTimer> _overlayTimer;
+    std::optional<QString> _lastOverlayPlayerListId;
+    std::optional<QString> _lastOverlayOpponentListId;
 };
 
 } // namespace kestrine
