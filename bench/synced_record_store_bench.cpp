@@ -55,17 +55,17 @@ QCoro::Task<bool> offline()
 
 void BM_UpdateOneOf2000Records(benchmark::State &state)
 {
-    waitFor(ready());
+    bench::waitFor(ready());
     test::TempDataDir dataDir;
     BenchStore store;
     store.setOnlineCheck(offline);
     const QString body(200, QLatin1Char('x'));
     for (int i = 0; i < 2000; ++i)
-        waitFor(store.addRecord(BenchRecord{QStringLiteral("record-%1").arg(i), body,
+        bench::waitFor(store.addRecord(BenchRecord{QStringLiteral("record-%1").arg(i), body,
                                             Timestamp::utc(Micros(qint64(i) * 1'000'000))}));
     qint64 tick = 5000;
     for (auto _ : state) {
-        waitFor(store.updateRecord(BenchRecord{QStringLiteral("record-1000"), body,
+        bench::waitFor(store.updateRecord(BenchRecord{QStringLiteral("record-1000"), body,
                                                Timestamp::utc(Micros(++tick * 1'000'000))}));
     }
 }

@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "cloud/synced_record_store_base.h"
 #include "foundation/background_task.h"
+#include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/rx.h"
 #include "foundation/services.h"

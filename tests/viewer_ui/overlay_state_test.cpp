@@ -75,12 +75,11 @@ protected:
         }
         // No reference source runs in tests: the side's rules and stratagems as one would give them.
         RosterReferenceData &reference = data.player.reference;
-        Json secondary = {{"cpCost", 1}, {"whenRules", "Your Shooting phase."}, {"targetRules", ""},
-                          {"effectRules", "Re-roll hits."}, {"secondaryEffect", "Also wounds."},
-                          {"secondaryEffectAdditionalCpCost", 1}};
-        reference.stratagems = QList<Stratagem>{{u"s1"_qs, u"Armour of Contempt"_qs, {{"cpCost", 1}}},
-                                                {u"s2"_qs, u"Fire Discipline"_qs, secondary}};
-        reference.genericStratagems = QList<Stratagem>{{u"g1"_qs, u"Command Re-roll"_qs, {{"cpCost", 1}}}};
+        Stratagem secondary{u"s2"_qs, u"Fire Discipline"_qs, 1, u"Your Shooting phase."_qs, QString(), u"Re-roll hits."_qs};
+        secondary.secondaryEffect = u"Also wounds."_qs;
+        secondary.secondaryEffectAdditionalCpCost = 1;
+        reference.stratagems = QList<Stratagem>{{u"s1"_qs, u"Armour of Contempt"_qs, 1}, secondary};
+        reference.genericStratagems = QList<Stratagem>{{u"g1"_qs, u"Command Re-roll"_qs, 1}};
         reference.armyRules = QList<ArmyRule>{{u"a1"_qs, u"Oath of Moment"_qs, u"Pick a target."_qs}};
         reference.bundles = QList<DetachmentBundle>{
             {u"Gladius Task Force"_qs, {{u"d1"_qs, u"Combat Doctrines"_qs, u"Pick a doctrine."_qs}}, {}},

@@ -14,7 +14,8 @@ Stratagem stratagem(const QString &name, const char *key)
     Stratagem s;
     s.id = name;
     s.name = name;
-    s.record = Json{{"key", key}, {"cpCost", 1}};
+    s.key = QString::fromLatin1(key);
+    s.cpCost = 1;
     return s;
 }
 
