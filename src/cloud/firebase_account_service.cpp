@@ -1,5 +1,7 @@
 #include "cloud/firebase_account_service.h"
 
+#include "cloud/cloud_failure_log.h"
+
 #include "cloud/firebase_auth_exception.h"
 #include "cloud/token_payload.h"
 #include "foundation/http_client.h"
@@ -136,8 +138,7 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getStoredUserData()
         }
         co_return offlineUserMap(*payload);
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Error getting stored user data: ")
-                              + errorText(error));
+        logCloudFailure(QStringLiteral("Error getting stored user data: "), error);
     }
     co_return std::nullopt;
 }

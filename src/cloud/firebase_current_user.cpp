@@ -1,5 +1,7 @@
 #include "cloud/firebase_account_service.h"
 
+#include "cloud/cloud_failure_log.h"
+
 #include "app/time_limit.h"
 #include "cloud/token_payload.h"
 #include "app/app_log.h"
@@ -204,8 +206,7 @@ QCoro::Task<std::optional<Json>> FirebaseAccountService::getCurrentUserWithTimeo
         std::optional<Json> stored = co_await getStoredUserData();
         co_return stored;
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Error in _getCurrentUserWithTimeout: ")
-                              + errorText(error));
+        logCloudFailure(QStringLiteral("Error in _getCurrentUserWithTimeout: "), error);
     }
     co_return std::nullopt;
 }

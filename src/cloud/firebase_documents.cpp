@@ -1,5 +1,7 @@
 #include "cloud/firebase_account_service.h"
 
+#include "cloud/cloud_failure_log.h"
+
 #include "app/app_log.h"
 #include "foundation/logging_service.h"
 #include "foundation/timestamp.h"
@@ -381,8 +383,7 @@ FirebaseAccountService::getIntegrationConfig(QString id, QString label)
         }
         LoggingService::warning(tag + QStringLiteral(" Response does not contain fields.visible"));
     } catch (const std::exception &error) {
-        LoggingService::error(tag + QStringLiteral(" Error checking ") + label
-                              + QStringLiteral(" config: ") + errorText(error));
+        logCloudFailure(tag + QStringLiteral(" Error checking ") + label + QStringLiteral(" config: "), error);
     }
     co_return IntegrationConfig{};
 }
@@ -441,7 +442,7 @@ QCoro::Task<QStringList> FirebaseAccountService::getGithubTokens()
             }
         }
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("[getGithubTokens] Exception: ") + errorText(error));
+        logCloudFailure(QStringLiteral("[getGithubTokens] Exception: "), error);
     }
     logDebug(QStringLiteral("[getGithubTokens] Returning empty list"));
     co_return QStringList{};

@@ -1,5 +1,7 @@
 #include "cloud/firebase_account_service.h"
 
+#include "cloud/cloud_failure_log.h"
+
 #include "cloud/token_payload.h"
 #include "cloud/token_refresh_classifier.h"
 #include "app/app_log.h"
@@ -57,7 +59,7 @@ QCoro::Task<std::optional<QString>> FirebaseAccountService::getIdToken()
         std::optional<QString> held = _idToken;
         co_return held;
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Error getting auth token: ") + errorText(error));
+        logCloudFailure(QStringLiteral("Error getting auth token: "), error);
     }
     co_return std::nullopt;
 }

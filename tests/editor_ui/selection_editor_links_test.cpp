@@ -272,6 +272,9 @@ TEST_F(SelectionEditorLinksTest, NarrowWindowsStackTheControlsUnderTheNames)
     EXPECT_FALSE(tile(wide, u"Bolt pistol"_qs)->isStacked());
     saveScreenshot(wide, u"selection_editor_wide_dark"_qs);
 
+    // The page's app bar holds the window to its buttons' width; the tiles are measured without it.
+    wide.findChild<QWidget *>(u"appBar"_qs)->hide();
+    settle();
     wide.resize(220, 1400);
     settle();
     // 45 % of the width no longer holds a stepper; a checkbox still fits beside its name.
