@@ -31,7 +31,7 @@ CloudSettings CloudSettings::fromEnvironment()
     readAddress("KESTRINE_IDENTITY_URL", settings.identityUrl);
     readAddress("KESTRINE_TOKEN_URL", settings.tokenUrl);
     readAddress("KESTRINE_DOCUMENT_URL", settings.documentUrl);
-    readAddress("KESTRINE_API_URL", settings.apiUrl);
+    readAddress("KESTRINE_API_BASE", settings.apiUrl);
     if (auto project = readOptional("KESTRINE_DEFAULT_PROJECT_ID"))
         settings.defaultProjectId = *project;
     settings.apiKey = readOptional("FIREBASE_API_KEY");
