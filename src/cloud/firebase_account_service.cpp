@@ -10,6 +10,8 @@
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
 
+#include <QPointer>
+
 namespace kestrine {
 
 FirebaseAccountService::FirebaseAccountService(SettingsSource settings)
@@ -307,14 +309,17 @@ QCoro::Task<ApiResponse> FirebaseAccountService::send(QString method, QString ur
                                                       std::optional<QString> body,
                                                       std::chrono::milliseconds timeout)
 {
+    std::shared_ptr<HttpClient> client = _client;
+    const QPointer<QObject> alive(&_context);
     try {
-        ApiResponse response = co_await sendApiRequest(*_client, std::move(method), std::move(uri),
+        ApiResponse response = co_await sendApiRequest(*client, std::move(method), std::move(uri),
                                                        std::move(headers), std::move(body),
                                                        timeout);
         co_return response;
     } catch (...) {
-        // A failed connection pool is replaced; requests still running keep theirs.
-        _client = makeApiClient();
+        // A failed connection pool is replaced once; requests still running keep theirs.
+        if (alive && _client == client)
+            _client = makeApiClient();
         throw;
     }
 }

@@ -134,7 +134,8 @@ private:
     std::optional<Micros> _lastExpiredSkipLog;
     std::optional<Json> _cachedUser;
     std::optional<Micros> _cachedUserAt;
-    std::unique_ptr<HttpClient> _client;
+    // Shared with the requests in flight, which keep their pool when a failure replaces it.
+    std::shared_ptr<HttpClient> _client;
     QObject _context;
 };
 

@@ -1,11 +1,13 @@
 #include "cloud/integration_visibility.h"
 
-#include "app/stack_trace.h"
 #include "app/time_limit.h"
+#include "cloud/cloud_failure_log.h"
 #include "cloud/firebase_account_service.h"
 #include "foundation/connectivity_utils.h"
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
+
+#include <QPointer>
 
 namespace kestrine {
 
@@ -22,6 +24,8 @@ QCoro::Task<> FirestoreIntegrationVisibility::checkIntegrationConfig(Rx<bool> *v
                                                                      QString label,
                                                                      Rx<bool> *eleventh)
 {
+    // The switches belong to this service; a check still running when it goes leaves them alone.
+    const QPointer<QObject> alive(&_context);
     try {
         LoggingService::info(QStringLiteral("Checking ") + label + QStringLiteral(" config..."));
         auto *account = dynamic_cast<FirebaseAccountService *>(
@@ -37,6 +41,8 @@ QCoro::Task<> FirestoreIntegrationVisibility::checkIntegrationConfig(Rx<bool> *v
         auto read = account->getIntegrationConfig(id, label);
         const std::optional<FirebaseAccountService::IntegrationConfig> answer =
             co_await withinTimeLimit(std::move(read), kCheckLimit, &_context);
+        if (!alive)
+            co_return;
         FirebaseAccountService::IntegrationConfig config;
         if (answer)
             config = *answer;
@@ -50,9 +56,9 @@ QCoro::Task<> FirestoreIntegrationVisibility::checkIntegrationConfig(Rx<bool> *v
                              + flagText(config.visible) + QStringLiteral(", 11th=")
                              + flagText(config.eleventh));
     } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("Error checking ") + label + QStringLiteral(" config: ")
-                                  + errorText(error),
-                              std::nullopt, currentStackTrace());
+        if (!alive)
+            co_return;
+        logCloudFailure(QStringLiteral("Error checking ") + label + QStringLiteral(" config: "), error);
         visible->setValue(false);
         if (eleventh)
             eleventh->setValue(false);
