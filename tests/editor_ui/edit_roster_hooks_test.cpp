@@ -171,7 +171,8 @@ TEST_F(EditRosterHooksTest, AnOpenTimeSyncReloadsOnlyAChangedCopy)
     sync->result = SyncResult::remoteDownloaded;
     sync->beforeAnswer = [&] { renameOnDisk(list, u"From server"_qs); };
     screen = openScreen(app, list);
-    EXPECT_EQ(app.armyList().value()->name, u"From server");
+    // The reload after the sync may still be reading the file.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.armyList().value()->name == u"From server"; }, 20000));
     screen.reset();
 
     // Other results never read the file again.
