@@ -6,6 +6,7 @@
 #include "app/ui/list_tile.h"
 
 #include "app/app_fixture.h"
+#include "app/quiet_visibility.h"
 #include "rules/force_building.h"
 #include "shell/navigation_service.h"
 #include "shell/navigator.h"
@@ -55,17 +56,9 @@ public:
     QList<std::pair<QString, QVariant>> pushes;
 };
 
-class FakeVisibility final : public IntegrationVisibilityService
+class FakeVisibility final : public QuietVisibility
 {
 public:
-    QCoro::Task<> checkArmyAssistConfig() override { co_return; }
-    QCoro::Task<> checkWar40kConfig() override { co_return; }
-    QCoro::Task<> checkAuspexArrayConfig() override { co_return; }
-    QCoro::Task<> checkAdeptusMinimusConfig() override { co_return; }
-    QCoro::Task<> checkDaimonUnitCrunchConfig() override { co_return; }
-    QCoro::Task<> checkQuillbrookConfig() override { co_return; }
-    QCoro::Task<> checkOrbitDeskConfig() override { co_return; }
-    QCoro::Task<> refreshExportVisibility() override { co_return; }
     Rx<bool> &quillbrookVisible() override { return visible; }
     Rx<bool> visible{false};
 };

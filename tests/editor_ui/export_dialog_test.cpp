@@ -5,6 +5,7 @@
 #include "editor/ui/export_dialog.h"
 
 #include "app/export_service.h"
+#include "app/quiet_visibility.h"
 
 #include "support/screenshot.h"
 
@@ -15,16 +16,9 @@
 namespace kestrine::test {
 namespace {
 
-class SwitchBoard final : public IntegrationVisibilityService
+class SwitchBoard final : public QuietVisibility
 {
 public:
-    QCoro::Task<> checkArmyAssistConfig() override { co_return; }
-    QCoro::Task<> checkWar40kConfig() override { co_return; }
-    QCoro::Task<> checkAuspexArrayConfig() override { co_return; }
-    QCoro::Task<> checkAdeptusMinimusConfig() override { co_return; }
-    QCoro::Task<> checkDaimonUnitCrunchConfig() override { co_return; }
-    QCoro::Task<> checkQuillbrookConfig() override { co_return; }
-    QCoro::Task<> checkOrbitDeskConfig() override { co_return; }
     // Online, a refresh takes the remote values; offline it leaves the last ones.
     QCoro::Task<> refreshExportVisibility() override
     {
