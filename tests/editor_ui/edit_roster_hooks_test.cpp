@@ -166,6 +166,8 @@ TEST_F(EditRosterHooksTest, AnOpenTimeSyncReloadsOnlyAChangedCopy)
     const ArmyListPtr kept = app.armyList().value();
     EXPECT_EQ(kept->name, u"Original");
     screen.reset();
+    // Leaving saves; that save must not land after the next sync rewrites the file.
+    waitForSaves(list->id);
 
     // A downloaded copy with another name replaces the edited roster.
     sync->result = SyncResult::remoteDownloaded;
@@ -174,6 +176,7 @@ TEST_F(EditRosterHooksTest, AnOpenTimeSyncReloadsOnlyAChangedCopy)
     // The reload after the sync may still be reading the file.
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.armyList().value()->name == u"From server"; }, 20000));
     screen.reset();
+    waitForSaves(list->id);
 
     // Other results never read the file again.
     sync->result = SyncResult::uploaded;
