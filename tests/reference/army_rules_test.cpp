@@ -21,12 +21,12 @@ const ArmyRule *named(const QList<ArmyRule> &rules, const QString &id)
     return nullptr;
 }
 
-// Removes the links of one army rule to its factions.
-void unlink(Json &tables, const std::string &ruleId)
+// Removes the row of one army rule; its links stay.
+void removeRule(Json &tables, const std::string &ruleId)
 {
-    Json &links = tables["army_rule_faction_keyword"];
-    for (auto link = links.begin(); link != links.end();)
-        link = (*link)["armyRuleId"] == ruleId ? links.erase(link) : link + 1;
+    Json &rules = tables["army_rule"];
+    for (auto rule = rules.begin(); rule != rules.end();)
+        rule = (*rule)["id"] == ruleId ? rules.erase(rule) : rule + 1;
 }
 
 TEST_F(ArmyRulesTest, FactionRulesMergeOrphansInDisplayOrder)
@@ -147,7 +147,7 @@ TEST_F(ArmyRulesTest, GladiusStandInFetchesOnceAndMayFindNothing)
 {
     FineLogging fine;
     {
-        changeTenth([](Json &tables) { unlink(tables, "ar-oath"); });
+        changeTenth([](Json &tables) { removeRule(tables, "ar-oath"); });
         LogCapture log;
         EXPECT_TRUE(runTask(tenth.getArmyRules(u"Allied Strike"_s, kSpaceMarines, {})).isEmpty());
         EXPECT_EQ(linesContaining(log, u"Could not find Oath of Moment rule in Gladius Task Force"_s).size(), 1);

@@ -61,12 +61,12 @@ TEST_F(EnhancementsTest, WeaponsAndAttachGroupsOfTheBearer)
     const Enhancement &armour = found[2];
     // Kinds merge without repeats; a group without a kind leads; names that resolve to nothing make
     // no entry.
-    EXPECT_EQ(listOf(armour.attachGroups), parseJson(QByteArray(R"([
+    EXPECT_EQ(listOf(armour.attachGroups), parseJson(QByteArray(R"json([
         {"type": "leader", "names": ["Intercessor Squad", "Tactical Squad", "GRAVIS"]},
-        {"type": "", "names": ["Tactical Squad"]}])")));
+        {"type": "", "names": ["Tactical Squad"]}])json")));
     // Items in item table order with only the granted profiles; unknown abilities skipped;
     // "ruleText" only where stored, as stored; "wargearType" always.
-    EXPECT_EQ(listOf(armour.weapons), parseJson(QByteArray(R"([
+    EXPECT_EQ(listOf(armour.weapons), parseJson(QByteArray(R"json([
         {"id": "wi-pistol", "name": "Master-crafted pistol", "wargearType": null, "profiles": [
             {"id": "wp-pistol", "name": "Master-crafted pistol", "type": "Ranged", "range": "12\"", "attacks": "4",
              "ballisticSkill": "2+", "weaponSkill": "", "strength": "5", "armourPenetration": "-2", "damage": "2",
@@ -78,7 +78,7 @@ TEST_F(EnhancementsTest, WeaponsAndAttachGroupsOfTheBearer)
             {"id": "wp-sweep", "name": "Relic blade (sweep)", "type": "Melee", "range": "Melee", "attacks": "8",
              "ballisticSkill": "", "weaponSkill": "2+", "strength": "5", "armourPenetration": "-2", "damage": "1",
              "abilities": []}],
-         "ruleText": {"raw": "<b>kept</b>"}}])")));
+         "ruleText": {"raw": "<b>kept</b>"}}])json")));
     EXPECT_TRUE(found[3].weapons.isEmpty());
     EXPECT_TRUE(found[3].attachGroups.isEmpty());
 }
@@ -92,12 +92,12 @@ TEST_F(EnhancementsTest, EleventhEditionNumberIds)
     EXPECT_EQ(found[0].basePointsCost, 15);
     EXPECT_EQ(found[1].id, u"600"_s);
     EXPECT_EQ(found[1].description, u"Teleport."_s);
-    EXPECT_EQ(listOf(found[1].attachGroups), parseJson(QByteArray(R"([{"type": "leader", "names": ["Immortals", "INFANTRY"]}])")));
-    EXPECT_EQ(listOf(found[1].weapons), parseJson(QByteArray(R"([
+    EXPECT_EQ(listOf(found[1].attachGroups), parseJson(QByteArray(R"json([{"type": "leader", "names": ["Immortals", "INFANTRY"]}])json")));
+    EXPECT_EQ(listOf(found[1].weapons), parseJson(QByteArray(R"json([
         {"id": "1100", "name": "Staff of light", "wargearType": "ranged", "profiles": [
             {"id": "1000", "name": "Staff of light", "type": "Ranged", "range": "18\"", "attacks": "3",
              "ballisticSkill": "3+", "weaponSkill": "", "strength": "5", "armourPenetration": "-2", "damage": "1",
-             "abilities": [{"id": "1200", "name": "Assault", "description": "Advance and shoot."}]}]}])")));
+             "abilities": [{"id": "1200", "name": "Assault", "description": "Advance and shoot."}]}]}])json")));
 }
 
 TEST_F(EnhancementsTest, SearchIndexOfRealDetachments)
