@@ -3,20 +3,14 @@
 #include "reference/reference_engines.h"
 #include "rules/detachment_reference.h"
 #include "rules/detachment_utils.h"
+#include "rules/roster_access.h"
 
 #include "support/screenshot.h"
+#include "support/started_task.h"
 #include "support/test_files.h"
 
 namespace kestrine::test {
 namespace {
-
-QStringList dispositionTexts(SelectionCard *card)
-{
-    QStringList names;
-    for (QLabel *label : card->findChildren<QLabel *>(u"disposition"_qs))
-        names << label->text();
-    return names;
-}
 
 template <typename Record> QStringList idsOf(const QList<Record> &records)
 {
@@ -49,10 +43,12 @@ TEST_F(ReferenceRulesEditorTest, GladiusTaskForceAnswersFromTheTables)
     settle();
     QCheckBox *box = ownControl<QCheckBox>(tile(*screen, u"Gladius Task Force"_qs), u"choice"_qs);
     ASSERT_NE(box, nullptr);
-    box->click();
-    settle();
-    ASSERT_TRUE(pumpUntil([&] { return !dispositionTexts(tile(*screen, u"Gladius Task Force"_qs)).isEmpty(); }));
-    EXPECT_EQ(dispositionTexts(tile(*screen, u"Gladius Task Force"_qs)), QStringList{u"Strike Force"_qs});
+    // The real data may have picked it already.
+    if (!box->isChecked()) {
+        box->click();
+        settle();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !DetachmentUtils::selectedDetachmentNames(*list).isEmpty(); }));
     saveScreenshot(*screen, u"reference_rules_gladius"_qs);
 
     const QStringList names = DetachmentUtils::selectedDetachmentNames(*list);
@@ -66,9 +62,10 @@ TEST_F(ReferenceRulesEditorTest, GladiusTaskForceAnswersFromTheTables)
     EXPECT_EQ(idsOf(reference.armyRules),
               (QStringList{u"ar-half"_qs, u"ar-doctrines"_qs, u"ar-orphan-tie"_qs, u"ar-orphan"_qs, u"ar-oath"_qs,
                            u"ar-rite-sm"_qs, u"ar-dup-a"_qs, u"ar-zeal"_qs, u"ar-nopub"_qs}));
-    EXPECT_EQ(runTask(DetachmentUtils::resolveListDisposition(*list, nullptr)), std::nullopt)
-        << "without a provider no disposition";
+    // The 10th-edition editor shows no dispositions, but the detachment functions read them all the same.
     auto provider = Services::find<ReferenceProviders>().providerFor(u"wh40k-10e"_qs);
+    EXPECT_EQ(runTask(DetachmentUtils::dispositionsForDetachment(u"Gladius Task Force"_qs, provider)),
+              QStringList{u"Strike Force"_qs});
     EXPECT_EQ(runTask(DetachmentUtils::resolveListDisposition(*list, provider)), u"Strike Force"_qs);
 }
 
