@@ -13,7 +13,6 @@
 #include "rules/installed_host.h"
 #include "rules/rules_host.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 namespace kestrine {
@@ -151,14 +150,9 @@ QCoro::Task<QList<ArmyRule>> StratagemService::getArmyRules(QString detachmentNa
                                                             QStringList selectedDetachmentNames, bool firstRun)
 {
     try {
-        if (!cachedData()) {
-            const QString path = co_await cacheFile();
-            if (!QFileInfo::exists(path)) {
-                LoggingService::warning(QStringLiteral("Army rules data file not found"));
-                co_return QList<ArmyRule>{};
-            }
-        }
-        const TableMap tables = co_await loadedTables();
+        const TableMap tables = co_await loadedTablesUnlessFileMissing(QStringLiteral("Army rules data file not found"));
+        if (!tables)
+            co_return QList<ArmyRule>{};
         const Json *detachment = findDetachmentByName(detachmentName);
         if (!detachment) {
             LoggingService::warning(QStringLiteral("detachment not found"));

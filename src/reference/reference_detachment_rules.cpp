@@ -8,7 +8,6 @@
 #include "reference/reference_text_normalizer.h"
 #include "reference/rule_components.h"
 
-#include <QFileInfo>
 
 namespace kestrine {
 
@@ -113,14 +112,9 @@ QList<DetachmentRule> detachmentDetailRules(const Json *tables, const std::optio
 QCoro::Task<QList<DetachmentRule>> StratagemService::getDetachmentRules(QString detachmentName)
 {
     try {
-        if (!cachedData()) {
-            const QString path = co_await cacheFile();
-            if (!QFileInfo::exists(path)) {
-                LoggingService::warning(QStringLiteral("Detachment rules data file not found"));
-                co_return QList<DetachmentRule>{};
-            }
-        }
-        const TableMap tables = co_await loadedTables();
+        const TableMap tables = co_await loadedTablesUnlessFileMissing(QStringLiteral("Detachment rules data file not found"));
+        if (!tables)
+            co_return QList<DetachmentRule>{};
         const Json *detachment = findDetachmentByName(detachmentName);
         if (!detachment) {
             LoggingService::warning(QStringLiteral("detachment not found"));

@@ -104,6 +104,9 @@ protected:
     QCoro::Task<> loadCachedData();
     // The held tables, loaded first when none are held; throws when there are none after that.
     QCoro::Task<TableMap> loadedTables();
+    // As loadedTables, but null after logging the warning when none are held and the cache file is
+    // missing; that file is then not read.
+    QCoro::Task<TableMap> loadedTablesUnlessFileMissing(QString missingWarning);
     // Writes the tables to this engine's cache file.
     QCoro::Task<> writeCacheFile(TableMap tables);
     HttpClient &http() { return _http; }
