@@ -97,29 +97,39 @@ QString behaviourTypeDescription(const Json *tables, const std::optional<QString
     return paragraphs.join(u"\n\n"_qs);
 }
 
-QList<const Json *> ruleComponents(const Json &components, const QString &ruleId)
+ArmyRuleTextRows::ArmyRuleTextRows(const Json *tables)
+    : tables(tables)
+{
+    for (const Json &row : rows(tables, "rule_container_component")) {
+        if (!valueOf(row, "armyRuleId").is_null())
+            components.append(&row);
+    }
+    for (const Json &row : rows(tables, "army_rule_behaviour_type"))
+        behaviourLinks.append(&row);
+}
+
+QList<const Json *> ruleComponents(const QList<const Json *> &components, const QString &ruleId)
 {
     const Json id = ruleId.toStdString();
     RuleComponents::Rows kept;
-    for (const Json &row : components) {
-        if (ReferenceIds::sameAsStored(valueOf(row, "armyRuleId"), id)
-            && kRuleComponentTypes.contains(textOf(row, "type").value_or(QString())))
-            kept.append(&row);
+    for (const Json *row : components) {
+        if (ReferenceIds::sameAsStored(valueOf(*row, "armyRuleId"), id)
+            && kRuleComponentTypes.contains(textOf(*row, "type").value_or(QString())))
+            kept.append(row);
     }
     RuleComponents::sortByDisplayOrder(kept);
     return kept;
 }
 
-QString armyRuleDescription(const Json *tables, const QString &ruleId)
+QString armyRuleDescription(const ArmyRuleTextRows &rows, const QString &ruleId)
 {
-    const QString base =
-        RuleComponents::buildDescriptionFromComponents(ruleComponents(rows(tables, "rule_container_component"), ruleId));
-    if (!tables)
+    const QString base = RuleComponents::buildDescriptionFromComponents(ruleComponents(rows.components, ruleId));
+    if (!rows.tables)
         return base;
     QList<const Json *> links;
-    for (const Json &row : rows(tables, "army_rule_behaviour_type")) {
-        if (ReferenceIds::sameAsText(valueOf(row, "armyRuleId"), ruleId))
-            links.append(&row);
+    for (const Json *row : rows.behaviourLinks) {
+        if (ReferenceIds::sameAsText(valueOf(*row, "armyRuleId"), ruleId))
+            links.append(row);
     }
     if (links.isEmpty())
         return base;
@@ -129,11 +139,11 @@ QString armyRuleDescription(const Json *tables, const QString &ruleId)
         blocks.append(base);
     for (const Json *link : links) {
         const std::optional<QString> typeId = textOf(*link, "behaviourTypeId");
-        const Json *type = typeId ? firstBehaviourType(tables, *typeId) : nullptr;
+        const Json *type = typeId ? firstBehaviourType(rows.tables, *typeId) : nullptr;
         if (!type)
             continue;
         const QString heading = RuleComponents::cleanedColumn(*type, "name");
-        const QString body = behaviourTypeDescription(tables, typeId);
+        const QString body = behaviourTypeDescription(rows.tables, typeId);
         if (heading.isEmpty() && body.isEmpty())
             continue;
         QStringList lines;

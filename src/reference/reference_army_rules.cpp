@@ -30,14 +30,13 @@ int ruleDisplayOrder(const Json &rule)
     return ok ? order : 0;
 }
 
-bool hasRuleText(const Json *tables, const QString &ruleId)
+bool hasRuleText(const ArmyRuleTextRows &rows, const QString &ruleId)
 {
-    const auto linked = [&](const char *table) {
-        const Json &links = rows(tables, table);
-        return std::any_of(links.begin(), links.end(),
-                           [&](const Json &row) { return ReferenceIds::sameAsText(valueOf(row, "armyRuleId"), ruleId); });
+    const auto names = [&](const QList<const Json *> &linked) {
+        return std::any_of(linked.begin(), linked.end(),
+                           [&](const Json *row) { return ReferenceIds::sameAsText(valueOf(*row, "armyRuleId"), ruleId); });
     };
-    return linked("rule_container_component") || linked("army_rule_behaviour_type");
+    return names(rows.components) || names(rows.behaviourLinks);
 }
 
 } // namespace
@@ -52,8 +51,10 @@ QList<Json> withoutRepeats(const QList<Json> &ids)
     return unique;
 }
 
-QList<Json> withOrphanArmyRuleIds(const Json *tables, QList<Json> ruleIds, const QSet<QString> &factionKeywordIds)
+QList<Json> withOrphanArmyRuleIds(const ArmyRuleTextRows &textRows, QList<Json> ruleIds,
+                                  const QSet<QString> &factionKeywordIds)
 {
+    const Json *tables = textRows.tables;
     if (!tables || factionKeywordIds.isEmpty())
         return ruleIds;
     QSet<QString> linked;
@@ -74,7 +75,7 @@ QList<Json> withOrphanArmyRuleIds(const Json *tables, QList<Json> ruleIds, const
         const std::optional<QString> id = textOf(rule, "id");
         const std::optional<QString> publication = textOf(rule, "publicationId");
         if (publication && publications.contains(*publication) && !(id && linked.contains(*id))
-            && hasRuleText(tables, id.value_or(QString())))
+            && hasRuleText(textRows, id.value_or(QString())))
             orphans.append(valueOf(rule, "id"));
     }
     if (orphans.isEmpty())
@@ -126,14 +127,15 @@ QList<ArmyRule> factionArmyRules(const Json *tables, const QString &factionKeywo
         if (ReferenceIds::sameAsText(ReferenceTables::valueOf(link, "factionKeywordId"), factionKeywordId))
             ids.append(ReferenceTables::valueOf(link, "armyRuleId"));
     }
-    ids = ArmyRuleBuilding::withOrphanArmyRuleIds(tables, ArmyRuleBuilding::withoutRepeats(ids), {factionKeywordId});
+    const ArmyRuleBuilding::ArmyRuleTextRows textRows(tables);
+    ids = ArmyRuleBuilding::withOrphanArmyRuleIds(textRows, ArmyRuleBuilding::withoutRepeats(ids), {factionKeywordId});
     QList<ArmyRule> built;
     for (const Json &id : ids) {
         const Json *rule = ArmyRuleBuilding::findArmyRule(tables, id);
         if (!rule || ArmyRuleBuilding::isCombatPatrolRule(tables, *rule))
             continue;
         const QString description =
-            ArmyRuleBuilding::armyRuleDescription(tables, ReferenceTables::textOf(id).value_or(QString()));
+            ArmyRuleBuilding::armyRuleDescription(textRows, ReferenceTables::textOf(id).value_or(QString()));
         if (!ArmyRuleBuilding::matchesAnyPhrase(description, ArmyRuleBuilding::exclusionPhrases()))
             built.append(ArmyRuleBuilding::armyRuleFrom(*rule, description));
     }

@@ -180,7 +180,8 @@ QCoro::Task<QList<ArmyRule>> StratagemService::getArmyRules(QString detachmentNa
                     ids.append(valueOf(ruleLink, "armyRuleId"));
             }
         }
-        ids = ArmyRuleBuilding::withOrphanArmyRuleIds(tables.get(), ArmyRuleBuilding::withoutRepeats(ids),
+        const ArmyRuleBuilding::ArmyRuleTextRows textRows(tables.get());
+        ids = ArmyRuleBuilding::withOrphanArmyRuleIds(textRows, ArmyRuleBuilding::withoutRepeats(ids),
                                                       linkedKeywords);
         for (const Json &granted : armyRuleIdsGrantedByDetachmentRules(tables.get(), textOf(detachmentId))) {
             if (!ids.contains(granted))
@@ -198,7 +199,7 @@ QCoro::Task<QList<ArmyRule>> StratagemService::getArmyRules(QString detachmentNa
             }
             if (ArmyRuleBuilding::isCombatPatrolRule(tables.get(), *rule))
                 continue;
-            const QString description = ArmyRuleBuilding::armyRuleDescription(tables.get(), textOf(id).value_or(QString()));
+            const QString description = ArmyRuleBuilding::armyRuleDescription(textRows, textOf(id).value_or(QString()));
             if (!ArmyRuleBuilding::matchesAnyPhrase(description, phrases)) {
                 built.append(ArmyRuleBuilding::armyRuleFrom(*rule, description));
                 continue;
