@@ -5,6 +5,8 @@
 
 #include "gamedata/game_profile.h"
 
+#include "foundation/logging_service.h"
+
 namespace kestrine {
 
 namespace {
@@ -34,6 +36,16 @@ bool flagOf(const QVariantMap &map, const QString &key)
 {
     const auto found = map.find(key);
     return found != map.end() && found->typeId() == QMetaType::Bool && found->toBool();
+}
+
+// Outside the tab shell the validated navigation sees no current route; the root navigator's top
+// route tells whether the calculator is showing.
+bool alreadyOnCalculatorOutsideShell()
+{
+    if (NavigationService::nestedIdIfInShell())
+        return false;
+    Navigator *root = NavigationService::navigatorFor(std::nullopt);
+    return root && root->topRouteName() == routes::mathhammer;
 }
 
 } // namespace
@@ -141,6 +153,11 @@ void MathhammerLauncher::open(AttackerCandidates candidates, const std::optional
 {
     if (GameProfiles::forSystemId(gameSystemId).damageCalcKind == DamageCalcKind::qvCalculator) {
         NavigationService::toNamed(routes::qvCalculator, qvCalculatorArgs(gameSystemId, list, selection));
+        return;
+    }
+    if (alreadyOnCalculatorOutsideShell()) {
+        LoggingService::info(QStringLiteral("Navigating to: /mathhammer (with arguments)"));
+        LoggingService::warning(QStringLiteral("Already on /mathhammer, skipping navigation"));
         return;
     }
     const MathhammerLaunchArgs args =
