@@ -105,6 +105,18 @@ TEST_F(PickerTest, SearchListsTheOpponentsFactionFirstAndLegendsLast)
     ASSERT_TRUE(pick.finish());
     EXPECT_FALSE(pick.value());
     EXPECT_TRUE(bars.bars.empty()) << "cancelling shows nothing";
+
+    window.resize(360, 640);
+    Pick narrow(reference_picker::pick(view(), u"wh40k-10e"_s, u"Attacker from Reference"_s, true, settings));
+    pump();
+    auto *narrowSearch = open<ReferenceSearchDialog>();
+    ASSERT_NE(narrowSearch, nullptr);
+    EXPECT_LE(narrowSearch->width(), 360);
+    saveScreenshot(*narrowSearch, u"reference_search_narrow"_s);
+    narrowSearch->list()->itemClicked(narrowSearch->list()->item(0));
+    ASSERT_TRUE(narrow.finish());
+    EXPECT_FALSE(narrow.value()) << "the chosen unit has no datasheet";
+    EXPECT_EQ(bars.last(), u"Import failed|Could not read stats for Intercessor Squad."_s);
 }
 
 TEST_F(PickerTest, SizesAreAskedOnlyWhenThereIsAChoice)

@@ -1,6 +1,5 @@
 #include "calculator/ui/mathhammer_reference_dialogs.h"
 
-#include "uikit/app_colors.h"
 #include "uikit/busy_spinner.h"
 
 #include "foundation/wait_for_signal.h"
@@ -38,19 +37,22 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
+    // Softer than the text around it, on light and dark palettes alike.
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::secondaryText());
+    QColor soft = palette.color(QPalette::WindowText);
+    soft.setAlphaF(0.6);
+    palette.setColor(QPalette::WindowText, soft);
     label->setPalette(palette);
     return label;
 }
 
-QIcon searchIcon()
+QIcon searchIcon(const QColor &color)
 {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(AppColors::secondaryText(), 3));
+    painter.setPen(QPen(color, 3));
     painter.drawEllipse(QRectF(5, 5, 16, 16));
     painter.drawLine(QPointF(19, 19), QPointF(27, 27));
     return QIcon(pixmap);
@@ -128,6 +130,17 @@ private:
 
 // The dialogs are made outside the coroutines that await them: GCC 12 mishandles capturing
 // lambdas made in a coroutine body.
+// The choice is kept apart from the dialog, which deletes itself when it closes.
+ReferenceSearchDialog *makeSearchDialog(QWidget *parent, const QString &title, QList<Unit> units,
+                                        const std::shared_ptr<std::optional<Unit>> &chosen)
+{
+    auto *dialog = new ReferenceSearchDialog(title, std::move(units), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->chosen(); });
+    fitWidth(*dialog, parent);
+    return dialog;
+}
+
 QDialog *makeSizePicker(QWidget *parent, const QString &unitName, const std::vector<ReferenceUnitSize> &sizes,
                         const std::shared_ptr<int> &chosen)
 {
@@ -146,7 +159,8 @@ QDialog *makeSizePicker(QWidget *parent, const QString &unitName, const std::vec
     list->setObjectName(QStringLiteral("referenceSizes"));
     for (const ReferenceUnitSize &size : sizes)
         list->addItem(referenceSizeText(size));
-    list->setMinimumHeight(std::min(int(sizes.size()), 6) * 28 + 8);
+    list->setFixedHeight(std::clamp(int(sizes.size()), 1, 8) * (list->fontMetrics().height() + 8) + 8);
+    list->setSpacing(2);
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -212,7 +226,7 @@ ReferenceSearchDialog::ReferenceSearchDialog(const QString &title, QList<Unit> u
     heading->setFont(bold);
     layout->addWidget(heading);
     _search->setPlaceholderText(QStringLiteral("Search units…"));
-    _search->addAction(searchIcon(), QLineEdit::LeadingPosition);
+    _search->addAction(searchIcon(_search->palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
     _search->setClearButtonEnabled(true);
     layout->addWidget(_search);
     _list->setObjectName(QStringLiteral("referenceUnits"));
@@ -253,16 +267,15 @@ ReferencePickerDialogs::ReferencePickerDialogs(QWidget *context)
 
 QCoro::Task<std::optional<Unit>> ReferencePickerDialogs::showReferenceSearch(QString title, QList<Unit> units)
 {
-    QPointer<ReferenceSearchDialog> dialog = new ReferenceSearchDialog(title, std::move(units), _context);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    fitWidth(*dialog, _context);
+    const auto chosen = std::make_shared<std::optional<Unit>>();
+    QPointer<ReferenceSearchDialog> dialog = makeSearchDialog(_context, title, std::move(units), chosen);
     dialog->open();
     dialog->searchField()->setFocus();
     const bool done = co_await finished(dialog);
-    std::optional<Unit> chosen;
-    if (done && dialog)
-        chosen = dialog->chosen();
-    co_return chosen;
+    std::optional<Unit> unit;
+    if (done)
+        unit = *chosen;
+    co_return unit;
 }
 
 QCoro::Task<std::optional<ReferenceUnitSize>> ReferencePickerDialogs::showSizePicker(QString unitName,
