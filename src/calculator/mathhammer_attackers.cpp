@@ -1,6 +1,7 @@
 #include "calculator/mathhammer_attackers.h"
 
 #include "rules/profile_key.h"
+#include "viewer/profile_table.h"
 
 #include <QSet>
 
@@ -19,22 +20,6 @@ QString unitSourceName(MathhammerUnitSource source)
         break;
     }
     return QStringLiteral("reference");
-}
-
-ProfileList uniqueByProfileKey(const ProfileList &profiles)
-{
-    ProfileList unique;
-    QSet<QString> seen;
-    for (const ProfilePtr &profile : profiles) {
-        if (!profile)
-            continue;
-        const QString key = profileKey(*profile);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        unique.push_back(profile);
-    }
-    return unique;
 }
 
 ProfileCounts orderedCounts(const GroupedProfiles &grouped)

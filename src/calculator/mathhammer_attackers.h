@@ -71,9 +71,6 @@ private:
     std::vector<MathhammerAttacker> _units;
 };
 
-// The profiles in order, keeping the first of each profile key.
-[[nodiscard]] ProfileList uniqueByProfileKey(const ProfileList &profiles);
-
 // The grouping's counts with the weapon keys first, in weapon order, then the rest by key.
 [[nodiscard]] ProfileCounts orderedCounts(const GroupedProfiles &grouped);
 

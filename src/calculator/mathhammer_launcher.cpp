@@ -1,4 +1,5 @@
 #include "calculator/mathhammer_launcher.h"
+#include "viewer/profile_table.h"
 
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"

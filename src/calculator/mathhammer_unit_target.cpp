@@ -1,4 +1,5 @@
 #include "calculator/mathhammer_unit_sources.h"
+#include "viewer/profile_table.h"
 
 #include "calculator/calculator_limits.h"
 #include "dice/mathhammer_target.h"

@@ -4,7 +4,7 @@
 #include "calculator/mathhammer_loadout.h"
 #include "calculator/mathhammer_unit_sources.h"
 #include "dice/mathhammer_target.h"
-#include "recording_navigator.h"
+#include "push_recording_navigator.h"
 
 #include "rules/profile_key.h"
 #include "shell/route_names.h"
@@ -68,7 +68,7 @@ TEST_F(SpaceMarinesCalculatorUnits, LeadersMergeIntoTheirBodyguardAndOtherUnitsS
 
 TEST_F(SpaceMarinesCalculatorUnits, TheBuilderOpensTheCalculatorWithTheUnitAlone)
 {
-    test::RecordingNavigator navigator;
+    test::PushRecordingNavigator navigator;
     MathhammerUnitSources::openFromBuilder(squad, list);
     ASSERT_EQ(navigator.pushes.size(), 1u);
     EXPECT_EQ(navigator.pushes[0].first, routes::mathhammer);
@@ -99,7 +99,7 @@ TEST_F(SpaceMarinesCalculatorUnits, TheBuilderOpensTheCalculatorWithTheUnitAlone
 
 TEST_F(SpaceMarinesCalculatorUnits, QuorvaneSystemsGetTheirOwnCalculator)
 {
-    test::RecordingNavigator navigator;
+    test::PushRecordingNavigator navigator;
     EXPECT_TRUE(MathhammerLauncher::isAvailableFor(list->gameSystemId));
     EXPECT_TRUE(MathhammerLauncher::isAvailableFor(u"quorvane"_s));
     EXPECT_FALSE(MathhammerLauncher::isAvailableFor(u"some-other-game"_s));

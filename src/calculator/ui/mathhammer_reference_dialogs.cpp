@@ -1,5 +1,6 @@
 #include "calculator/ui/mathhammer_reference_dialogs.h"
 
+#include "app/ui/home_screen_support.h"
 #include "uikit/busy_spinner.h"
 
 #include "foundation/wait_for_signal.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,18 +44,6 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
     palette.setColor(QPalette::WindowText, soft);
     label->setPalette(palette);
     return label;
-}
-
-QIcon searchIcon(const QColor &color)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 3));
-    painter.drawEllipse(QRectF(5, 5, 16, 16));
-    painter.drawLine(QPointF(19, 19), QPointF(27, 27));
-    return QIcon(pixmap);
 }
 
 // A width that suits the window: at most 480 units, less on narrow windows.
@@ -226,7 +214,7 @@ ReferenceSearchDialog::ReferenceSearchDialog(const QString &title, QList<Unit> u
     heading->setFont(bold);
     layout->addWidget(heading);
     _search->setPlaceholderText(QStringLiteral("Search units…"));
-    _search->addAction(searchIcon(_search->palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
+    _search->addAction(home::searchIcon(_search->palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
     _search->setClearButtonEnabled(true);
     layout->addWidget(_search);
     _list->setObjectName(QStringLiteral("referenceUnits"));

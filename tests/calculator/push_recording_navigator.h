@@ -12,11 +12,11 @@
 namespace kestrine::test {
 
 // The window's root navigator for a test: records every push and pretends to show it.
-class RecordingNavigator final : public Navigator
+class PushRecordingNavigator final : public Navigator
 {
 public:
-    RecordingNavigator() { NavigationService::rootNavigatorKey()->attach(this); }
-    ~RecordingNavigator() override { NavigationService::rootNavigatorKey()->detach(this); }
+    PushRecordingNavigator() { NavigationService::rootNavigatorKey()->attach(this); }
+    ~PushRecordingNavigator() override { NavigationService::rootNavigatorKey()->detach(this); }
 
     int navigatorId() const override { return 0; }
     RouteResult pushNamed(const QString &name, const QVariant &arguments) override
