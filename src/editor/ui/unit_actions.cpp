@@ -7,6 +7,8 @@
 #include "editor/ui/unit_hobby.h"
 
 #include "app/app_controller.h"
+#include "calculator/mathhammer_launcher.h"
+#include "calculator/mathhammer_unit_sources.h"
 #include "foundation/app_snackbar.h"
 #include "foundation/services.h"
 #include "foundation/text_sanitization_utils.h"
@@ -380,31 +382,9 @@ QDialog *showCountersDialog(EditRosterScreen &screen, const SelectionPtr &unit)
 void openDamageCalculator(EditRosterScreen &screen, const SelectionPtr &unit)
 {
     const ArmyListPtr list = screen.controller().armyList().value();
-    if (!list)
+    if (!list || !MathhammerLauncher::isAvailableFor(list->gameSystemId))
         return;
-    const GameProfile profile = GameProfiles::forSystemId(list->gameSystemId);
-    if (profile.damageCalcKind == DamageCalcKind::none)
-        return;
-    if (profile.damageCalcKind == DamageCalcKind::qvCalculator) {
-        SelectionPtr forceOptions;
-        for (const auto &force : list->forces()) {
-            for (const auto &selection : force->selections) {
-                if (!forceOptions && selection->name == profile.subfactionHostName)
-                    forceOptions = selection;
-            }
-        }
-        NavigationService::toNamed(routes::qvCalculator,
-                                   QVariantMap{{QStringLiteral("selection"), QVariant::fromValue(unit)},
-                                               {QStringLiteral("gameSystemId"), list->gameSystemId},
-                                               {QStringLiteral("forceOptions"), QVariant::fromValue(forceOptions)}});
-        return;
-    }
-    if (Navigator *root = NavigationService::navigatorFor(std::nullopt); root && root->topRouteName() == routes::mathhammer)
-        return;
-    NavigationService::toNamed(routes::mathhammer,
-                               QVariantMap{{QStringLiteral("selection"), QVariant::fromValue(unit)},
-                                           {QStringLiteral("armyList"), QVariant::fromValue(list)},
-                                           {QStringLiteral("openedFromOpponent"), false}});
+    MathhammerUnitSources::openFromBuilder(unit, list);
 }
 
 QCoro::Task<> handleHobbyStatus(EditRosterScreen &screen, SelectionPtr unit)

@@ -7,6 +7,7 @@
 #include "editor/ui/unit_hobby.h"
 
 #include "app/app_controller.h"
+#include "calculator/mathhammer_launcher.h"
 #include "foundation/services.h"
 #include "gamedata/game_profile.h"
 #include "rules/cost_service.h"
@@ -338,7 +339,7 @@ QMenu *UnitRow::buildMenu(QWidget *parent)
     add(QStringLiteral("counters"), QStringLiteral("Counters"), [screen, unit] { unit_actions::showCountersDialog(*screen, unit); });
     if (list) {
         const GameProfile profile = GameProfiles::forSystemId(list->gameSystemId);
-        if (profile.damageCalcKind != DamageCalcKind::none && isUnitOrModel(*_unit)) {
+        if (MathhammerLauncher::isAvailableFor(list->gameSystemId) && isUnitOrModel(*_unit)) {
             const QString label = profile.damageCalcKind == DamageCalcKind::qvCalculator ? QStringLiteral("Damage calculator")
                                                                                           : QStringLiteral("Mathhammer");
             add(QStringLiteral("mathhammer"), label, [screen, unit] { unit_actions::openDamageCalculator(*screen, unit); });
