@@ -26,6 +26,7 @@ ExportSettings ExportSettings::fromEnvironment()
 {
     ExportSettings settings;
     readAddress(settings.webBase, "KESTRINE_WEB_BASE");
+    readAddress(settings.apiBase, "KESTRINE_API_BASE");
     readAddress(settings.gameDatacards, "GAME_DATACARDS_BASE");
     readAddress(settings.adeptusMinimus, "ADEPTUS_MINIMUS_BASE");
     readAddress(settings.daimon, "DAIMON_BASE");

@@ -10,6 +10,8 @@ struct ExportSettings
 {
     // The product's web address, for deep links and join links (KESTRINE_WEB_BASE).
     QString webBase = QStringLiteral("https://kestrine.app");
+    // The maker's API server, for the share service's health check (KESTRINE_API_BASE).
+    QString apiBase = QStringLiteral("https://api.kestrine.app");
     QString gameDatacards = QStringLiteral("https://game-datacards.eu");
     QString adeptusMinimus = QStringLiteral("https://adeptus-minimus.app");
     QString daimon = QStringLiteral("https://unitcrunch.com");
@@ -19,7 +21,7 @@ struct ExportSettings
     QString auspexArray = QStringLiteral("https://auspexarray.app");
     QString yellowScribe = QStringLiteral("https://yellowscribe.app");
 
-    // KESTRINE_WEB_BASE, GAME_DATACARDS_BASE, ADEPTUS_MINIMUS_BASE, DAIMON_BASE,
+    // KESTRINE_WEB_BASE, KESTRINE_API_BASE, GAME_DATACARDS_BASE, ADEPTUS_MINIMUS_BASE, DAIMON_BASE,
     // FIND_MY_LIST_BASE, WAR40K_BASE, ARMY_ASSIST_BASE, AUSPEX_ARRAY_BASE, YELLOWSCRIBE_BASE.
     [[nodiscard]] static ExportSettings fromEnvironment();
     // The web address's host, lower-cased.

@@ -5,7 +5,6 @@
 
 #include "app/stack_trace.h"
 #include "app/time_limit.h"
-#include "cloud/cloud_settings.h"
 #include "cloud/firebase_account_service.h"
 #include "shell/navigation_service.h"
 
@@ -42,10 +41,10 @@ QString qrFileName(const QString &listId)
 }
 
 // GET /health on the maker's API server; throws when it is not answered with 200 in time.
-QCoro::Task<> checkShareService()
+QCoro::Task<> checkShareService(QString apiBase)
 {
     LoggingService::debug([] { return QStringLiteral("[ExportService] Testing share service endpoint connectivity..."); });
-    HttpClient client(QUrl(apiServerUrl()), kHealthTimeLimit);
+    HttpClient client(QUrl(apiBase), kHealthTimeLimit);
     HttpRequest request;
     request.target = QStringLiteral("/health");
     request.headers = {{"User-Agent", "Kestrine/1.0"}};
@@ -154,7 +153,8 @@ QCoro::Task<> RosterExportService::_generateAndShowWebShare(ArmyListPtr list)
         co_return;
     }
     try {
-        co_await checkShareService();
+        const QString apiBase = _settings.apiBase;
+        co_await checkShareService(apiBase);
     } catch (const std::exception &error) {
         LoggingService::warning(QStringLiteral("[ExportService] Share service connectivity test failed: ")
                                 + exportFailureText(error));
