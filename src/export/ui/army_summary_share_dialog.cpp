@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +79,7 @@ ArmySummaryShareDialog::ArmySummaryShareDialog(const ArmyList &list, ArmySummary
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int width = ShareableExport::shareCardWidth(parent ? parent->window()->width() : 424);
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("summaryCard"));
@@ -133,7 +135,7 @@ ArmySummaryShareDialog::ArmySummaryShareDialog(const ArmyList &list, ArmySummary
     actions->addWidget(image);
     actions->addWidget(close);
     outer->addLayout(actions);
-    resize(width + 8, 640);
+    resize(width + 8 + scroll->verticalScrollBar()->sizeHint().width(), 640);
 }
 
 void showArmySummaryShareDialog(QWidget *context, const ArmyList &list, const ArmySummaryData &data)

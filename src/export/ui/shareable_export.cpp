@@ -167,7 +167,7 @@ QWidget *buildStatBlockTable(const std::vector<double> &weights, const QString &
         ++line;
         if (!rows[r].keywords.isEmpty()) {
             auto *keywords = cell(rows[r].keywords,
-                                  QStringLiteral("color: %1; font-size: 8.5px;%2")
+                                  QStringLiteral("color: %1; font-size: 8px;%2")
                                       .arg(AppColors::secondaryText().name(), background),
                                   table);
             keywords->setContentsMargins(2, 0, 0, 3);

@@ -1,0 +1,181 @@
+#include "export_ui_fixture.h"
+
+#include "../export/export_fixture.h"
+
+#include "export/list_tool_payload.h"
+#include "export/opponent_roster_source.h"
+#include "export/redirect_page.h"
+#include "export/ui/deep_link_service.h"
+
+#include "shell/shell_links.h"
+
+#include <QPushButton>
+#include <QUrlQuery>
+
+#include <zlib.h>
+
+namespace kestrine::test {
+namespace {
+
+class OutsideToolsTest : public ExportUiFixture
+{
+protected:
+    OutsideToolsTest() { host->categories = kNecronCategories; }
+
+    void pressOpen()
+    {
+        auto *dialog = openDialog(QStringLiteral("externalExportConfirmation"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton *>(QStringLiteral("openButton"))->click();
+    }
+};
+
+TEST_F(OutsideToolsTest, ConfirmedToolsOpenTheEncodedRosterJsonAndFallBackToTheClipboard)
+{
+    QWidget context;
+    context.show();
+    const ArmyListPtr list = necronsList();
+    runTask(service->exportToGameDatacards(list, &context));
+    EXPECT_TRUE(opener->opened.isEmpty());
+    pressOpen();
+    ASSERT_EQ(opener->opened.size(), 1);
+    const QString url = opener->opened.front().toString(QUrl::FullyEncoded);
+    const QString prefix = QStringLiteral("https://datacards.test/#/kestrine/");
+    ASSERT_TRUE(url.startsWith(prefix));
+    EXPECT_EQ(url.mid(prefix.size()), ListToolPayload::encode(dumpCompact(service->buildRosterJson(list))));
+
+    opener->browser = false;
+    runTask(service->exportToGameDatacards(list, &context));
+    pressOpen();
+    EXPECT_EQ(opener->copied, QStringList{url});
+    EXPECT_EQ(bars.lines().last(),
+              QStringLiteral("URL Copied / Export URL copied to clipboard. Please paste it in your browser."));
+}
+
+TEST_F(OutsideToolsTest, AClosedExportDialogOpensNothingForTheSharedPath)
+{
+    runTask(service->exportToArmyAssist(necronsList(), nullptr));
+    runTask(service->exportToGameDatacards(necronsList(), nullptr));
+    EXPECT_EQ(openDialog(QStringLiteral("externalExportConfirmation")), nullptr);
+    EXPECT_TRUE(opener->opened.isEmpty());
+    EXPECT_TRUE(bars.bars.empty());
+}
+
+class StoredOpponent final : public OpponentRosterSource
+{
+public:
+    QCoro::Task<ArmyListPtr> opponentListFor(QString gameSystemId) override
+    {
+        asked.append(gameSystemId);
+        ArmyListPtr list = opponent;
+        co_return list;
+    }
+    ArmyListPtr opponent;
+    QStringList asked;
+};
+
+TEST_F(OutsideToolsTest, AuspexArrayUploadsBothListsAndOpensOnlyWebAddresses)
+{
+    QList<Json> bodies;
+    QByteArray answer = R"({"url":"https://auspex.test/r/1"})";
+    int status = 200;
+    tools.on("/api/share-roster", [&](const RecordedRequest &request) {
+        bodies.append(parseJson(request.body));
+        return FakeResponse::text(answer, status);
+    });
+    QWidget context;
+    context.show();
+    runTask(service->exportToAuspexArray(necronsList(), &context));
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(bodies.front()["attacker"]["filename"], "Dynasty.json");
+    EXPECT_EQ(bodies.front()["attacker"]["encoding"], "utf8");
+    EXPECT_FALSE(bodies.front().contains("defender"));
+    pressOpen();
+    EXPECT_EQ(opener->opened, QList<QUrl>{QUrl(QStringLiteral("https://auspex.test/r/1"))});
+
+    auto opponents = std::make_shared<StoredOpponent>();
+    opponents->opponent = legionList();
+    Services::add<OpponentRosterSource>(opponents);
+    struct Case
+    {
+        QByteArray body;
+        int status;
+        QString bar;
+    } cases[] = {
+        {R"({"error":"quota"})", 429, QStringLiteral("Failed to export to Auspex Array: Exception: quota")},
+        {"<html>", 502, QStringLiteral("Failed to export to Auspex Array: Exception: HTTP 502")},
+        {"{}", 200, QStringLiteral("Failed to export to Auspex Array: Exception: Missing share URL from Auspex Array.")},
+        {R"({"url":"file:///etc/passwd"})", 200, QStringLiteral("Failed to export to Auspex Array: Exception: Cannot launch URL")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bar.toStdString());
+        answer = c.body;
+        status = c.status;
+        bars.bars.clear();
+        runTask(service->exportToAuspexArray(necronsList(), &context));
+        EXPECT_EQ(bars.lines(), QStringList{QStringLiteral("Export Failed / ") + c.bar});
+        EXPECT_EQ(bodies.last()["defender"]["filename"], "Legion.json");
+    }
+    EXPECT_EQ(opponents->asked.last(), QStringLiteral("wh40k-11e_main"));
+    EXPECT_EQ(opener->opened.size(), 1);
+}
+
+TEST(RedirectPage, TheTargetStaysOneScriptLiteral)
+{
+    const QString page = redirectPageHtml(QStringLiteral("https://x.test/?q=</script><b>&a\u2028"));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral(R"(const target = "https://x.test/?q=\u003C/script\u003E\u003Cb\u003E\u0026a\u2028";)")));
+    EXPECT_EQ(page.count(QStringLiteral("</script>")), 1);
+}
+
+class RecordingLiveGame final : public LiveGameLink
+{
+public:
+    void onNetworkChanged() override {}
+    const Rx<std::optional<QString>> &pendingJoinCode() const override { return code; }
+    void clearPendingJoinCode() override { code.setValue(std::nullopt); }
+    void stagePendingJoinCode(const QString &value) override { code.setValue(value); }
+    void joinLiveGame(const QString &) override {}
+    Rx<std::optional<QString>> code;
+};
+
+TEST(LinkStaging, ImportLinksStageTextAndNameAndLiveLinksTheCode)
+{
+    ScopedServices services;
+    BarRecorder bars;
+    ScopedMessageBarPresenter presented(bars);
+    auto live = std::make_shared<RecordingLiveGame>();
+    Services::add<LiveGameLink>(live);
+    LinkStagingService links(QStringLiteral("kestrine.app"));
+    QStringList seen;
+    QObject context;
+    RxSubscription subscription = links.stagedImport().subscribe(&context, [&](const std::optional<QString> &text) {
+        if (text)
+            seen << *text + u'|' + links.pendingImportListName().value().value_or(QString());
+    });
+
+    const QByteArray text = "Necrons list";
+    QByteArray packed(64, '\0');
+    uLongf size = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(text.constData()), text.size());
+    packed.truncate(qsizetype(size));
+    const QString d = QString::fromLatin1(packed.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    links.handleUri(QUrl(QStringLiteral("https://www.kestrine.app/import?d=%1&listname=Mine&src=site").arg(d)));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Necrons list|Mine")});
+    EXPECT_EQ(links.consumePendingImportText(), QStringLiteral("Necrons list"));
+    EXPECT_EQ(links.consumePendingImportListName(), QStringLiteral("Mine"));
+    EXPECT_FALSE(links.consumePendingImportText());
+
+    links.handleUri(QUrl(QStringLiteral("kestrine://import?d=%%%")));
+    EXPECT_EQ(bars.lines(), QStringList{QStringLiteral(
+                                "Invalid Import Link / This import link could not be read. Please try again from the source site.")});
+    EXPECT_FALSE(links.pendingImportText().value());
+
+    links.handleUri(QUrl(QStringLiteral("kestrine://live?c=ABCD")));
+    EXPECT_EQ(live->code.value(), QStringLiteral("ABCD"));
+    links.handleUri(QUrl(QStringLiteral("kestrine://live?c=%20")));
+    EXPECT_EQ(live->code.value(), QStringLiteral("ABCD"));
+}
+
+} // namespace
+} // namespace kestrine::test
