@@ -1,6 +1,7 @@
 #include "export/ui/export_registration.h"
 
 #include "export/export_settings.h"
+#include "export/qr_import_service.h"
 #include "export/ui/deep_link_channel.h"
 #include "export/ui/deep_link_service.h"
 #include "export/ui/roster_export_service.h"
@@ -34,6 +35,8 @@ void registerExportServices(const QList<QUrl> &startLinks)
         Services::add<ExportService>(service);
         Services::add<ShareExportService>(service);
     }
+    if (!Services::has<QrImportService>())
+        Services::add(std::make_shared<QrImportService>());
     auto *links = dynamic_cast<LinkStagingService *>(Services::tryFind<DeepLinkService>());
     if (!links)
         return;
