@@ -9,9 +9,16 @@
 
 #include "shell/shell_links.h"
 
+#include "gamedata/roster_xml.h"
+
+#include "support/screenshot.h"
+
+#include <QLabel>
 #include <QPushButton>
 #include <QUrlQuery>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <zlib.h>
 
 namespace kestrine::test {
@@ -175,6 +182,81 @@ TEST(LinkStaging, ImportLinksStageTextAndNameAndLiveLinksTheCode)
     EXPECT_EQ(live->code.value(), QStringLiteral("ABCD"));
     links.handleUri(QUrl(QStringLiteral("kestrine://live?c=%20")));
     EXPECT_EQ(live->code.value(), QStringLiteral("ABCD"));
+}
+
+} // namespace
+} // namespace kestrine::test
+
+namespace kestrine::test {
+namespace {
+
+QStringList zipEntries(const QByteArray &zip, QByteArray &contents)
+{
+    archive *reader = archive_read_new();
+    archive_read_support_format_zip(reader);
+    QStringList names;
+    if (archive_read_open_memory(reader, zip.constData(), size_t(zip.size())) == ARCHIVE_OK) {
+        archive_entry *entry = nullptr;
+        while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+            names << QString::fromUtf8(archive_entry_pathname(entry));
+            char buffer[8192];
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(reader, buffer, sizeof buffer)) > 0)
+                contents.append(buffer, qsizetype(n));
+        }
+    }
+    archive_read_free(reader);
+    return names;
+}
+
+TEST_F(OutsideToolsTest, YellowScribeGetsOneReshapedRosAndItsCodeIsShown)
+{
+    ExportSettings settings;
+    settings.yellowScribe = tools.baseUrl().toString();
+    RosterExportService yellow(host, settings, opener);
+    QByteArray answer = R"({"code":"YS-4821"})";
+    int status = 200;
+    QList<RecordedRequest> uploads;
+    tools.on("/makeArmyAndReturnCode", [&](const RecordedRequest &request) {
+        uploads.append(request);
+        return FakeResponse::text(answer, status);
+    });
+    const ArmyListPtr list = necronsList();
+    list->name = QStringLiteral("My Dynasty");
+    QDir().mkpath(dataDir.filePath(QStringLiteral("army_lists")));
+    writeFileBytes(dataDir.filePath(QStringLiteral("army_lists/necrons-1.xml")),
+                   ArmyListParser::generateXml(*list).toUtf8());
+    runTask(yellow.exportToYellowScribe(list));
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads.front().target, "/makeArmyAndReturnCode?filename=My_Dynasty.rosz");
+    EXPECT_EQ(uploads.front().header("Content-Type"), "application/octet-stream");
+    QByteArray ros;
+    EXPECT_EQ(zipEntries(uploads.front().body, ros), QStringList{QStringLiteral("My_Dynasty.ros")});
+    EXPECT_TRUE(ros.contains("gameSystemId=\"sys-352e-adc2-7639-d610\""));
+    auto *dialog = openDialog(QStringLiteral("yellowScribeCodeDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("yellowScribeCode"))->text(), QStringLiteral("YS-4821"));
+    saveScreenshot(*dialog, QStringLiteral("yellowscribe_code"));
+    delete dialog;
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + QStringLiteral("/My_Dynasty_modified.xml")));
+
+    struct Case
+    {
+        QByteArray body;
+        int status;
+        QString bar;
+    } cases[] = {
+        {"busy", 202, QStringLiteral("Failed to export to YellowScribe: Exception: Failed to upload roster: busy")},
+        {R"({"err":"bad roster"})", 200, QStringLiteral("Failed to export to YellowScribe: Exception: bad roster")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bar.toStdString());
+        answer = c.body;
+        status = c.status;
+        bars.bars.clear();
+        runTask(yellow.exportToYellowScribe(list));
+        EXPECT_EQ(bars.lines(), QStringList{QStringLiteral("Export Failed / ") + c.bar});
+    }
 }
 
 } // namespace

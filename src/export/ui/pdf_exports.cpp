@@ -74,13 +74,4 @@ QCoro::Task<> RosterExportService::showArmySummaryShareDialog(QWidget *context, 
     co_return;
 }
 
-QCoro::Task<> RosterExportService::exportToYellowScribe(ArmyListPtr list)
-{
-    Q_UNUSED(list);
-    LoggingService::error(QStringLiteral("[ExportService] YellowScribe export failed: not available in this build"));
-    AppSnackbar::error(QStringLiteral("Export Failed"),
-                       QStringLiteral("Failed to export to YellowScribe: YellowScribe upload is not available in this build."));
-    co_return;
-}
-
 } // namespace kestrine
