@@ -1,5 +1,7 @@
 #include "export/generic_roster_text.h"
 
+#include "export/export_categories.h"
+
 #include "rules/cost_service.h"
 #include "rules/detachment_utils.h"
 #include "rules/installed_host.h"
@@ -23,17 +25,6 @@ void writeLine(QString &out, const QString &text)
 {
     out += text;
     out += u'\n';
-}
-
-QString primaryCategory(const Selection &selection)
-{
-    if (selection.categories) {
-        for (const Category &category : *selection.categories) {
-            if (category.primary)
-                return category.name;
-        }
-    }
-    return QStringLiteral("Other");
 }
 
 QString countPrefix(qint64 number)
@@ -79,7 +70,7 @@ QString GenericRosterText::build(const ArmyList &list, const QStringList &catego
                 continue;
             if (!forceOptions.isEmpty() && selection->name.contains(forceOptions))
                 continue;
-            const QString name = primaryCategory(*selection);
+            const QString name = primaryCategoryName(*selection, QStringLiteral("Other"));
             auto it = std::find_if(groups.begin(), groups.end(), [&name](const auto &g) { return g.first == name; });
             if (it == groups.end())
                 groups.emplace_back(name, SelectionList{selection});

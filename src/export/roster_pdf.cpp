@@ -1,5 +1,6 @@
 #include "export/roster_pdf.h"
 
+#include "export/export_categories.h"
 #include "export/roster_text_exporter.h"
 
 #include "rules/attachment_utils.h"
@@ -19,17 +20,6 @@
 namespace kestrine::RosterPdf {
 
 namespace {
-
-QString primaryCategory(const Selection &selection, const QString &fallback)
-{
-    if (selection.categories) {
-        for (const Category &category : *selection.categories) {
-            if (category.primary)
-                return category.name;
-        }
-    }
-    return fallback;
-}
 
 std::vector<double> flexes(std::initializer_list<double> weights)
 {
@@ -235,8 +225,8 @@ SelectionList collectSortedSelections(const ArmyList &list, const QStringList &d
         }
     }
     std::stable_sort(selections.begin(), selections.end(), [&displayCategories](const SelectionPtr &a, const SelectionPtr &b) {
-        const qsizetype pa = displayCategories.indexOf(primaryCategory(*a, QStringLiteral("Uncategorized")));
-        const qsizetype pb = displayCategories.indexOf(primaryCategory(*b, QStringLiteral("Uncategorized")));
+        const qsizetype pa = displayCategories.indexOf(primaryCategoryName(*a, QStringLiteral("Uncategorized")));
+        const qsizetype pb = displayCategories.indexOf(primaryCategoryName(*b, QStringLiteral("Uncategorized")));
         if (pa != pb)
             return pa < pb;
         return a->name < b->name;
@@ -263,7 +253,7 @@ std::vector<PdfBlock> buildContent(const ArmyList &list, const RosterPdfInputs &
 {
     SelectionList selections = collectSortedSelections(list, inputs.displayCategories);
     LoggingService::debug([count = selections.size()] { return QStringLiteral("Total selections found: %1").arg(count); });
-    std::erase_if(selections, [](const SelectionPtr &s) { return primaryCategory(*s, QString()) == u"Configuration"; });
+    std::erase_if(selections, [](const SelectionPtr &s) { return primaryCategoryName(*s, QString()) == u"Configuration"; });
     const bool crusade = CostService::instance().isCrusadeForce(list);
     std::vector<SelectionList> attachments;
     if (RosterTextExporter::exportsAttachedUnitsBuiltIn(list)) {

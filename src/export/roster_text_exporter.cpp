@@ -1,5 +1,6 @@
 #include "export/roster_text_exporter.h"
 
+#include "export/export_categories.h"
 #include "export/generic_roster_text.h"
 
 #include "rules/attachment_utils.h"
@@ -62,17 +63,6 @@ bool hasCategoryNamed(const Selection &selection, const QString &name)
         return false;
     return std::any_of(selection.categories->begin(), selection.categories->end(),
                        [&name](const Category &category) { return category.name == name; });
-}
-
-QString primaryCategoryName(const Selection &selection, const QString &fallback)
-{
-    if (selection.categories) {
-        for (const Category &category : *selection.categories) {
-            if (category.primary)
-                return category.name;
-        }
-    }
-    return fallback;
 }
 
 bool isPaid(const Selection &selection)

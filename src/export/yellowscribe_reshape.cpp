@@ -1,5 +1,6 @@
 #include "export/yellowscribe_reshape.h"
 
+#include "export/export_categories.h"
 #include "export/export_host.h"
 
 #include "rules/cost_service.h"
@@ -77,17 +78,6 @@ void rescaleChildren(Selection &selection, qint64 oldCount, qint64 newCount)
         child->number = qint64(std::ceil(double(child->number) * double(newCount) / double(oldCount)));
         rescaleChildren(*child, oldCount, newCount);
     }
-}
-
-QString primaryName(const Selection &selection)
-{
-    if (selection.categories) {
-        for (const Category &category : *selection.categories) {
-            if (category.primary)
-                return category.name;
-        }
-    }
-    return QStringLiteral("Uncategorized");
 }
 
 } // namespace
@@ -307,8 +297,8 @@ QString reshapeRosterForYellowScribe(const QString &storedXml, const QStringList
         YellowScribeModelSplitter::flattenContainers(force->selections);
         std::stable_sort(force->selections.begin(), force->selections.end(),
                          [&displayCategories](const SelectionPtr &a, const SelectionPtr &b) {
-                             const qsizetype pa = displayCategories.indexOf(primaryName(*a));
-                             const qsizetype pb = displayCategories.indexOf(primaryName(*b));
+                             const qsizetype pa = displayCategories.indexOf(primaryCategoryName(*a, QStringLiteral("Uncategorized")));
+                             const qsizetype pb = displayCategories.indexOf(primaryCategoryName(*b, QStringLiteral("Uncategorized")));
                              if (pa != pb)
                                  return pa < pb;
                              return a->name < b->name;

@@ -2,6 +2,7 @@
 
 #include "export/roster_pdf.h"
 #include "export/ui/army_summary_share_dialog.h"
+#include "export/ui/export_file_save.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/logging_service.h"
@@ -36,13 +37,9 @@ QCoro::Task<> RosterExportService::exportPdf(ArmyListPtr list)
         inputs.coreRuleIds = _host->coreRuleIds();
         inputs.keepTogether = PreferenceStore::to().get(Prefs::pdfKeepUnitsTogether);
         const QByteArray pdf = RosterPdf::render(*list, inputs);
-        const QString directory = co_await getExistingTemporaryDirectory();
-        const QString path = QDir(directory).filePath(RosterPdf::fileNameFor(list->name, QStringLiteral(".pdf")));
-        co_await writeBytesAtomic(path, pdf);
-        const QStringList files{path};
+        const QString fileName = RosterPdf::fileNameFor(list->name, QStringLiteral(".pdf"));
         const QString extension = QStringLiteral(".pdf");
-        co_await _platformService->shareFiles(files, extension);
-        QFile::remove(path);
+        co_await saveThroughTemporaryFile(_platformService, fileName, pdf, extension);
     } catch (const std::exception &error) {
         showPdfFailure(QStringLiteral("[ExportService] PDF export failed: "), QStringLiteral("Failed to export PDF: "), error);
     }
@@ -53,14 +50,9 @@ QCoro::Task<> RosterExportService::exportArmySummaryPdf(ArmyListPtr list)
     try {
         const ArmySummaryData data = RosterPdf::armySummaryData(*list, _host->displayCategoryNames(*list));
         const QByteArray pdf = RosterPdf::renderArmySummary(*list, data);
-        const QString directory = co_await getExistingTemporaryDirectory();
-        const QString path =
-            QDir(directory).filePath(RosterPdf::fileNameFor(list->name, QStringLiteral("_summary.pdf")));
-        co_await writeBytesAtomic(path, pdf);
-        const QStringList files{path};
+        const QString fileName = RosterPdf::fileNameFor(list->name, QStringLiteral("_summary.pdf"));
         const QString extension = QStringLiteral(".pdf");
-        co_await _platformService->shareFiles(files, extension);
-        QFile::remove(path);
+        co_await saveThroughTemporaryFile(_platformService, fileName, pdf, extension);
     } catch (const std::exception &error) {
         showPdfFailure(QStringLiteral("[ExportService] Army Summary PDF export failed: "),
                        QStringLiteral("Failed to export Army Summary PDF: "), error);

@@ -5,6 +5,7 @@
 #include "export/roster_text_exporter.h"
 #include "export/share_reference_payload.h"
 #include "export/ui/desktop_url_opener.h"
+#include "export/ui/export_file_save.h"
 
 #include "app/app_controller.h"
 #include "cloud/firebase_account_service.h"
@@ -29,22 +30,6 @@ namespace {
 QCoro::Task<std::optional<QString>> listLinkOf(RosterExportService *service, ArmyListPtr list)
 {
     return service->interactiveListLink(std::move(list));
-}
-
-// Offers the file for saving, then deletes it.
-QCoro::Task<> shareFile(PlatformService *platform, QString path, QString extension)
-{
-    const QStringList files{path};
-    co_await platform->shareFiles(files, extension);
-    QFile::remove(path);
-}
-
-QCoro::Task<QString> writeTemporaryFile(QString fileName, QByteArray bytes)
-{
-    const QString directory = co_await getExistingTemporaryDirectory();
-    const QString path = QDir(directory).filePath(fileName);
-    co_await writeBytesAtomic(path, bytes);
-    co_return path;
 }
 
 } // namespace
@@ -148,9 +133,8 @@ QCoro::Task<> RosterExportService::exportRosterJson(ArmyListPtr list)
     try {
         const QByteArray bytes = dumpIndentedUtf8(buildRosterJson(list));
         const QString fileName = sanitizeFilename(list->name) + QStringLiteral(".json");
-        const QString path = co_await writeTemporaryFile(fileName, bytes);
         const QString extension = QStringLiteral(".json");
-        co_await shareFile(_platformService, path, extension);
+        co_await saveThroughTemporaryFile(_platformService, fileName, bytes, extension);
     } catch (const std::exception &error) {
         const QString reason = exportFailureText(error);
         LoggingService::error(QStringLiteral("[ExportService] Roster JSON export failed: ") + reason);
@@ -185,9 +169,8 @@ QCoro::Task<> RosterExportService::exportRoszFile(ArmyListPtr list)
         const QString baseName = sanitizeFilename(list->name);
         const QByteArray zip = zipSingleEntry(baseName + QStringLiteral(".ros"), rewritten.toUtf8());
         const QString fileName = baseName + QStringLiteral(".rosz");
-        const QString path = co_await writeTemporaryFile(fileName, zip);
         const QString extension = QStringLiteral(".rosz");
-        co_await shareFile(_platformService, path, extension);
+        co_await saveThroughTemporaryFile(_platformService, fileName, zip, extension);
     } catch (const std::exception &error) {
         const QString reason = exportFailureText(error);
         LoggingService::error(QStringLiteral("[ExportService] ROSZ export failed: ") + reason);
