@@ -56,3 +56,23 @@ TEST(PdfFlow, KeptBlocksMoveWholeToTheNextPageUnlessTallerThanAPage)
 
 } // namespace
 } // namespace kestrine::test
+
+#include "export/qr_decode.h"
+#include "export/ui/qr_code_image.h"
+
+namespace kestrine::test {
+namespace {
+
+TEST(QrCodeImage, RendersOncePerTextAndShowsAReadableCode)
+{
+    QrCodeImage view(QStringLiteral("https://kestrine.app/live?c=ABCD"), 200);
+    view.setText(QStringLiteral("https://kestrine.app/live?c=ABCD"));
+    EXPECT_EQ(view.renderCount(), 1);
+    EXPECT_EQ(decodeQrImage(view.grab().toImage()), QStringLiteral("https://kestrine.app/live?c=ABCD"));
+    view.setText(QStringLiteral("other"));
+    EXPECT_EQ(view.renderCount(), 2);
+    EXPECT_EQ(view.size(), QSize(200, 200));
+}
+
+} // namespace
+} // namespace kestrine::test
