@@ -172,6 +172,14 @@ TEST_F(ExportServiceTest, TheArmySummaryPdfAndCardHoldTheThreeTables)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Kestrine Profiles Summary\nDynasty\n\nUnits\n")));
     EXPECT_EQ(bars.lines(), (QStringList{QStringLiteral("Copied / Image copied to clipboard"),
                                          QStringLiteral("Copied / Text copied to clipboard")}));
+    delete dialog;
+
+    window.resize(1000, 700);
+    runTask(service->showArmySummaryShareDialog(&window, list));
+    dialog = openDialog<ArmySummaryShareDialog>(QStringLiteral("armySummaryShareDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->card()->width(), 400);
+    saveScreenshot(*dialog, QStringLiteral("army_summary_card_wide"));
 }
 
 // A share service answering health checks and uploads; the account signs in anonymously.
