@@ -192,6 +192,18 @@ struct SummedRows
     }
 };
 
+// The square bullets replaced, then the bold and caps markups removed (never across lines).
+QString withoutMarkup(const QString &text, const QString &bullet)
+{
+    static const QRegularExpression bold(QStringLiteral("\\*\\*(.*?)\\*\\*"));
+    static const QRegularExpression caps(QStringLiteral("\\^\\^(.*?)\\^\\^"));
+    QString out = text;
+    out.replace(QStringLiteral("■"), bullet);
+    out.replace(bold, QStringLiteral("\\1"));
+    out.replace(caps, QStringLiteral("\\1"));
+    return out;
+}
+
 } // namespace
 
 QString SummaryRowData::signature() const
@@ -203,24 +215,12 @@ namespace ArmySummary {
 
 QString cleanSummaryValue(const QString &text)
 {
-    static const QRegularExpression bold(QStringLiteral("\\*\\*(.*?)\\*\\*"));
-    static const QRegularExpression caps(QStringLiteral("\\^\\^(.*?)\\^\\^"));
-    QString out = text;
-    out.replace(QStringLiteral("■"), QStringLiteral("-"));
-    out.replace(bold, QStringLiteral("\\1"));
-    out.replace(caps, QStringLiteral("\\1"));
-    return out;
+    return withoutMarkup(text, QStringLiteral("-"));
 }
 
 QString cleanSummaryDescription(const QString &text)
 {
-    static const QRegularExpression bold(QStringLiteral("\\*\\*(.*?)\\*\\*"));
-    static const QRegularExpression caps(QStringLiteral("\\^\\^(.*?)\\^\\^"));
-    QString out = text;
-    out.replace(QStringLiteral("■"), QStringLiteral("\n-"));
-    out.replace(bold, QStringLiteral("\\1"));
-    out.replace(caps, QStringLiteral("\\1"));
-    return out;
+    return withoutMarkup(text, QStringLiteral("\n-"));
 }
 
 ArmySummaryData buildArmySummaryData(const SelectionList &selections)
