@@ -15,6 +15,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 #include <archive.h>
@@ -257,6 +259,41 @@ TEST_F(OutsideToolsTest, YellowScribeGetsOneReshapedRosAndItsCodeIsShown)
         runTask(yellow.exportToYellowScribe(list));
         EXPECT_EQ(bars.lines(), QStringList{QStringLiteral("Export Failed / ") + c.bar});
     }
+}
+
+} // namespace
+} // namespace kestrine::test
+
+namespace kestrine::test {
+namespace {
+
+// The redirect page in a real browser: headless Chromium loads the file and lands on the target,
+// whose closing script tag stayed part of the address.
+TEST(RedirectPageInBrowser, ChromiumArrivesAtTheTargetWithTheScriptTagAsText)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    FakeHttpServer landing;
+    QList<RecordedRequest> hits;
+    landing.on("/landing", [&hits](const RecordedRequest &request) {
+        hits.append(request);
+        return FakeResponse::text("<html><body>arrived</body></html>");
+    });
+    QTemporaryDir folder;
+    const QString page = folder.filePath(QStringLiteral("redirect.html"));
+    const QString target = landing.baseUrl().toString() + QStringLiteral("/landing?t=</script><b>x");
+    writeFileBytes(page, redirectPageHtml(target).toUtf8());
+    QProcess browser;
+    browser.start(QStringLiteral("chromium"), {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                               QStringLiteral("--disable-gpu"), QStringLiteral("--dump-dom"),
+                                               QUrl::fromLocalFile(page).toString()});
+    QElapsedTimer timer;
+    timer.start();
+    while (browser.state() != QProcess::NotRunning && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(hits.size(), 1) << browser.readAllStandardError().toStdString();
+    EXPECT_EQ(QUrl::fromPercentEncoding(hits.front().target), QStringLiteral("/landing?t=</script><b>x"));
+    EXPECT_TRUE(browser.readAllStandardOutput().contains("arrived"));
 }
 
 } // namespace
