@@ -55,6 +55,8 @@ public:
     virtual void onNetworkChanged() = 0;
     [[nodiscard]] virtual const Rx<std::optional<QString>> &pendingJoinCode() const = 0;
     virtual void clearPendingJoinCode() = 0;
+    // Stages the code of a live link for the tab shell.
+    virtual void stagePendingJoinCode(const QString &code) = 0;
     // Asks to join the game with the open roster view's list, if any, after a confirmation.
     virtual void joinLiveGame(const QString &code) = 0;
 };

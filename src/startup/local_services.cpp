@@ -35,6 +35,7 @@ public:
         return _code;
     }
     void clearPendingJoinCode() override { _code.setValue(std::nullopt); }
+    void stagePendingJoinCode(const QString &code) override { _code.setValue(code); }
     void joinLiveGame(const QString &) override
     {
         LoggingService::warning(QStringLiteral("Live games are not available in this build"));

@@ -346,6 +346,7 @@ public:
     void onNetworkChanged() override {}
     const Rx<std::optional<QString>> &pendingJoinCode() const override { return code; }
     void clearPendingJoinCode() override { code.setValue(std::nullopt); }
+    void stagePendingJoinCode(const QString &value) override { code.setValue(value); }
     void joinLiveGame(const QString &joining) override { joined.append(joining); }
 
     Rx<std::optional<QString>> code;

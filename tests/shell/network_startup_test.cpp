@@ -72,6 +72,7 @@ public:
     void onNetworkChanged() override { ++changes; }
     const Rx<std::optional<QString>> &pendingJoinCode() const override { return code; }
     void clearPendingJoinCode() override {}
+    void stagePendingJoinCode(const QString &) override {}
     void joinLiveGame(const QString &) override {}
 
     Rx<std::optional<QString>> code;

@@ -3,6 +3,8 @@
 #include "app/ui/home_routes.h"
 #include "data_updates/update_service.h"
 #include "editor/ui/editor_routes.h"
+#include "export/ui/deep_link_channel.h"
+#include "export/ui/export_registration.h"
 #include "foundation/background_task.h"
 #include "foundation/fatal_signal_log.h"
 #include "foundation/keychain_secure_store.h"
@@ -150,8 +152,10 @@ QCoro::Task<> start(QMainWindow *window, QStackedWidget *content)
         if (found)
             SystemProxyOverrides::install(std::make_shared<const SystemProxyOverrides>(*found));
         co_await loadEnvironment();
+        registerDeepLinks();
         co_await initializeCoreServices(std::make_shared<WidgetPlatformDialogs>(window));
         registerWindowServices(window);
+        registerExportServices(DeepLinkChannel::linksIn(QCoreApplication::arguments().mid(1)));
         AppColors::loadSavedTheme();
         co_await WideLayoutPreference::load();
         watchAppearance();

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace kestrine {
+
+// One row of a share card's statistics table: the label first, then the values.
+struct StatBlockRow
+{
+    QStringList cells;
+    QString keywords;
+};
+
+// The parts every share card uses: the word mark, the card width, the capture as PNG, the copies
+// to the clipboard with their confirmations, and the compact statistics table. Nothing here
+// throws: a capture that fails gives empty bytes, a failed copy shows its message bar.
+namespace ShareableExport {
+
+[[nodiscard]] QWidget *buildKestrineLogo(QWidget *parent = nullptr);
+// The window's width minus 24, at most 400.
+[[nodiscard]] int shareCardWidth(int windowWidth);
+// The widget rendered at pixel ratio 2.0 as PNG; empty when there is nothing to capture.
+[[nodiscard]] QByteArray captureBoundaryPng(QWidget *boundary);
+void shareOrCopyImage(const QByteArray &pngBytes);
+void shareOrCopyText(const QString &text);
+// Flex of each column: weight × 10, rounded half away from zero.
+[[nodiscard]] std::vector<int> columnFlexes(const std::vector<double> &weights);
+[[nodiscard]] QWidget *buildStatBlockTable(const std::vector<double> &weights, const QString &accentColour,
+                                           const QStringList &headers, const std::vector<StatBlockRow> &rows,
+                                           QWidget *parent = nullptr);
+
+} // namespace ShareableExport
+
+} // namespace kestrine
