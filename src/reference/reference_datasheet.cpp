@@ -27,11 +27,6 @@ using ReferenceRows::isTrue;
 using ReferenceTables::textOf;
 using ReferenceTables::valueOf;
 
-const Json &DatasheetSource::table(const char *name) const
-{
-    return ReferenceTables::rows(tables, name);
-}
-
 std::int64_t wholeNumber(const Json &value, std::int64_t fallback)
 {
     if (value.is_null())
@@ -41,26 +36,7 @@ std::int64_t wholeNumber(const Json &value, std::int64_t fallback)
     return jsonToInt64(value);
 }
 
-std::vector<const Json *> rowsWith(const Json &rows, const char *column, const std::string &id)
-{
-    std::vector<const Json *> found;
-    for (const Json &row : rows) {
-        if (hasIdText(row, column, id))
-            found.push_back(&row);
-    }
-    return found;
-}
-
 namespace {
-
-const Json *firstWith(const Json &rows, const char *column, const std::string &id)
-{
-    for (const Json &row : rows) {
-        if (hasIdText(row, column, id))
-            return &row;
-    }
-    return nullptr;
-}
 
 IdSet idsOf(const std::vector<const Json *> &rows, const char *column)
 {
@@ -83,34 +59,28 @@ Json rowList(const std::vector<const Json *> &rows)
 // Rows of the loadout models first, then the unit's own models, each id once.
 std::vector<const Json *> unitModels(const DatasheetSource &source)
 {
-    const IdSet loadoutModels = idsOf(rowsWith(source.table("base_miniature_loadout"), "datasheetId", source.unitId),
+    const IdSet loadoutModels = idsOf(source.unitRows("base_miniature_loadout"),
                                       "miniatureId");
-    const Json &miniatures = source.table("miniature");
     std::vector<const Json *> models;
     IdSet taken;
-    const auto take = [&](const Json &row) {
-        std::optional<std::string> id = idText(row, "id");
+    const auto take = [&](const Json *row) {
+        std::optional<std::string> id = idText(*row, "id");
         if (id && taken.insert(*id).second)
-            models.push_back(&row);
+            models.push_back(row);
     };
-    for (const Json &row : miniatures) {
-        if (idIn(row, "id", loadoutModels))
-            take(row);
-    }
-    for (const Json &row : miniatures) {
-        if (hasIdText(row, "datasheetId", source.unitId))
-            take(row);
-    }
+    for (const Json *row : source.rowsIn("miniature", "id", loadoutModels))
+        take(row);
+    for (const Json *row : source.unitRows("miniature"))
+        take(row);
     return models;
 }
 
 // The joined texts of a container's components: textContent, else text, empty ones dropped.
-QString containerText(const Json &components, const std::string &containerId)
+QString containerText(const DatasheetSource &source, const std::optional<std::string> &containerId)
 {
     QStringList texts;
-    for (const Json &component : components) {
-        if (!hasIdText(component, "ruleContainerId", containerId))
-            continue;
+    for (const Json *row : source.rowsWith("rule_container_component", "ruleContainerId", containerId)) {
+        const Json &component = *row;
         QString text = cleanCell(component, "textContent");
         if (text.isEmpty())
             text = cleanCell(component, "text");
@@ -124,13 +94,12 @@ Json enrichedAbility(const DatasheetSource &source, const Json &ability)
 {
     Json copy = ability;
     const std::optional<std::string> abilityId = idText(ability, "id");
-    const Json *rule = abilityId ? firstWith(source.table("datasheet_rule"), "datasheetAbilityId", *abilityId) : nullptr;
+    const Json *rule = abilityId ? source.firstWith("datasheet_rule", "datasheetAbilityId", *abilityId) : nullptr;
     if (!rule)
         return copy;
     if (const std::optional<std::string> ruleId = idText(*rule, "id")) {
-        if (const Json *container = firstWith(source.table("rule_container"), "ruleId", *ruleId)) {
-            const QString text =
-                containerText(source.table("rule_container_component"), idText(*container, "id").value_or(""));
+        if (const Json *container = source.firstWith("rule_container", "ruleId", *ruleId)) {
+            const QString text = containerText(source, idText(*container, "id"));
             if (!text.isEmpty())
                 copy["rule"] = text.toStdString();
         }
@@ -147,13 +116,11 @@ Json enrichedAbility(const DatasheetSource &source, const Json &ability)
 }
 
 // The clean names of a table's rows whose id is among the ids, in table order.
-QStringList namesOf(const Json &rows, const IdSet &ids)
+QStringList namesOf(const DatasheetSource &source, const char *table, const IdSet &ids)
 {
     QStringList names;
-    for (const Json &row : rows) {
-        if (idIn(row, "id", ids))
-            names.append(cleanCell(row, "name"));
-    }
+    for (const Json *row : source.rowsIn(table, "id", ids))
+        names.append(cleanCell(*row, "name"));
     return names;
 }
 
@@ -172,11 +139,9 @@ Json keywordModelRestrictions(const DatasheetSource &source, const std::vector<c
     if (models.size() < 2)
         return restrictions;
     std::unordered_map<std::string, IdSet> keywordsOf;
-    for (const Json &row : source.table("miniature_keyword")) {
-        std::optional<std::string> model = idText(row, "miniatureId");
-        std::optional<std::string> keyword = idText(row, "keywordId");
-        if (model && keyword && modelIds.count(*model))
-            keywordsOf[*model].insert(std::move(*keyword));
+    for (const Json *row : source.rowsIn("miniature_keyword", "miniatureId", modelIds)) {
+        if (std::optional<std::string> keyword = idText(*row, "keywordId"))
+            keywordsOf[*idText(*row, "miniatureId")].insert(std::move(*keyword));
     }
     QSet<QString> modelNames;
     for (const Json *model : models) {
@@ -199,7 +164,7 @@ Json keywordModelRestrictions(const DatasheetSource &source, const std::vector<c
         }
         if (everyModel || holders.isEmpty() || holders.size() >= modelNames.size())
             continue;
-        const Json *keyword = firstWith(source.table("keyword"), "id", keywordId);
+        const Json *keyword = source.firstWith("keyword", "id", keywordId);
         const QString name = keyword ? cleanCell(*keyword, "name") : QString();
         if (!name.isEmpty())
             restrictions[name.toStdString()] = namesPhrase(holders).toStdString();
@@ -234,9 +199,9 @@ Json requiredNames(const DatasheetSource &source, const char *linkTable, const s
                    const char *linkColumn, const char *targetTable)
 {
     Json names = Json::array();
-    for (const Json *link : rowsWith(source.table(linkTable), "unitCompositionId", lineId)) {
+    for (const Json *link : source.rowsWith(linkTable, "unitCompositionId", lineId)) {
         const std::optional<std::string> target = idText(*link, linkColumn);
-        const Json *row = target ? firstWith(source.table(targetTable), "id", *target) : nullptr;
+        const Json *row = target ? source.firstWith(targetTable, "id", *target) : nullptr;
         const QString name = row ? cleanCell(*row, "name") : QString();
         if (!name.isEmpty())
             names.push_back(name.toStdString());
@@ -251,10 +216,10 @@ Json compositionLine(const DatasheetSource &source, const Json &line)
     Json models = Json::array();
     QStringList parts;
     const bool hasLineId = !valueOf(line, "id").is_null();
-    for (const Json *link : hasLineId ? rowsWith(source.table("unit_composition_miniature"), "unitCompositionId", lineId)
+    for (const Json *link : hasLineId ? source.rowsWith("unit_composition_miniature", "unitCompositionId", lineId)
                                       : std::vector<const Json *>{}) {
         const std::optional<std::string> modelId = idText(*link, "miniatureId");
-        const Json *model = modelId ? firstWith(source.table("miniature"), "id", *modelId) : nullptr;
+        const Json *model = modelId ? source.firstWith("miniature", "id", *modelId) : nullptr;
         if (!model)
             continue;
         Json entry = compositionModel(*link, *model);
@@ -280,7 +245,7 @@ Json compositionLine(const DatasheetSource &source, const Json &line)
     QString grouping;
     const std::optional<QString> groupingId = textOf(line, "referenceGroupingKeywordId");
     if (groupingId && !groupingId->isEmpty() && *groupingId != u"null") {
-        if (const Json *keyword = firstWith(source.table("keyword"), "id", groupingId->toStdString()))
+        if (const Json *keyword = source.firstWith("keyword", "id", groupingId->toStdString()))
             grouping = cleanCell(*keyword, "name");
     }
     copy["groupingKeyword"] = grouping.toStdString();
@@ -311,20 +276,20 @@ Json textList(const QStringList &texts)
 Json buildDatasheet(const DatasheetSource &source)
 {
     Json map = Json::object();
+    // Room for every key: growing the member list would copy the whole tables stored in it.
+    map.get_ref<Json::object_t &>().reserve(32);
     map["datasheet"] = source.unit;
 
     const std::vector<const Json *> models = unitModels(source);
     map["miniatures"] = rowList(models);
-    map["datasheetDamages"] = rowList(rowsWith(source.table("datasheet_damage"), "datasheetId", source.unitId));
-    map["invulnerableSaves"] = rowList(rowsWith(source.table("invulnerable_save"), "datasheetId", source.unitId));
+    map["datasheetDamages"] = rowList(source.unitRows("datasheet_damage"));
+    map["invulnerableSaves"] = rowList(source.unitRows("invulnerable_save"));
 
-    const IdSet abilityIds = idsOf(rowsWith(source.table("datasheet_datasheet_ability"), "datasheetId", source.unitId),
+    const IdSet abilityIds = idsOf(source.unitRows("datasheet_datasheet_ability"),
                                    "datasheetAbilityId");
     std::vector<const Json *> abilities;
-    for (const Json &row : source.table("datasheet_ability")) {
-        if (idIn(row, "id", abilityIds))
-            abilities.push_back(&row);
-    }
+    for (const Json *row : source.rowsIn("datasheet_ability", "id", abilityIds))
+        abilities.push_back(row);
     Json enriched = Json::array();
     for (const Json *ability : abilities)
         enriched.push_back(enrichedAbility(source, *ability));
@@ -332,40 +297,40 @@ Json buildDatasheet(const DatasheetSource &source)
     map["ruleContainers"] = source.table("rule_container");
     map["ruleContainerComponents"] = source.table("rule_container_component");
 
-    Json subAbilities = Json::array();
-    for (const Json &row : source.table("datasheet_sub_ability")) {
-        const QString abilityId = ReferenceRows::cellText(row, "datasheetAbilityId");
-        if (hasIdText(row, "datasheetId", source.unitId)
-            || (!abilityId.isEmpty() && idIn(row, "datasheetAbilityId", abilityIds)))
-            subAbilities.push_back(row);
+    Rows subRows = source.unitRows("datasheet_sub_ability");
+    IdSet namedAbilities = abilityIds;
+    namedAbilities.erase(std::string());
+    for (const Json *row : source.rowsIn("datasheet_sub_ability", "datasheetAbilityId", namedAbilities)) {
+        if (!hasIdText(*row, "datasheetId", source.unitId))
+            subRows.push_back(row);
     }
+    std::sort(subRows.begin(), subRows.end());
+    Json subAbilities = rowList(subRows);
     map["subAbilities"] = std::move(subAbilities);
 
-    const QStringList factionKeywords = namesOf(source.table("faction_keyword"), source.factionKeywordIds);
+    const QStringList factionKeywords = namesOf(source, "faction_keyword", source.factionKeywordIds);
     map["factionKeywords"] = textList(factionKeywords);
 
     IdSet modelIds = idsOf(models, "id");
     std::vector<std::string> modelKeywordIds;
     IdSet modelKeywordSet;
-    for (const Json &row : source.table("miniature_keyword")) {
-        if (!idIn(row, "miniatureId", modelIds))
-            continue;
-        std::optional<std::string> keyword = idText(row, "keywordId");
+    for (const Json *row : source.rowsIn("miniature_keyword", "miniatureId", modelIds)) {
+        std::optional<std::string> keyword = idText(*row, "keywordId");
         if (keyword && modelKeywordSet.insert(*keyword).second)
             modelKeywordIds.push_back(std::move(*keyword));
     }
-    const QStringList modelKeywords = namesOf(source.table("keyword"), modelKeywordSet);
+    const QStringList modelKeywords = namesOf(source, "keyword", modelKeywordSet);
     map["keywordModelRestrictions"] = keywordModelRestrictions(source, models, modelIds, modelKeywordIds);
 
     IdSet conditionalIds;
-    for (const Json *row : rowsWith(source.table("conditional_keyword"), "datasheetId", source.unitId)) {
+    for (const Json *row : source.unitRows("conditional_keyword")) {
         if (!ReferenceUnitLists::isUngatedConditionalKeyword(*row))
             continue;
         if (std::optional<std::string> keyword = idText(*row, "keywordId"))
             conditionalIds.insert(std::move(*keyword));
     }
     QStringList keywords;
-    for (const QStringList &names : {factionKeywords, modelKeywords, namesOf(source.table("keyword"), conditionalIds)}) {
+    for (const QStringList &names : {factionKeywords, modelKeywords, namesOf(source, "keyword", conditionalIds)}) {
         for (const QString &name : names) {
             if (!keywords.contains(name))
                 keywords.append(name);
@@ -377,54 +342,46 @@ Json buildDatasheet(const DatasheetSource &source)
     map["keywords"] = textList(keywords);
 
     Json composition = Json::array();
-    for (const Json *line : rowsWith(source.table("unit_composition"), "datasheetId", source.unitId))
+    for (const Json *line : source.unitRows("unit_composition"))
         composition.push_back(compositionLine(source, *line));
     map["unitComposition"] = std::move(composition);
 
     Json steps = Json::array();
-    for (const Json *row : rowsWith(source.table("datasheet_points_step"), "datasheetId", source.unitId))
+    for (const Json *row : source.unitRows("datasheet_points_step"))
         steps.push_back(Json{{"stepAt", valueOf(*row, "stepAt")}, {"stepPoints", valueOf(*row, "stepPoints")}});
     map["pointsSteps"] = std::move(steps);
 
     addWargearSections(map, source);
 
     IdSet mandatory;
-    for (const Json &row : source.table("faction_keyword_mandatory_allegiance_ability")) {
-        if (!idIn(row, "factionKeywordId", source.factionKeywordIds))
-            continue;
-        if (std::optional<std::string> id = idText(row, "allegianceAbilityId"))
+    for (const Json *row : source.rowsIn("faction_keyword_mandatory_allegiance_ability", "factionKeywordId",
+                                         source.factionKeywordIds)) {
+        if (std::optional<std::string> id = idText(*row, "allegianceAbilityId"))
             mandatory.insert(std::move(*id));
-    }
-    IdSet allegiance;
-    for (const Json &row : source.table("allegiance_ability")) {
-        if (std::optional<std::string> id = idText(row, "id"))
-            allegiance.insert(std::move(*id));
     }
     Json factionAbilities = Json::array();
     Json datasheetAbilities = Json::array();
     for (const Json *ability : abilities) {
         const bool faction = textOf(*ability, "abilityType") == QStringLiteral("faction")
-                             || idIn(*ability, "id", mandatory) || idIn(*ability, "id", allegiance);
+                             || idIn(*ability, "id", mandatory)
+                             || source.firstWith("allegiance_ability", "id", idText(*ability, "id"));
         (faction ? factionAbilities : datasheetAbilities).push_back(*ability);
     }
     map["factionAbilities"] = std::move(factionAbilities);
     map["datasheetAbilities"] = std::move(datasheetAbilities);
 
-    for (const Json &row : source.table("faction_keyword")) {
-        if (!idIn(row, "id", source.factionKeywordIds))
-            continue;
-        QString name = cleanCell(row, "commonName");
+    if (const Rows factions = source.rowsIn("faction_keyword", "id", source.factionKeywordIds); !factions.empty()) {
+        QString name = cleanCell(*factions.front(), "commonName");
         if (name.isEmpty())
-            name = cleanCell(row, "name");
+            name = cleanCell(*factions.front(), "name");
         map["factionName"] = name.toStdString();
-        break;
     }
 
     if (!cleanCell(source.unit, "name").isEmpty())
         addAttachmentSections(map, source);
 
     Json transport = Json::array();
-    for (const Json *row : rowsWith(source.table("datasheet_rule"), "datasheetId", source.unitId)) {
+    for (const Json *row : source.unitRows("datasheet_rule")) {
         if (cleanCell(*row, "name").toLower() == u"transport")
             transport.push_back(transportRule(*row));
     }
@@ -439,16 +396,14 @@ namespace {
 const QString kTag = QStringLiteral("[StratagemService] ");
 
 // The datasheet map of a unit of the tables, or none when no datasheet has the id.
-std::optional<Json> datasheetOf(const TableMap &tables, const QString &unitId)
+std::optional<Json> datasheetOf(ReferenceTableIndex &index, const QString &unitId)
 {
     const std::string id = unitId.toStdString();
-    const Json &datasheets = ReferenceTables::rows(tables, "datasheet");
-    const auto unit = std::find_if(datasheets.begin(), datasheets.end(),
-                                   [&](const Json &row) { return ReferenceIds::hasIdText(row, "id", id); });
-    if (unit == datasheets.end())
+    const Json *unit = index.firstWith("datasheet", "id", id);
+    if (!unit)
         return std::nullopt;
-    ReferenceDatasheet::DatasheetSource source{tables.get(), *unit, id, {}};
-    for (const Json *link : ReferenceDatasheet::rowsWith(source.table("datasheet_faction_keyword"), "datasheetId", id)) {
+    ReferenceDatasheet::DatasheetSource source{index, *unit, id, {}};
+    for (const Json *link : source.unitRows("datasheet_faction_keyword")) {
         if (std::optional<std::string> keyword = ReferenceIds::idText(*link, "factionKeywordId"))
             source.factionKeywordIds.insert(std::move(*keyword));
     }
@@ -461,7 +416,9 @@ QCoro::Task<Json> StratagemService::getUnitDetails(QString unitId)
 {
     try {
         const TableMap tables = co_await loadedTables();
-        std::optional<Json> datasheet = datasheetOf(tables, unitId);
+        if (!_datasheetIndex || _datasheetIndex->tables() != tables)
+            _datasheetIndex = std::make_shared<ReferenceTableIndex>(tables);
+        std::optional<Json> datasheet = datasheetOf(*_datasheetIndex, unitId);
         if (!datasheet) {
             LoggingService::warning(kTag + QStringLiteral("Datasheet with ID ") + unitId + QStringLiteral(" not found"));
             co_return Json::object();

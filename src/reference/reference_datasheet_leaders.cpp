@@ -301,26 +301,19 @@ void addAttachmentSections(Json &datasheet, const DatasheetSource &source)
     std::vector<const Json *> leaderRules;
     std::vector<const Json *> supportRules;
     std::vector<const Json *> attachmentRules;
-    std::vector<const Json *> allLeaderRules;
-    std::vector<const Json *> allSupportRules;
-    for (const Json &rule : source.table("datasheet_rule")) {
-        const QString name = ruleName(rule);
-        const bool leader = name == u"Leader";
+    const Rows &allLeaderRules = source.rowsWith("datasheet_rule", "name", "Leader");
+    const Rows &allSupportRules = source.rowsWith("datasheet_rule", "name", "Support");
+    for (const Json *rule : source.unitRows("datasheet_rule")) {
+        const QString name = ruleName(*rule);
         const bool support = name == u"Support";
-        if (leader)
-            allLeaderRules.push_back(&rule);
+        if (name == u"Leader")
+            leaderRules.push_back(rule);
         if (support)
-            allSupportRules.push_back(&rule);
-        if (!hasIdText(rule, "datasheetId", source.unitId))
-            continue;
-        if (leader)
-            leaderRules.push_back(&rule);
-        if (support)
-            supportRules.push_back(&rule);
-        const QString rules = ReferenceRows::cellText(rule, "rules").toLower();
+            supportRules.push_back(rule);
+        const QString rules = ReferenceRows::cellText(*rule, "rules").toLower();
         if (!support && (name == u"Attached Unit" || rules.contains(QLatin1String("can be attached"))
                          || rules.contains(QLatin1String("attached to"))))
-            attachmentRules.push_back(&rule);
+            attachmentRules.push_back(rule);
     }
     AttachmentReader reader(source);
     for (const Json *rule : attachmentRules) {

@@ -2,21 +2,39 @@
 
 #include "foundation/json.h"
 #include "reference/reference_ids.h"
+#include "reference/reference_table_index.h"
 
 #include <string>
 
 namespace kestrine::ReferenceDatasheet {
 
-// One datasheet being built: the tables and the unit's row.
+using Rows = ReferenceTableIndex::Rows;
+
+// One datasheet being built: the indexed tables and the unit's row.
 struct DatasheetSource
 {
-    const Json *tables;
+    ReferenceTableIndex &index;
     const Json &unit;
     std::string unitId;
     // The factionKeywordId texts of the unit's datasheet_faction_keyword rows.
     ReferenceIds::IdSet factionKeywordIds;
 
-    [[nodiscard]] const Json &table(const char *name) const;
+    [[nodiscard]] const Json &table(const char *name) const { return index.table(name); }
+    [[nodiscard]] const Json *tables() const { return index.tables().get(); }
+    // The unit's rows of a table: those whose datasheetId is the unit's id.
+    [[nodiscard]] const Rows &unitRows(const char *table) const { return index.rowsWith(table, "datasheetId", unitId); }
+    [[nodiscard]] const Rows &rowsWith(const char *table, const char *column, const std::optional<std::string> &key) const
+    {
+        return index.rowsWith(table, column, key);
+    }
+    [[nodiscard]] const Json *firstWith(const char *table, const char *column, const std::optional<std::string> &key) const
+    {
+        return index.firstWith(table, column, key);
+    }
+    [[nodiscard]] Rows rowsIn(const char *table, const char *column, const ReferenceIds::IdSet &keys) const
+    {
+        return index.rowsIn(table, column, keys);
+    }
 };
 
 // The whole datasheet map of the unit.
@@ -32,8 +50,5 @@ void addAttachmentSections(Json &datasheet, const DatasheetSource &source);
 // A number cell as a whole number (cut towards zero); fallback when absent. Anything but a number
 // throws.
 [[nodiscard]] std::int64_t wholeNumber(const Json &value, std::int64_t fallback);
-
-// The rows of a table whose column, as text, is the id.
-[[nodiscard]] std::vector<const Json *> rowsWith(const Json &rows, const char *column, const std::string &id);
 
 } // namespace kestrine::ReferenceDatasheet

@@ -16,6 +16,8 @@
 
 namespace kestrine {
 
+class ReferenceTableIndex;
+
 // The outside reference site of the 10th edition.
 struct OstrelSettings
 {
@@ -141,6 +143,8 @@ private:
     // A faction's units (legends included) by lower-cased faction name, and the tables they are of.
     QHash<QString, QList<Unit>> _unitsByFactionCache;
     TableMap _unitsByFactionSource;
+    // Row groupings of the current tables that the datasheet builder looks rows up in.
+    std::shared_ptr<ReferenceTableIndex> _datasheetIndex;
     std::shared_ptr<LoadRun> _pendingLoad;
     std::shared_ptr<CheckRun> _pendingCheck;
 };
