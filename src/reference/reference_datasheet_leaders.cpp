@@ -85,17 +85,7 @@ public:
         , _publications(ReferenceUnitLists::firstRowsById(source.table("publication")))
         , _unitPublication(textOf(source.unit, "publicationId"))
     {
-        for (const Json &link : source.table("datasheet_faction_keyword")) {
-            std::optional<std::string> datasheet = idText(link, "datasheetId");
-            std::optional<std::string> keyword = idText(link, "factionKeywordId");
-            if (datasheet && keyword)
-                _factionKeywords[*datasheet].push_back(std::move(*keyword));
-        }
         _names.resize(_datasheets.size());
-        for (std::size_t i = 0; i < _datasheets.size(); ++i) {
-            if (isCandidate(_datasheets[i]))
-                _candidates.push_back(i);
-        }
     }
 
     // The entries of the units a rule list names, resolved ones first, each sorted by name.
@@ -138,7 +128,7 @@ public:
     }
 
     // The owners of the rules that name this unit after their header line, in rule order.
-    [[nodiscard]] Json attachersListing(const std::vector<const Json *> &rules, const QString &unitName) const
+    [[nodiscard]] Json attachersListing(const std::vector<const Json *> &rules, const QString &unitName)
     {
         Json list = Json::array();
         std::vector<std::string> listed;
@@ -162,12 +152,37 @@ public:
     }
 
 private:
-    [[nodiscard]] const std::vector<std::string> &keywordsOf(const Json &datasheet) const
+    [[nodiscard]] std::vector<std::string> keywordsOf(const Json &datasheet) const
     {
-        static const std::vector<std::string> none;
-        const std::optional<std::string> id = idText(datasheet, "id");
-        const auto found = id ? _factionKeywords.find(*id) : _factionKeywords.end();
-        return found == _factionKeywords.end() ? none : found->second;
+        std::vector<std::string> keywords;
+        for (const Json *link : _source.rowsWith("datasheet_faction_keyword", "datasheetId", idText(datasheet, "id"))) {
+            if (std::optional<std::string> keyword = idText(*link, "factionKeywordId"))
+                keywords.push_back(std::move(*keyword));
+        }
+        return keywords;
+    }
+
+    // The positions of the candidate datasheets in the datasheet table, found on first use.
+    const std::vector<std::size_t> &candidates()
+    {
+        if (_candidates)
+            return *_candidates;
+        _candidates.emplace();
+        if (_datasheets.empty())
+            return *_candidates;
+        const Json *first = &*_datasheets.begin();
+        const auto consider = [&](const Json &row) {
+            if (isCandidate(row))
+                _candidates->push_back(std::size_t(&row - first));
+        };
+        if (_unitPublication) {
+            for (const Json *row : _source.rowsWith("datasheet", "publicationId", _unitPublication->toStdString()))
+                consider(*row);
+        } else {
+            for (const Json &row : _datasheets)
+                consider(row);
+        }
+        return *_candidates;
     }
 
     [[nodiscard]] std::vector<std::string> sharedKeywords(const Json &datasheet) const
@@ -215,7 +230,7 @@ private:
     const Json *resolveName(const QString &name)
     {
         const QString lower = name.toLower();
-        for (std::size_t index : _candidates) {
+        for (std::size_t index : candidates()) {
             if (lowerName(index) == lower) {
                 LoggingService::debug([&] { return kTag + QStringLiteral("Found unit ") + quoted(name) + QStringLiteral(" in normal faction datasheets"); });
                 return &_datasheets[index];
@@ -237,7 +252,7 @@ private:
     {
         LoggingService::debug([&] {
             const QString unitPublication = _unitPublication.value_or(QStringLiteral("null"));
-            const std::vector<std::string> &unitKeywords = keywordsOf(_source.unit);
+            const std::vector<std::string> unitKeywords = keywordsOf(_source.unit);
             QStringList lines{
                 kTag + QStringLiteral("Attempting fallback search for unit ") + quoted(name)
                     + QStringLiteral(" (searching datasheets sharing any faction keyword)..."),
@@ -266,15 +281,15 @@ private:
         });
     }
 
-    [[nodiscard]] const Json *ownerOf(const std::string &id) const
+    [[nodiscard]] const Json *ownerOf(const std::string &id)
     {
-        for (std::size_t index : _candidates) {
+        for (std::size_t index : candidates()) {
             if (hasIdText(_datasheets[index], "id", id))
                 return &_datasheets[index];
         }
-        for (const Json &row : _datasheets) {
-            if (hasIdText(row, "id", id) && acceptableInFallback(row))
-                return &row;
+        for (const Json *row : _source.rowsWith("datasheet", "id", id)) {
+            if (acceptableInFallback(*row))
+                return row;
         }
         return nullptr;
     }
@@ -283,8 +298,7 @@ private:
     const Json &_datasheets;
     ReferenceUnitLists::RowsById _publications;
     std::optional<QString> _unitPublication;
-    std::unordered_map<std::string, std::vector<std::string>> _factionKeywords;
-    std::vector<std::size_t> _candidates;
+    std::optional<std::vector<std::size_t>> _candidates;
     std::vector<std::optional<QString>> _names;
 };
 

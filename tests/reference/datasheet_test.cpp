@@ -41,7 +41,8 @@ TEST_F(DatasheetTest, UnknownUnitsAndFailuresGiveAnEmptyMap)
 
     log.clear();
     const Json broken = datasheetOf(Json{{"datasheet", Json::array({Json{{"id", "u"}, {"name", "U"}}})},
-                                         {"wargear_option", Json::array({Json{{"id", "o"}, {"points", "ten"}}})}});
+                                         {"wargear_option_group", Json::array({Json{{"id", "g"}, {"datasheetId", "u"}}})},
+                                         {"wargear_option", Json::array({Json{{"wargearOptionGroupId", "g"}, {"points", "ten"}}})}});
     EXPECT_EQ(broken, Json::object());
     const QStringList errors = log.messages(LogLevel::Severe);
     ASSERT_EQ(errors.size(), 2);
