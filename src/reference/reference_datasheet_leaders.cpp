@@ -239,7 +239,7 @@ private:
         LoggingService::debug([&] { return kTag + QStringLiteral("Unit ") + quoted(name) + QStringLiteral(" not found in normal faction datasheets"); });
         traceFallback(name);
         for (std::size_t index = 0; index < _datasheets.size(); ++index) {
-            if (lowerName(index) == lower && acceptableInFallback(_datasheets[index])) {
+            if (acceptableInFallback(_datasheets[index]) && lowerName(index) == lower) {
                 LoggingService::debug([&] { return kTag + QStringLiteral("Found unit ") + quoted(name) + QStringLiteral(" in fallback search"); });
                 return &_datasheets[index];
             }

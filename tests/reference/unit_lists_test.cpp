@@ -55,6 +55,21 @@ TEST_F(UnitListsTest, TheFactionCacheFollowsTheInstalledTables)
     EXPECT_EQ(tenth.cachedUnitFactionCount(), 1);
 }
 
+TEST_F(UnitListsTest, ATextDisplayOrderEndsTheQuery)
+{
+    Json changed = *tenth.cachedData();
+    changed["datasheet_faction_keyword"].push_back(
+        Json{{"datasheetId", "ds-boss"}, {"factionKeywordId", "fk-orks"}, {"displayOrder", "3"}});
+    tenth.setCachedData(inlineTables(std::move(changed)));
+    LogCapture log;
+    EXPECT_TRUE(runTask(tenth.getUnitsByFaction(u"Orks"_s)).isEmpty());
+    const QStringList errors = log.messages(LogLevel::Severe);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(u"[StratagemService] Error loading units by faction: "_s));
+    EXPECT_TRUE(errors[1].startsWith(u"[StratagemService] Stack trace: "_s));
+    EXPECT_EQ(tenth.cachedUnitFactionCount(), 0);
+}
+
 TEST_F(UnitListsTest, AllUnitsAndUnitsWithFactions)
 {
     EXPECT_EQ(idsOf(runTask(tenth.getAllUnits())),
