@@ -44,8 +44,11 @@ const Json *datasheetTable(const TableMap &tables)
     return found != tables->end() && found->is_array() ? &*found : nullptr;
 }
 
-void warnNoDatasheets(const TableMap &tables)
+// The datasheet table; null after a warning naming the store's tables when there is none.
+const Json *datasheetTableOrWarning(const TableMap &tables)
 {
+    if (const Json *datasheets = datasheetTable(tables))
+        return datasheets;
     QStringList keys;
     if (tables && tables->is_object()) {
         for (auto it = tables->begin(); it != tables->end(); ++it)
@@ -53,6 +56,7 @@ void warnNoDatasheets(const TableMap &tables)
     }
     LoggingService::warning(kTag + QStringLiteral("No datasheet data found. Available keys: [") + keys.join(u", ")
                             + u']');
+    return nullptr;
 }
 
 // A link's display order; absent counts as 0, anything but a number fails the comparison.
@@ -232,11 +236,9 @@ QCoro::Task<QList<Unit>> StratagemService::getUnitsByFaction(QString factionName
 {
     try {
         const TableMap tables = co_await loadedTables();
-        const Json *datasheets = datasheetTable(tables);
-        if (!datasheets) {
-            warnNoDatasheets(tables);
+        const Json *datasheets = datasheetTableOrWarning(tables);
+        if (!datasheets)
             co_return QList<Unit>{};
-        }
         if (_unitsByFactionSource != tables) {
             _unitsByFactionCache.clear();
             _unitsByFactionSource = tables;
@@ -266,11 +268,9 @@ QCoro::Task<QList<Unit>> StratagemService::getAllUnits()
 {
     try {
         const TableMap tables = co_await loadedTables();
-        const Json *datasheets = datasheetTable(tables);
-        if (!datasheets) {
-            warnNoDatasheets(tables);
+        const Json *datasheets = datasheetTableOrWarning(tables);
+        if (!datasheets)
             co_return QList<Unit>{};
-        }
         const RowsById publications = firstRowsById(rows(tables, "publication"));
         QList<Unit> units;
         for (const Json &row : *datasheets) {

@@ -21,19 +21,7 @@ QStringList titlesOf(const QList<CoreRuleSearchEntry> &entries)
     return titles;
 }
 
-class CoreRulesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        tenth.setCachedData(referenceTables(u"rules_10e/processed_data.json"_s));
-        eleventh.setCachedData(referenceTables(u"rules_10e/processed_data.json"_s));
-    }
-
-    ReferenceDataDir data;
-    StratagemService tenth;
-    Dump40kReferenceService eleventh;
-};
+using CoreRulesTest = RuleTablesTest;
 
 TEST_F(CoreRulesTest, SectionLevelsOfEachEdition)
 {

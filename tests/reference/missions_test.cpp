@@ -5,19 +5,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class MissionsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        tenth.setCachedData(referenceTables(u"rules_10e/processed_data.json"_s));
-        eleventh.setCachedData(referenceTables(u"rules_10e/processed_data.json"_s));
-    }
-
-    ReferenceDataDir data;
-    StratagemService tenth;
-    Dump40kReferenceService eleventh;
-};
+using MissionsTest = RuleTablesTest;
 
 TEST_F(MissionsTest, PrimaryMissionsWithTheirMatchups)
 {

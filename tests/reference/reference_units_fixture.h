@@ -16,19 +16,38 @@ inline TableMap inlineTables(Json tables)
     return std::make_shared<const Json>(std::move(tables));
 }
 
-// Both table engines over the unit fixture tables of their edition.
-class UnitTablesTest : public ::testing::Test
+// Both table engines, each over fixture tables of its edition.
+class EngineTablesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void install(const QString &tenthTables, const QString &eleventhTables)
     {
-        tenth.setCachedData(referenceTables(QStringLiteral("units_10e/processed_data.json")));
-        eleventh.setCachedData(referenceTables(QStringLiteral("units_11e/processed_data.json")));
+        tenth.setCachedData(referenceTables(tenthTables));
+        eleventh.setCachedData(referenceTables(eleventhTables));
     }
 
     ReferenceDataDir data;
     StratagemService tenth;
     Dump40kReferenceService eleventh;
+};
+
+class UnitTablesTest : public EngineTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        install(QStringLiteral("units_10e/processed_data.json"), QStringLiteral("units_11e/processed_data.json"));
+    }
+};
+
+// The rule and mission tables serve both editions.
+class RuleTablesTest : public EngineTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        install(QStringLiteral("rules_10e/processed_data.json"), QStringLiteral("rules_10e/processed_data.json"));
+    }
 };
 
 } // namespace kestrine::test
