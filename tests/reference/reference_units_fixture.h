@@ -46,7 +46,7 @@ class RuleTablesTest : public EngineTablesTest
 protected:
     void SetUp() override
     {
-        install(QStringLiteral("rules_10e/processed_data.json"), QStringLiteral("rules_10e/processed_data.json"));
+        install(QStringLiteral("sections_10e/processed_data.json"), QStringLiteral("sections_10e/processed_data.json"));
     }
 };
 
