@@ -10,6 +10,7 @@
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
+#include "foundation/pending_writes.h"
 #include "foundation/storage_core.h"
 
 #include <QDir>
@@ -579,6 +580,7 @@ QCoro::Task<bool> AppController::saveArmyListInner(ArmyListPtr list, SaveOptions
         co_return false;
     }
 
+    const PendingWrite write;
     _savesInFlight.insert(id, _savesInFlight.value(id) + 1);
     bool saved = false;
     try {

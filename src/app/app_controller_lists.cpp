@@ -16,6 +16,7 @@
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
+#include "foundation/pending_writes.h"
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
 
@@ -196,6 +197,7 @@ QCoro::Task<> AppController::duplicateArmyList(QString sourceId, QString newName
 
 QCoro::Task<> AppController::renameArmyList(QString listId, QString newName)
 {
+    const PendingWrite write;
     try {
         std::vector<ArmyListMetadata> rows = _armyListMetadata.value();
         bool found = false;

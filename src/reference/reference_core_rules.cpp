@@ -5,7 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/pattern.h"
-#include "reference/reference_behaviour_type.h"
+#include "reference/army_rule_building.h"
 #include "reference/reference_core_rule_rows.h"
 #include "reference/reference_row_text.h"
 
@@ -174,7 +174,7 @@ QList<RuleContainer> containersOf(const Json *tables, const QString &sectionId)
             displayOrder(*component);
         QString text = containerBody(own);
         if (text.isEmpty() && textOf(*container, "containerType") == QStringLiteral("behaviourType"))
-            text = behaviourTypeDescription(tables, textOf(*container, "behaviourTypeId"));
+            text = ArmyRuleBuilding::behaviourTypeDescription(tables, textOf(*container, "behaviourTypeId"));
         const QString title = clean(*container, "title");
         if (title.isEmpty() && text.isEmpty())
             continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/json.h"
+#include "reference/reference_tables.h"
 
 #include <optional>
 #include <string>
@@ -8,9 +8,24 @@
 
 namespace kestrine::ReferenceIds {
 
-// Two ways of comparing ids and foreign keys of the reference tables. Most compare "as text": a
-// number and its decimal text are the same id. A few links compare "as stored": 7 and "7" differ.
-// An absent (null) id equals no id in either mode.
+// Ids of the reference tables compare in one of two ways; each comparison names its way, so that
+// the one is never mended into the other. Most compare "as text": a number and its decimal text
+// are the same id. A few links compare "as stored": 7 and "7" differ. An absent (null) id equals
+// no id in either mode.
+
+// Equal as text: the value is present and its text form is the id ("12" matches the number 12).
+[[nodiscard]] inline bool sameAsText(const Json &value, const QString &id)
+{
+    const std::optional<QString> text = ReferenceTables::textOf(value);
+    return text && *text == id;
+}
+
+// Equal as stored: the values are equal without conversion (the number 12 is not the text "12");
+// an absent id matches nothing.
+[[nodiscard]] inline bool sameAsStored(const Json &value, const Json &id)
+{
+    return !id.is_null() && value == id;
+}
 
 // The text form of an id in UTF-8: texts as they are, numbers and booleans as JSON writes them;
 // none for null.
@@ -48,17 +63,6 @@ namespace kestrine::ReferenceIds {
         return false;
     const auto found = row.find(column);
     return found != row.end() && hasIdText(*found, text);
-}
-
-[[nodiscard]] inline bool sameAsText(const Json &a, const Json &b)
-{
-    const std::optional<std::string> left = idText(a);
-    return left && hasIdText(b, *left);
-}
-
-[[nodiscard]] inline bool sameAsStored(const Json &a, const Json &b)
-{
-    return !a.is_null() && a == b;
 }
 
 using IdSet = std::unordered_set<std::string>;

@@ -5,7 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/pattern.h"
-#include "reference/reference_behaviour_type.h"
+#include "reference/army_rule_building.h"
 #include "reference/reference_core_rule_rows.h"
 #include "reference/reference_log.h"
 #include "reference/reference_row_text.h"
@@ -110,7 +110,7 @@ QList<CoreRuleSearchEntry> searchIndex(const Json *tables, const std::optional<Q
         QString body = searchBody(ReferenceRows::groupOf(components, idText(container, "id").value_or("")));
         if (behaviourFallback && trimWhiteSpace(body).isEmpty()
             && textOf(container, "containerType") == QStringLiteral("behaviourType"))
-            body = behaviourTypeDescription(tables, textOf(container, "behaviourTypeId"));
+            body = ArmyRuleBuilding::behaviourTypeDescription(tables, textOf(container, "behaviourTypeId"));
         const auto section = search.sections.find(*sectionId);
         entries.append(CoreRuleSearchEntry{title, (title + u' ' + body).toLower(), QString::fromStdString(*sectionId),
                                            section != search.sections.end() ? cleanCell(*section->second, "name") : QString(),

@@ -380,16 +380,18 @@ QString weaponAbilityDescription(const Json &ability, const Json &containers, co
     QString description = cleanCell(ability, "rules");
     if (!description.isEmpty())
         return description;
-    const Json &abilityId = valueOf(ability, "id");
-    const auto container = std::find_if(containers.begin(), containers.end(), [&](const Json &c) {
-        return ReferenceIds::sameAsText(abilityId, valueOf(c, "wargearAbilityId"));
-    });
-    if (container == containers.end())
+    const std::optional<QString> abilityId = textOf(ability, "id");
+    if (!abilityId)
         return description;
-    const Json &containerId = valueOf(*container, "id");
+    const auto container = std::find_if(containers.begin(), containers.end(), [&](const Json &c) {
+        return ReferenceIds::sameAsText(valueOf(c, "wargearAbilityId"), *abilityId);
+    });
+    const std::optional<QString> containerId = container != containers.end() ? textOf(*container, "id") : std::nullopt;
+    if (!containerId)
+        return description;
     QStringList texts;
     for (const Json &component : components) {
-        if (!ReferenceIds::sameAsText(containerId, valueOf(component, "ruleContainerId")))
+        if (!ReferenceIds::sameAsText(valueOf(component, "ruleContainerId"), *containerId))
             continue;
         const QString text = cleanCell(component, "textContent");
         if (!text.isEmpty())

@@ -6,6 +6,8 @@
 #include "reference/reference_log.h"
 #include "reference/reference_text_normalizer.h"
 
+#include <QFileInfo>
+
 namespace kestrine {
 
 namespace {
@@ -57,6 +59,19 @@ QCoro::Task<TableMap> StratagemService::loadedTables()
     if (!_cachedData)
         throw StateError(QStringLiteral("No reference tables loaded"));
     TableMap tables = _cachedData;
+    co_return tables;
+}
+
+QCoro::Task<TableMap> StratagemService::loadedTablesUnlessFileMissing(QString missingWarning)
+{
+    if (!_cachedData) {
+        const QString path = co_await cacheFile();
+        if (!QFileInfo::exists(path)) {
+            LoggingService::warning(missingWarning);
+            co_return TableMap{};
+        }
+    }
+    TableMap tables = co_await loadedTables();
     co_return tables;
 }
 

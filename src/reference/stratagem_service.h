@@ -72,6 +72,22 @@ public:
     QCoro::Task<QList<Stratagem>> getGenericStratagems() override;
     [[nodiscard]] bool hasCoreRules() const override { return true; }
 
+    // --- Factions, detachments, army and detachment rules, enhancements.
+    QCoro::Task<QStringList> getAllFactions() override;
+    QCoro::Task<QStringList> getDetachmentsByFaction(QString factionName) override;
+    QCoro::Task<QStringList> getAllDetachments() override;
+    QCoro::Task<QHash<QString, QString>> getDetachmentsWithFactions() override;
+    QCoro::Task<QStringList> getDetachmentUniqueKeywords(QString detachmentName) override;
+    // The cleaned names of the keywords unique to a detachment id, in link order.
+    [[nodiscard]] static QStringList detachmentUniqueKeywords(const Json *tables,
+                                                              const std::optional<QString> &detachmentId);
+    QCoro::Task<QList<ArmyRule>> getArmyRulesByFaction(QString factionName) override;
+    QCoro::Task<QList<ArmyRule>> getArmyRules(QString detachmentName, QStringList factionCandidates,
+                                              QStringList selectedDetachmentNames, bool firstRun = true) override;
+    QCoro::Task<QList<DetachmentRule>> getDetachmentRules(QString detachmentName) override;
+    QCoro::Task<QList<Enhancement>> getEnhancementsByDetachment(QString detachmentName) override;
+    QCoro::Task<RecordPairs<Enhancement>> getAllEnhancementsWithDetachments() override;
+
     // --- Unit lists, datasheets, core rules and missions.
     QCoro::Task<QList<Unit>> getUnitsByFaction(QString factionName, bool includeLegends = false) override;
     QCoro::Task<QList<Unit>> getAllUnits() override;
@@ -118,6 +134,9 @@ protected:
     QCoro::Task<> loadCachedData();
     // The held tables, loaded first when none are held; throws when there are none after that.
     QCoro::Task<TableMap> loadedTables();
+    // As loadedTables, but null after logging the warning when none are held and the cache file is
+    // missing; that file is then not read.
+    QCoro::Task<TableMap> loadedTablesUnlessFileMissing(QString missingWarning);
     // Writes the tables to this engine's cache file.
     QCoro::Task<> writeCacheFile(TableMap tables);
     HttpClient &http() { return _http; }

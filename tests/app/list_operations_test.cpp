@@ -1,5 +1,8 @@
 #include "app_fixture.h"
 
+#include "foundation/background_task.h"
+#include "foundation/pending_writes.h"
+
 namespace kestrine::test {
 namespace {
 
@@ -67,6 +70,18 @@ TEST_F(ListOperationsTest, RenamingAListWithoutARowChangesNothing)
     const QByteArray before = readFileBytes(listPath(u"unlisted"_qs));
     runTask(app.renameArmyList(u"unlisted"_qs, u"New"_qs));
     EXPECT_EQ(readFileBytes(listPath(u"unlisted"_qs)), before);
+}
+
+TEST_F(ListOperationsTest, QuittingLetsARenameThatIsStillRunningFinish)
+{
+    AppController &app = makeController();
+    ASSERT_TRUE(runTask(app.saveArmyList(plainList(u"quit"_qs, u"Old"_qs))));
+    runTask(app.loadArmyLists());
+
+    startInBackground(app.renameArmyList(u"quit"_qs, u"Renamed"_qs), u"test"_qs);
+    EXPECT_GT(PendingWrite::running(), 0);
+    EXPECT_TRUE(finishPendingWrites(std::chrono::seconds(10)));
+    EXPECT_TRUE(QString::fromUtf8(readFileBytes(listPath(u"quit"_qs))).contains(u"Renamed"_qs));
 }
 
 TEST_F(ListOperationsTest, DeletingAListWhoseFileIsGoneStillDropsItsRowAndFolders)

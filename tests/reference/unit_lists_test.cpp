@@ -146,21 +146,23 @@ TEST(ReferenceIdModes, AsTextAndAsStoredStayApart)
 {
     struct Case
     {
-        Json a;
-        Json b;
+        Json value;
+        Json id;
         bool asText;
         bool asStored;
     };
     const QList<Case> cases{
         {7, "7", true, false},
         {"7", "7", true, true},
-        {7, 7.0, false, true},
+        {7, 7, true, true},
         {nullptr, nullptr, false, false},
         {"", "", true, true},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ReferenceIds::sameAsText(c.a, c.b), c.asText) << c.a.dump() << " " << c.b.dump();
-        EXPECT_EQ(ReferenceIds::sameAsStored(c.a, c.b), c.asStored) << c.a.dump() << " " << c.b.dump();
+        const QString idText = ReferenceTables::textOf(c.id).value_or(u"absent"_s);
+        EXPECT_EQ(ReferenceIds::sameAsText(c.value, idText), c.asText) << c.value.dump() << " " << c.id.dump();
+        EXPECT_EQ(ReferenceIds::sameAsStored(c.value, c.id), c.asStored) << c.value.dump() << " " << c.id.dump();
+        EXPECT_EQ(ReferenceIds::idIn(Json{{"id", c.value}}, "id", {ReferenceIds::idText(c.id).value_or("absent")}), c.asText);
     }
 }
 

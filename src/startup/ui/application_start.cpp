@@ -8,6 +8,7 @@
 #include "foundation/keychain_secure_store.h"
 #include "foundation/lifecycle_service.h"
 #include "foundation/logging_service.h"
+#include "foundation/pending_writes.h"
 #include "foundation/preference_store.h"
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
@@ -201,6 +202,9 @@ void startApplication(QMainWindow &window)
 
 void finishApplication()
 {
+    constexpr std::chrono::seconds kWriteLimit{10};
+    if (!finishPendingWrites(kWriteLimit))
+        LoggingService::warning(QStringLiteral("Quit with %1 list writes still running").arg(PendingWrite::running()));
     LoggingService::shutdown();
 }
 

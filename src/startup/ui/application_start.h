@@ -15,7 +15,7 @@ namespace kestrine {
 // in the background. Call once per process, after createMainWindow.
 void startApplication(QMainWindow &window);
 
-// What runs after the event loop ended: the log file is closed.
+// What runs after the event loop ended: list writes still running finish, then the log file is closed.
 void finishApplication();
 
 } // namespace kestrine
