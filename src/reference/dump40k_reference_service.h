@@ -40,6 +40,8 @@ public:
     QCoro::Task<QHash<QString, int>> getDetachmentPoints(QString factionName) override;
     QCoro::Task<QHash<QString, QStringList>> getDetachmentDispositionLabels() override;
     QCoro::Task<QList<Stratagem>> getGenericStratagems() override;
+    // Every top-level core-rules section is listed.
+    [[nodiscard]] QSet<QString> coreRulesTopSectionNames() const override { return {}; }
 
 protected:
     [[nodiscard]] QString cacheDirectoryName() const override;

@@ -7,6 +7,7 @@
 #include "rules/empty_reference_provider.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <optional>
 
 namespace kestrine {
+
+class ReferenceTableIndex;
 
 // The outside reference site of the 10th edition.
 struct OstrelSettings
@@ -85,6 +88,33 @@ public:
     QCoro::Task<QList<Enhancement>> getEnhancementsByDetachment(QString detachmentName) override;
     QCoro::Task<RecordPairs<Enhancement>> getAllEnhancementsWithDetachments() override;
 
+    // --- Unit lists, datasheets, core rules and missions.
+    QCoro::Task<QList<Unit>> getUnitsByFaction(QString factionName, bool includeLegends = false) override;
+    QCoro::Task<QList<Unit>> getAllUnits() override;
+    QCoro::Task<RecordPairs<Unit, QStringList>> getUnitsWithFactions() override;
+    QCoro::Task<QHash<QString, QStringList>> getUnitKeywordsIndex() override;
+    QCoro::Task<QHash<QString, QString>> getWeaponAbilities() override;
+    QCoro::Task<Json> getUnitDetails(QString unitId) override;
+    QCoro::Task<QList<RuleSection>> getCoreRuleSections(std::optional<QString> parentId) override;
+    QCoro::Task<QList<RuleSection>> getChapterApprovedSections(std::optional<QString> parentId = {}) override;
+    QCoro::Task<QList<RuleContainer>> getSectionContainers(QString sectionId) override;
+    QCoro::Task<bool> hasChapterApproved() override;
+    QCoro::Task<QList<CoreRuleSearchEntry>> getCoreRulesSearchIndex() override;
+    QCoro::Task<QList<CoreRuleSearchEntry>> getChapterApprovedSearchIndex() override;
+    QCoro::Task<PrimaryMissionData> getPrimaryMissionData() override;
+    QCoro::Task<SecondaryMissionData> getSecondaryMissionData() override;
+    QCoro::Task<bool> hasPrimaryMissions() override;
+    QCoro::Task<bool> hasSecondaryMissions() override;
+
+    // The names a top-level core-rules section must bear; empty admits every name.
+    [[nodiscard]] virtual QSet<QString> coreRulesTopSectionNames() const;
+    // The publication ids of the core rules (remembered until the tables change) and of Chapter
+    // Approved; none when the tables have none.
+    [[nodiscard]] std::optional<QString> resolveCoreRulesPublicationId();
+    [[nodiscard]] std::optional<QString> resolveChapterApprovedPublicationId() const;
+    // The number of faction unit lists held for the current tables.
+    [[nodiscard]] qsizetype cachedUnitFactionCount() const { return _unitsByFactionCache.size(); }
+
     // --- Acquisition and refresh.
     // The tables of the reference site; throws "Failed to process data: ..." on failure.
     QCoro::Task<TableMap> acquireRawData();
@@ -129,6 +159,11 @@ private:
     QHash<QString, QStringList> _phasesByStratagem;
     TableMap _phasesSource;
     std::optional<QString> _coreRulesPublicationId;
+    // A faction's units (legends included) by lower-cased faction name, and the tables they are of.
+    QHash<QString, QList<Unit>> _unitsByFactionCache;
+    TableMap _unitsByFactionSource;
+    // Row groupings of the current tables that the datasheet builder looks rows up in.
+    std::shared_ptr<ReferenceTableIndex> _datasheetIndex;
     std::shared_ptr<LoadRun> _pendingLoad;
     std::shared_ptr<CheckRun> _pendingCheck;
 };
