@@ -9,23 +9,141 @@ using namespace Qt::StringLiterals;
 
 using TextImportRealData = ImportFixture;
 
-TEST_F(TextImportRealData, TheOfficialAppTextBuildsItsNecronList)
+const QString kDetachmentOnly =
+    u"The text does not state a faction; imported as Necrons because it fields the detachment \"Awakened Dynasty\""_s;
+
+TEST_F(TextImportRealData, EachFormatBuildsItsNecronListWithHeaderLeaderAndWarlord)
 {
     ASSERT_TRUE(installed);
-    for (const QString file : {u"gw_english.txt"_s, u"gw_french.txt"_s, u"ks_detailed.txt"_s, u"ks_wtc.txt"_s, u"nr_tournament.txt"_s}) {
-    std::cout << "=== " << file.toStdString() << "\n";
-    const ImportResult result = import(listText(file));
-    const ArmyList &list = *result.list;
-    for (const QString &line : warningTexts(result))
-        std::cout << "W: " << line.toStdString() << "\n";
-    for (const ForcePtr &force : list.forces())
-        for (const SelectionPtr &unit : force->selections)
-            std::cout << "U: " << unit->name.toStdString() << " id=" << unit->id.toStdString() << " attached=" << unit->attached.value_or(u"-"_s).toStdString() << " warlord=" << holds(*unit, u"Warlord"_s) << "\n";
-    for (const QString n : {u"Battle Size"_s, u"Detachment"_s})
-        for (const SelectionPtr &c : unitNamed(list, n)->selections.value_or(SelectionList{})) std::cout << n.toStdString() << " > " << c->name.toStdString() << "\n";
-    std::cout << "veil " << holds(*unitNamed(list, u"Overlord"_s), u"Veil of Darkness"_s) << "\n";
-    std::cout << list.name.toStdString() << " " << list.catalogue.toStdString() << " " << list.points << "\n";
+    const struct
+    {
+        QString file;
+        QString name;
+        QString bodyguard;
+    } cases[] = {
+        {u"gw_english.txt"_s, u"Szarekh's Chosen"_s, u"Immortals"_s},
+        {u"gw_french.txt"_s, u"Les \u00c9lus de Szarekh"_s, u"Immortals"_s},
+        {u"ks_detailed.txt"_s, u"Szarekh's Chosen"_s, u"Immortals"_s},
+        {u"ks_wtc.txt"_s, u"Szarekh's Chosen"_s, u"Necron Warriors"_s},
+        {u"nr_tournament.txt"_s, u"Necrons Import"_s, u"Necron Warriors"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const ImportResult result = import(listText(c.file));
+        const ArmyList &list = *result.list;
+        EXPECT_EQ(list.gameSystemId, u"wh40k-11e_main"_s);
+        EXPECT_EQ(list.catalogue, u"Necrons"_s);
+        EXPECT_EQ(list.name, c.name);
+        ASSERT_TRUE(unitNamed(list, u"Battle Size"_s) && unitNamed(list, u"Detachment"_s));
+        EXPECT_TRUE(holds(*unitNamed(list, u"Battle Size"_s), u"2. Strike Force (2000 Point limit)"_s));
+        EXPECT_TRUE(holds(*unitNamed(list, u"Detachment"_s), u"Awakened Dynasty"_s));
+        const SelectionPtr overlord = unitNamed(list, u"Overlord"_s);
+        ASSERT_TRUE(overlord);
+        EXPECT_TRUE(holds(*overlord, u"Warlord"_s));
+        EXPECT_TRUE(holds(*overlord, u"Veil of Darkness"_s));
+        const SelectionPtr warden = unitNamed(list, u"Royal Warden"_s);
+        const SelectionPtr bodyguard = unitNamed(list, c.bodyguard);
+        ASSERT_TRUE(warden && bodyguard);
+        EXPECT_EQ(warden->attached, bodyguard->id);
+        EXPECT_GT(list.points, 0);
+        EXPECT_FALSE(warningTexts(result).contains(kDetachmentOnly));
+        // The list total is checked against the text, and the violations close the warnings.
+        EXPECT_TRUE(warningTexts(result).join(u'\n').contains(u"the text claims 1995 pts"_s));
+        EXPECT_EQ(result.warnings.back().stage, ImportStage::finalize);
     }
+}
+
+TEST_F(TextImportRealData, ATextWithoutFactionImportsUnderTheCatalogueThatFieldsItsDetachment)
+{
+    ASSERT_TRUE(installed);
+    const ImportResult result = import(listText(u"import/gw_no_faction.txt"_s));
+    EXPECT_EQ(result.list->catalogue, u"Necrons"_s);
+    EXPECT_TRUE(warningTexts(result).contains(kDetachmentOnly));
+    EXPECT_TRUE(holds(*unitNamed(*result.list, u"Detachment"_s), u"Awakened Dynasty"_s));
+}
+
+TEST_F(TextImportRealData, ADetachmentOfAnotherCatalogueMovesTheImportThere)
+{
+    ASSERT_TRUE(installed);
+    writeFileBytes(data.filePath(u"BSData/wh40k-11e_main/Test Faction.cat"_s),
+                   "<catalogue xmlns=\"http://www.battlescribe.net/schema/catalogueSchema\" id=\"test-faction\" "
+                   "name=\"Test Faction\" revision=\"1\" battleScribeVersion=\"2.03\" library=\"false\" "
+                   "gameSystemId=\"sys-352e-adc2-7639-d610\" gameSystemRevision=\"6\" type=\"catalogue\"/>");
+    const ImportResult result = import(listText(u"import/gw_other_faction.txt"_s));
+    EXPECT_EQ(result.list->catalogue, u"Necrons"_s);
+    EXPECT_TRUE(warningTexts(result).contains(
+        u"Imported as Necrons: the list header suggested Test Faction, but the detachment \"Awakened Dynasty\" belongs "
+        "to Necrons"_s))
+        << warningTexts(result).join(u'\n').toStdString();
+    EXPECT_TRUE(unitNamed(*result.list, u"Overlord"_s));
+}
+
+TEST_F(TextImportRealData, EnhancementsMoveWithinTheirGroupAndOptionalLeadersStayAlone)
+{
+    ASSERT_TRUE(installed);
+    {
+        const ImportResult result = import(listText(u"import/gw_deferred_enhancement.txt"_s));
+        const ArmyList &list = *result.list;
+        ASSERT_TRUE(unitNamed(list, u"Royal Warden"_s) && unitNamed(list, u"Immortals"_s));
+        EXPECT_TRUE(holds(*unitNamed(list, u"Royal Warden"_s), u"Nether-realm Casket"_s));
+        EXPECT_FALSE(holds(*unitNamed(list, u"Immortals"_s), u"Nether-realm Casket"_s));
+        // A unit outside any group is told at once.
+        EXPECT_TRUE(warningTexts(result).contains(u"Lychguard: Enhancement \"Nether-realm Casket\" not found"_s))
+            << warningTexts(result).join(u'\n').toStdString();
+        EXPECT_FALSE(warningTexts(result).join(u'\n').contains(u"Immortals: Enhancement"_s));
+    }
+    {
+        const ImportResult result = import(listText(u"import/gw_sole_host.txt"_s));
+        const SelectionPtr overlord = unitNamed(*result.list, u"Overlord"_s);
+        const SelectionPtr lychguard = unitNamed(*result.list, u"Lychguard"_s);
+        ASSERT_TRUE(overlord && lychguard);
+        // The Overlord may lead but need not: it stays where the text left it.
+        EXPECT_FALSE(overlord->attached.has_value());
+        EXPECT_FALSE(warningTexts(result).join(u'\n').contains(u"its only eligible unit"_s));
+    }
+}
+
+TEST_F(TextImportRealData, ImportsThatCannotBuildAListFailWithTheirMessageAndLeaveTheHostAsItWas)
+{
+    ASSERT_TRUE(installed);
+    const auto sentinel = std::make_shared<ArmyList>(ArmyList::Fields{u"open"_s, u"Open"_s, u"wh40k-10e_main"_s});
+    auto selected = std::make_shared<Selection>(u"s"_s, u"S"_s, u"s"_s, 1);
+    host.armyList().setValue(sentinel);
+    host.selectedSelection().setValue(selected);
+
+    ImportRecipe orks;
+    orks.factions = QStringList{u"Orks"_s};
+    ImportRecipe ghostDetachment;
+    ghostDetachment.detachment = u"Waaagh Tribe"_s;
+    const struct
+    {
+        std::function<QCoro::Task<ImportResult>()> run;
+        QString message;
+    } cases[] = {
+        {[&] { return service.importText(u"Just a shopping list"_s); }, u"Unrecognized list text format"_s},
+        {[&] { return service.importRecipe(orks); },
+         u"No catalogue matches \"Orks\". Available: Necrons, Unaligned Forces"_s},
+        {[&] { return service.importRecipe(ghostDetachment); },
+         u"No catalogue matches \"Waaagh Tribe\". Available: Necrons, Unaligned Forces"_s},
+    };
+    for (const auto &c : cases) {
+        try {
+            runTask(c.run());
+            ADD_FAILURE() << c.message.toStdString();
+        } catch (const KestrineError &error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_EQ(host.armyList().value(), sentinel);
+        EXPECT_EQ(host.selectedSelection().value(), selected);
+    }
+    QDir(data.filePath(u"BSData/wh40k-11e_main"_s)).removeRecursively();
+    try {
+        runTask(service.importText(listText(u"gw_english.txt"_s)));
+        ADD_FAILURE() << "imported without the game system";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), u"Game system wh40k-11e_main is not available"_s);
+    }
+    EXPECT_EQ(host.armyList().value(), sentinel);
 }
 
 } // namespace
