@@ -1,6 +1,12 @@
 #include "import_fixture.h"
 
+#include "data_updates/data_update_gate.h"
+
+#include "foundation/clock.h"
 #include "foundation/errors.h"
+
+#include "support/manual_clock.h"
+#include "support/started_task.h"
 
 namespace kestrine::test {
 namespace {
@@ -8,6 +14,30 @@ namespace {
 using namespace Qt::StringLiterals;
 
 using TextImportRealData = ImportFixture;
+
+QCoro::Task<> applyOnce(bool *applied)
+{
+    *applied = true;
+    co_return;
+}
+
+struct ApplyOnce
+{
+    bool *applied;
+    QCoro::Task<> operator()() const { return applyOnce(applied); }
+};
+
+QCoro::Task<> sweepWithApply(bool *applied, SweepContext context)
+{
+    std::function<QCoro::Task<>()> apply = ApplyOnce{applied};
+    co_await DataUpdateGate::applyPhase<void>(std::move(apply), context);
+}
+
+struct SweepWithApply
+{
+    bool *applied;
+    QCoro::Task<> operator()(SweepContext context) const { return sweepWithApply(applied, context); }
+};
 
 const QString kDetachmentOnly =
     u"The text does not state a faction; imported as Necrons because it fields the detachment \"Awakened Dynasty\""_s;
@@ -144,6 +174,38 @@ TEST_F(TextImportRealData, ImportsThatCannotBuildAListFailWithTheirMessageAndLea
         EXPECT_EQ(error.message(), u"Game system wh40k-11e_main is not available"_s);
     }
     EXPECT_EQ(host.armyList().value(), sentinel);
+}
+
+TEST_F(TextImportRealData, ABackgroundUpdateAppliesOnlyOnceTheImportHasEnded)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(installed);
+    ManualClock manual;
+    ScopedClockOverride clock(manual);
+    const QString failing = listText(u"gw_english.txt"_s)
+                                .replace(u"\nNecrons\n"_s, u"\nOrks\n"_s)
+                                .replace(u"Awakened Dynasty"_s, u"Waaagh Tribe"_s);
+    for (const QString &text : {listText(u"gw_english.txt"_s), failing}) {
+        StartedTask<ImportResult> importing(service.importText(text));
+        ASSERT_FALSE(importing.done());
+        EXPECT_EQ(DataUpdateGate::consumerCount(), 1);
+        bool applied = false;
+        std::function<QCoro::Task<>(SweepContext)> sweep = SweepWithApply{&applied};
+        StartedTask<void> sweeping(DataUpdateGate::runBackground<void>(std::move(sweep), [] { return std::optional<bool>(true); }));
+        for (int poll = 0; poll < 10; ++poll)
+            manual.advance(DataUpdateGate::pollInterval);
+        EXPECT_FALSE(applied);
+        EXPECT_FALSE(DataUpdateGate::isApplying());
+        ASSERT_TRUE(importing.finish(60s));
+        EXPECT_EQ(importing.failed(), text == failing);
+        EXPECT_EQ(DataUpdateGate::consumerCount(), 0);
+        for (int poll = 0; poll < 10 && !sweeping.done(); ++poll) {
+            manual.advance(DataUpdateGate::pollInterval);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(sweeping.finish());
+        EXPECT_TRUE(applied);
+    }
 }
 
 } // namespace
