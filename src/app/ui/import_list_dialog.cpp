@@ -43,7 +43,9 @@ void styleDialog(QDialog &dialog, const QString &title)
     dialog.setWindowTitle(title);
     dialog.setModal(true);
     dialog.setAttribute(Qt::WA_DeleteOnClose);
-    dialog.setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(AppColors::modalBackground().name()));
+    dialog.setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; } "
+                                        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
+                             .arg(AppColors::modalBackground().name(), AppColors::primaryText().name()));
 }
 
 QLabel *heading(const QString &title)
@@ -217,12 +219,15 @@ void ImportListDialog::styleModeButtons()
 {
     QColor selected = AppColors::accentColor();
     selected.setAlphaF(0.2);
-    const QString selectedStyle = QStringLiteral("QPushButton { background: rgba(%1, %2, %3, %4); padding: 6px; }")
-                                      .arg(selected.red())
-                                      .arg(selected.green())
-                                      .arg(selected.blue())
-                                      .arg(selected.alphaF());
-    const QString plainStyle = QStringLiteral("QPushButton { background: transparent; padding: 6px; }");
+    const QString text = AppColors::primaryText().name();
+    const QString selectedStyle =
+        QStringLiteral("QPushButton { background: rgba(%1, %2, %3, %4); color: %5; padding: 6px; border: none; }")
+            .arg(selected.red())
+            .arg(selected.green())
+            .arg(selected.blue())
+            .arg(selected.alphaF())
+            .arg(text);
+    const QString plainStyle = QStringLiteral("QPushButton { background: transparent; color: %1; padding: 6px; border: none; }").arg(text);
     _shareButton->setChecked(_mode == Mode::shareCode);
     _textButton->setChecked(_mode == Mode::text);
     _shareButton->setStyleSheet(_mode == Mode::shareCode ? selectedStyle : plainStyle);
