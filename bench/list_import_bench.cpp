@@ -6,6 +6,8 @@
 #include "rules/headless_rules_host.h"
 #include "rules/installed_catalogue_service.h"
 
+#include "gamedata/army_list.h"
+
 #include "support/installed_game_data.h"
 #include "support/test_files.h"
 #include "bench_support.h"
@@ -40,14 +42,20 @@ HeadlessRulesHost &host()
     return *installed;
 }
 
+QCoro::Task<qint64> importedPoints(TextImport11eService &service, QString text)
+{
+    ImportResult result = co_await service.importText(text);
+    co_return result.list->points;
+}
+
 void BM_ImportNecrons2000(benchmark::State &state)
 {
     host();
     const QString text = QString::fromUtf8(test::readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/list_texts/gw_english.txt")));
     TextImport11eService service;
     for (auto _ : state) {
-        ImportResult result = bench::waitFor(service.importText(text));
-        benchmark::DoNotOptimize(result.list);
+        const qint64 points = bench::waitFor(importedPoints(service, text));
+        benchmark::DoNotOptimize(points);
     }
 }
 BENCHMARK(BM_ImportNecrons2000)->Unit(benchmark::kMillisecond);

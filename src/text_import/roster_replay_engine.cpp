@@ -1,5 +1,6 @@
 #include "text_import/roster_replay_engine.h"
 
+#include "text_import/entry_candidates_of.h"
 #include "text_import/import_name_matcher.h"
 
 #include "rules/cost_service.h"
@@ -61,14 +62,6 @@ SelectionPtr RosterReplayEngine::forceSelectionContaining(const QString &text) c
     return nullptr;
 }
 
-std::vector<EntryCandidate> RosterReplayEngine::candidatesFor(const Selection &selection)
-{
-    const Shared<SelectionEntry> entry = _host.getSharedEntryForSelection(selection);
-    if (!entry || entry->id.isEmpty())
-        return {};
-    return EntryCandidateFinder::childCandidates(*entry);
-}
-
 void RosterReplayEngine::updateWholeList(bool recalculate)
 {
     ArmyListUpdateOptions update;
@@ -106,7 +99,7 @@ void RosterReplayEngine::applyBattleSize()
         warn(ImportStage::header, QStringLiteral("Battle Size selection not found on the force"));
         return;
     }
-    const std::vector<EntryCandidate> candidates = candidatesFor(*selection);
+    const std::vector<EntryCandidate> candidates = candidatesBelowEntryOf(_host, *selection);
     const auto match = ImportNameMatcher::bestMatch(*_recipe->battleSize, candidates, entryNameOf, 65);
     if (!match) {
         warn(ImportStage::header,
@@ -128,7 +121,7 @@ void RosterReplayEngine::applyDetachments()
         warn(ImportStage::header, QStringLiteral("Detachment selection not found on the force"));
         return;
     }
-    const std::vector<EntryCandidate> candidates = candidatesFor(*selection);
+    const std::vector<EntryCandidate> candidates = candidatesBelowEntryOf(_host, *selection);
     std::optional<std::vector<EntryCandidate>> chosen = resolveDetachmentCandidates(line, candidates);
     if (!chosen && line.contains(u',')) {
         std::vector<EntryCandidate> contributed;

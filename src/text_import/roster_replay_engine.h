@@ -48,7 +48,6 @@ public:
 
 private:
     void warn(ImportStage stage, QString message);
-    [[nodiscard]] std::vector<EntryCandidate> candidatesFor(const Selection &selection);
     [[nodiscard]] SelectionPtr forceSelectionContaining(const QString &text) const;
     void rebuildTopLevel(const SelectionPtr &selection, const SelectionEntry &entry, bool recalculate);
     void addCandidate(Selection &selection, const EntryCandidate &candidate);

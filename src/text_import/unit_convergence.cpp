@@ -347,12 +347,4 @@ QString UnitConvergence::stripTrailingParenthetical(const QString &text)
     return stripped;
 }
 
-std::vector<EntryCandidate> UnitConvergence::candidatesBelow(const Selection &selection)
-{
-    const Shared<SelectionEntry> entry = _host.getSharedEntryForSelection(selection);
-    if (!entry || entry->id.isEmpty())
-        return {};
-    return EntryCandidateFinder::childCandidates(*entry);
-}
-
 } // namespace kestrine

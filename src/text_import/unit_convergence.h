@@ -68,7 +68,6 @@ private:
     [[nodiscard]] static bool unitHasCategory(const Selection &unit, const QString &keyword);
     void applyWarlord(Selection &unit, const UnitRecipe &recipe);
     void applyEnhancement(const SelectionPtr &unit, const UnitRecipe &recipe);
-    [[nodiscard]] std::vector<EntryCandidate> candidatesBelow(const Selection &selection);
 
     RulesHost &_host;
     std::shared_ptr<ArmyList> _list;

@@ -1,6 +1,7 @@
 #include "text_import/unit_convergence.h"
 
 #include "text_import/category_evidence.h"
+#include "text_import/entry_candidates_of.h"
 #include "text_import/import_name_matcher.h"
 
 #include "rules/constraints_service.h"
@@ -152,7 +153,7 @@ bool UnitConvergence::applyKeywordUpgrades(Selection &unit, const UnitRecipe &re
 {
     if (recipe.keywords.isEmpty())
         return false;
-    const std::vector<EntryCandidate> candidates = candidatesBelow(unit);
+    const std::vector<EntryCandidate> candidates = candidatesBelowEntryOf(_host, unit);
     if (candidates.empty())
         return false;
     bool added = false;

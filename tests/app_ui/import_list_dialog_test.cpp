@@ -2,6 +2,7 @@
 
 #include "app/ui/import_list_dialog.h"
 #include "app/ui/list_import_road.h"
+#include "text_import/roster_lookup.h"
 #include "text_import/text_import_11e_service.h"
 
 #include "data_updates/game_system_service.h"
@@ -121,26 +122,6 @@ protected:
             return found != nullptr;
         }, timeoutMs));
         return found;
-    }
-
-    static SelectionPtr unitNamed(const ArmyList &list, const QString &name)
-    {
-        for (const ForcePtr &force : list.forces()) {
-            for (const SelectionPtr &unit : force->selections) {
-                if (unit->name == name)
-                    return unit;
-            }
-        }
-        return nullptr;
-    }
-
-    static bool holds(const Selection &selection, const QString &name)
-    {
-        for (const SelectionPtr &child : selection.selections.value_or(SelectionList{})) {
-            if (child->name == name || holds(*child, name))
-                return true;
-        }
-        return false;
     }
 
     std::shared_ptr<ShareAccount> shares;

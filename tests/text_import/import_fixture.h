@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text_import/text_import_11e_service.h"
+#include "text_import/roster_lookup.h"
 
 #include "rules/headless_rules_host.h"
 
@@ -36,26 +37,6 @@ protected:
     }
 
     ImportResult import(const QString &text) { return runTask(service.importText(text)); }
-
-    static SelectionPtr unitNamed(const ArmyList &list, const QString &name, int nth = 0)
-    {
-        for (const ForcePtr &force : list.forces()) {
-            for (const SelectionPtr &unit : force->selections) {
-                if (unit->name == name && nth-- == 0)
-                    return unit;
-            }
-        }
-        return nullptr;
-    }
-
-    static bool holds(const Selection &selection, const QString &name)
-    {
-        for (const SelectionPtr &child : selection.selections.value_or(SelectionList{})) {
-            if (child->name == name || holds(*child, name))
-                return true;
-        }
-        return false;
-    }
 
     static QStringList warningTexts(const ImportResult &result)
     {

@@ -1,5 +1,7 @@
 #include "app/ui/import_list_dialog.h"
 
+#include "app/ui/text_prompt_dialog.h"
+
 #include "uikit/app_colors.h"
 #include "uikit/busy_spinner.h"
 #include "uikit/keyboard_editing.h"
@@ -38,24 +40,14 @@ QLabel *helpLabel(const QString &text)
     return label;
 }
 
-void styleDialog(QDialog &dialog, const QString &title)
+// The home dialogs' look, with labels and scrolled pages on the dialog's own background.
+void styleImportDialog(QDialog &dialog, const QString &title)
 {
-    dialog.setWindowTitle(title);
-    dialog.setModal(true);
-    dialog.setAttribute(Qt::WA_DeleteOnClose);
-    dialog.setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; } "
-                                        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
-                             .arg(AppColors::modalBackground().name(), AppColors::primaryText().name()));
-}
-
-QLabel *heading(const QString &title)
-{
-    QLabel *label = plainLabel(title);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    label->setFont(font);
-    return label;
+    styleHomeDialog(dialog, title);
+    dialog.setStyleSheet(dialog.styleSheet()
+                         + QStringLiteral(" QLabel { color: %1; } "
+                                          "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
+                               .arg(AppColors::primaryText().name()));
 }
 
 } // namespace
@@ -64,7 +56,7 @@ ImportListDialog::ImportListDialog(std::vector<Folder> folders, const ImportList
     : QDialog(parent)
     , _folders(std::move(folders))
 {
-    styleDialog(*this, QStringLiteral("Import List"));
+    styleImportDialog(*this, QStringLiteral("Import List"));
     setObjectName(QStringLiteral("importListDialog"));
     setMinimumWidth(360);
     std::erase_if(_folders, [](const Folder &folder) { return folder.isAllFolder(); });
@@ -96,7 +88,7 @@ ImportListDialog::ImportListDialog(std::vector<Folder> folders, const ImportList
     });
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading(QStringLiteral("Import List")));
+    layout->addWidget(homeDialogHeading(QStringLiteral("Import List")));
     layout->addWidget(buildModeRow());
     layout->addWidget(_pages, 1);
     layout->addWidget(_busyRow);
@@ -276,7 +268,7 @@ void ImportListDialog::setImporting(bool importing)
 ImportWarningsDialog::ImportWarningsDialog(const QStringList &warnings, QWidget *parent)
     : QDialog(parent)
 {
-    styleDialog(*this, QStringLiteral("Imported with Warnings"));
+    styleImportDialog(*this, QStringLiteral("Imported with Warnings"));
     setObjectName(QStringLiteral("importWarningsDialog"));
     setMinimumWidth(360);
     auto *body = new QWidget;
@@ -305,7 +297,7 @@ ImportWarningsDialog::ImportWarningsDialog(const QStringList &warnings, QWidget 
     QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading(QStringLiteral("Imported with Warnings")));
+    layout->addWidget(homeDialogHeading(QStringLiteral("Imported with Warnings")));
     layout->addWidget(scroll, 1);
     layout->addWidget(buttons);
 }
@@ -322,7 +314,7 @@ ImportCompleteDialog::ImportCompleteDialog(const QString &listName, QWidget *par
     : QDialog(parent)
     , _message(plainLabel(u'"' + listName + QStringLiteral("\" was imported successfully.")))
 {
-    styleDialog(*this, QStringLiteral("Import Complete"));
+    styleImportDialog(*this, QStringLiteral("Import Complete"));
     setObjectName(QStringLiteral("importCompleteDialog"));
     setMinimumWidth(320);
     auto *buttons = new QDialogButtonBox;
@@ -341,7 +333,7 @@ ImportCompleteDialog::ImportCompleteDialog(const QString &listName, QWidget *par
     });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading(QStringLiteral("Import Complete")));
+    layout->addWidget(homeDialogHeading(QStringLiteral("Import Complete")));
     layout->addWidget(_message);
     layout->addWidget(buttons);
 }
