@@ -317,12 +317,16 @@ ImportCompleteDialog::ImportCompleteDialog(const QString &listName, QWidget *par
     styleImportDialog(*this, QStringLiteral("Import Complete"));
     setObjectName(QStringLiteral("importCompleteDialog"));
     setMinimumWidth(320);
-    auto *buttons = new QDialogButtonBox;
-    QPushButton *edit = buttons->addButton(QStringLiteral("Edit"), QDialogButtonBox::ActionRole);
+    // Edit, View and OK in this order, whatever the platform's button order.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *edit = new QPushButton(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("editButton"));
-    QPushButton *view = buttons->addButton(QStringLiteral("View"), QDialogButtonBox::ActionRole);
+    auto *view = new QPushButton(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("viewButton"));
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    for (QPushButton *button : {edit, view, ok})
+        buttons->addWidget(button);
     connect(edit, &QPushButton::clicked, this, [this] {
         accept();
         Q_EMIT editRequested();
@@ -335,7 +339,7 @@ ImportCompleteDialog::ImportCompleteDialog(const QString &listName, QWidget *par
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(homeDialogHeading(QStringLiteral("Import Complete")));
     layout->addWidget(_message);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }
 
 } // namespace kestrine
