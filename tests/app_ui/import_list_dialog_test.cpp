@@ -6,6 +6,7 @@
 #include "text_import/text_import_11e_service.h"
 
 #include "data_updates/game_system_service.h"
+#include "rules/empty_reference_provider.h"
 #include "foundation/connectivity_utils.h"
 #include "gamedata/roster_xml.h"
 #include "shell/route_names.h"
@@ -71,6 +72,22 @@ class OfflineConnection final : public ConnectivityChecker
 {
 public:
     QCoro::Task<ConnectivityResult> check() override { co_return ConnectivityResult{ConnectionKind::None}; }
+};
+
+// The dispositions each detachment grants, for every edition.
+class GrantedDispositions final : public EmptyReferenceProvider, public ReferenceProviders
+{
+public:
+    QCoro::Task<QStringList> getDispositionsForDetachmentName(QString name) override
+    {
+        QStringList dispositions = byDetachment.value(name);
+        co_return dispositions;
+    }
+    std::shared_ptr<ReferenceDataProvider> providerFor(const QString &) override
+    {
+        return std::shared_ptr<ReferenceDataProvider>(std::shared_ptr<void>(), this);
+    }
+    QHash<QString, QStringList> byDetachment;
 };
 
 class ImportListDialogTest : public HomeFixture
@@ -436,6 +453,43 @@ TEST_F(ImportListDialogTest, AnImportLeavesTheOpenListItsCatalogueAndPointsInPla
         // The open list still evaluates against its own data.
         app.updateArmyList(marines, update);
         EXPECT_EQ(app.currentPoints.value(), points);
+    }
+}
+
+TEST_F(ImportListDialogTest, TheDetachmentsGrantTheDispositionTheTextNames)
+{
+    auto dispositions = std::make_shared<GrantedDispositions>();
+    Services::add<ReferenceProviders>(dispositions);
+    AppController &app = readyController();
+    const QString text = listText(u"gw_english.txt"_s);
+    const QString unnamed = QString(text).replace(u"Purge the Foe\n"_s, u""_s);
+    const struct
+    {
+        QStringList granted;
+        QString text;
+        std::optional<QString> disposition;
+        QStringList warnings;
+    } cases[] = {
+        {{u"Take and Hold"_s, u"Purge the Foe"_s}, text, u"Purge the Foe"_s, {}},
+        {{u"Take and Hold"_s}, text, u"Take and Hold"_s,
+         {u"Disposition \"Purge the Foe\" is not granted by the imported detachments"_s}},
+        {{u"Take and Hold"_s, u"Hunt"_s}, text, std::nullopt,
+         {u"Disposition \"Purge the Foe\" is not granted by the imported detachments"_s,
+          u"Disposition left unset; choose one in the list editor"_s}},
+        {{u"Take and Hold"_s}, unnamed, u"Take and Hold"_s, {}},
+        {{u"Take and Hold"_s, u"Hunt"_s}, unnamed, std::nullopt, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.granted.join(u',').toStdString());
+        dispositions->byDetachment = {{u"Awakened Dynasty"_s, c.granted}};
+        const ImportResult result = runTask(ListImportRoad::textImportService().importText(c.text));
+        EXPECT_EQ(result.list->disposition, c.disposition);
+        QStringList told;
+        for (const ImportWarning &warning : result.warnings) {
+            if (warning.stage == ImportStage::header && warning.message.startsWith(u"Disposition"_s))
+                told << warning.message;
+        }
+        EXPECT_EQ(told, c.warnings);
     }
 }
 
