@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QString>> LocalAccountService::refreshIdToken()
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LocalAccountService::getSharedListRoster(QString)
+QCoro::Task<std::optional<SharedArmyList>> LocalAccountService::getSharedList(QString)
 {
     throw IoError(QStringLiteral("Shared lists need a signed-in account"));
     co_return std::nullopt;

@@ -23,7 +23,7 @@ public:
     QCoro::Task<std::optional<QString>> refreshIdToken() override;
     void resetOfflineFlag() override {}
     // Throws IoError "Shared lists need a signed-in account".
-    QCoro::Task<std::optional<QString>> getSharedListRoster(QString shareId) override;
+    QCoro::Task<std::optional<SharedArmyList>> getSharedList(QString shareId) override;
 };
 
 } // namespace kestrine

@@ -124,6 +124,10 @@ public:
     QCoro::Task<> loadGameSystem(QString gameSystemId) override;
     [[nodiscard]] int calculateSelectionCost(const Selection &selection) override;
     QCoro::Task<QStringList> getDispositionsForDetachmentName(QString detachmentName) override;
+    [[nodiscard]] QStringList catalogueNameList() const override { return catalogueNames.value(); }
+    // Also notes the current points, the active game system, the catalogue names and the loaded
+    // catalogue; the restore reloads that catalogue when another one was loaded meanwhile.
+    [[nodiscard]] std::function<QCoro::Task<>()> rememberState() override;
     QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry> entry,
                                              std::shared_ptr<Selection> selection) override;
     void updateSelectedSelection(Selection &selection, const SelectionUpdateOptions &options = {}) override;
@@ -164,6 +168,29 @@ public:
     QCoro::Task<> loadCatalogueInner(QString gameSystemId, QString catalogueName);
     QCoro::Task<> applyUpdateResults(UpdateSweepResult result, ProgressCallback onProgress,
                                      SweepContext context);
+
+    struct LoadedCatalogue
+    {
+        QString gameSystemId;
+        QString catalogueName;
+        friend bool operator==(const LoadedCatalogue &, const LoadedCatalogue &) = default;
+    };
+    // What a refresh of lists or an import changes of the edited state and puts back afterwards.
+    struct EditedStateNote
+    {
+        ArmyListPtr armyList;
+        std::shared_ptr<Selection> selectedSelection;
+        qint64 currentPoints = 0;
+        QString activeGameSystemId;
+        Shared<GameSystem> gameSystem;
+        Shared<Catalogue> catalogue;
+        LibraryList libraries;
+        QStringList catalogueNames;
+        std::vector<ConstraintViolation> violations;
+        std::optional<LoadedCatalogue> loadedCatalogue;
+    };
+    [[nodiscard]] EditedStateNote noteEditedState() const;
+    QCoro::Task<> restoreEditedState(EditedStateNote note, SweepContext context);
 
     // --- Saved unit defaults ----------------------------------------------------------------
     QCoro::Task<> saveUnitDefaultConfig(const Selection &selection);
@@ -355,12 +382,6 @@ private:
     // Counts the writes and deletions of list files.
     quint64 _libraryChanges = 0;
     std::shared_ptr<detail::CompletionSignal> _refreshTail;
-    struct LoadedCatalogue
-    {
-        QString gameSystemId;
-        QString catalogueName;
-        friend bool operator==(const LoadedCatalogue &, const LoadedCatalogue &) = default;
-    };
     std::optional<LoadedCatalogue> _loadedCatalogue;
 };
 

@@ -17,6 +17,8 @@
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace kestrine {
@@ -104,15 +106,6 @@ bool lessByCatalogue(const ArmyListMetadata &a, const ArmyListMetadata &b)
 }
 
 // The edited roster and the loaded catalogue as they were before a refresh of saved lists.
-struct EditedState
-{
-    ArmyListPtr armyList;
-    std::shared_ptr<Selection> selectedSelection;
-    qint64 currentPoints = 0;
-    QString activeGameSystemId;
-    Shared<GameSystem> gameSystem;
-};
-
 } // namespace
 
 QCoro::Task<> AppController::loadGameSystems()
@@ -365,9 +358,7 @@ QCoro::Task<> AppController::refreshGameSystemArmyLists(QString gameSystemId, Sw
 
 QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemId, SweepContext context)
 {
-    const EditedState before{_armyList.value(), _selectedSelection.value(), currentPoints.value(),
-                             activeGameSystemId.value(), _gameSystem.value()};
-    const std::optional<LoadedCatalogue> catalogueBefore = _loadedCatalogue;
+    const EditedStateNote before = noteEditedState();
     try {
         LoggingService::info(QStringLiteral("Refreshing army lists for game system ID: ") + gameSystemId);
         const QString normalized = normalizeGameSystemName(gameSystemId);
@@ -454,17 +445,67 @@ QCoro::Task<> AppController::refreshGameSystemArmyListsInner(QString gameSystemI
         LoggingService::error(QStringLiteral("Error refreshing army lists: ") + errorText(error));
         _errorMessage.setValue(QStringLiteral("Failed to refresh army lists: ") + errorText(error));
     }
+    co_await restoreEditedState(before, context);
+}
+
+AppController::EditedStateNote AppController::noteEditedState() const
+{
+    return EditedStateNote{_armyList.value(), _selectedSelection.value(), currentPoints.value(),
+                           activeGameSystemId.value(), _gameSystem.value(), _catalogue.value(), _libraries.value(),
+                           catalogueNames.value(), constraintViolations.value(), _loadedCatalogue};
+}
+
+QCoro::Task<> AppController::restoreEditedState(EditedStateNote before, SweepContext context)
+{
     _armyList.setValue(before.armyList);
     _selectedSelection.setValue(before.selectedSelection);
     currentPoints.setValue(before.currentPoints);
     setActiveGameSystem(before.activeGameSystemId);
     _gameSystem.setValue(before.gameSystem);
-    if (catalogueBefore && !(_loadedCatalogue && *_loadedCatalogue == *catalogueBefore)) {
+    catalogueNames.setValue(before.catalogueNames);
+    constraintViolations.setValue(before.violations);
+    if (!before.loadedCatalogue && _loadedCatalogue) {
+        _catalogue.setValue(before.catalogue);
+        _libraries.setValue(before.libraries);
+        _loadedCatalogue.reset();
         selectionEntriesFromLinks.clear();
-        co_await loadCatalogueAs(catalogueBefore->gameSystemId, catalogueBefore->catalogueName, context);
+        rules().populateSharedSelectionEntries(true);
+    } else if (before.loadedCatalogue && !(_loadedCatalogue && *_loadedCatalogue == *before.loadedCatalogue)) {
+        selectionEntriesFromLinks.clear();
+        co_await loadCatalogueAs(before.loadedCatalogue->gameSystemId, before.loadedCatalogue->catalogueName,
+                                 context);
         if (!catalogueLoadFailed())
             rules().populateSharedSelectionEntries(true);
     }
+}
+
+namespace {
+
+// Puts the controller's edited state back once a borrower of the host is done with it.
+struct EditedStateRestore
+{
+    QPointer<AppController> controller;
+    AppController::EditedStateNote note;
+
+    QCoro::Task<> operator()() const { return restore(controller, note); }
+
+    static QCoro::Task<> restore(QPointer<AppController> controller, AppController::EditedStateNote note)
+    {
+        if (!controller)
+            co_return;
+        try {
+            co_await controller->restoreEditedState(std::move(note), SweepContext());
+        } catch (const std::exception &error) {
+            LoggingService::error(QStringLiteral("Error restoring the edited list: ") + errorText(error));
+        }
+    }
+};
+
+} // namespace
+
+std::function<QCoro::Task<>()> AppController::rememberState()
+{
+    return EditedStateRestore{QPointer<AppController>(this), noteEditedState()};
 }
 
 } // namespace kestrine

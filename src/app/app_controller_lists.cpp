@@ -301,9 +301,9 @@ QCoro::Task<ArmyListPtr> AppController::loadSharedList(QString shareId)
     ArmyListPtr result;
     try {
         if (auto *account = firebaseService()) {
-            const std::optional<QString> roster = co_await account->getSharedListRoster(shareId);
-            if (roster)
-                result = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(*roster));
+            const std::optional<SharedArmyList> share = co_await account->getSharedList(shareId);
+            if (share)
+                result = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(share->rosterData));
         }
     } catch (...) {
         result.reset();

@@ -4,6 +4,7 @@
 #include "rules/reference_records.h"
 
 #include "gamedata/roster_controller.h"
+#include "gamedata/shared_army_list.h"
 
 #include "foundation/json.h"
 #include "foundation/rx.h"
@@ -36,8 +37,9 @@ public:
     // A new id token, or none.
     virtual QCoro::Task<std::optional<QString>> refreshIdToken() = 0;
     virtual void resetOfflineFlag() = 0;
-    // The roster XML of a shared list, or none when the share does not exist; throws on failure.
-    virtual QCoro::Task<std::optional<QString>> getSharedListRoster(QString shareId) = 0;
+    // A shared list with its roster XML, or none when the share does not exist; throws on failure,
+    // the error's text ending in the HTTP status when the server answered with one.
+    virtual QCoro::Task<std::optional<SharedArmyList>> getSharedList(QString shareId) = 0;
     // Keeps the record as the short-lived user cache; a service without a cache ignores it.
     virtual void cacheCurrentUser(const Json &user) { Q_UNUSED(user); }
     // A usable id token of the signed-in user, or none.

@@ -84,8 +84,7 @@ public:
     // Shares.
     QCoro::Task<QString> createSharedList(SharedArmyList share);
     QCoro::Task<QString> createProfileShare(SharedArmyList share);
-    QCoro::Task<std::optional<SharedArmyList>> getSharedList(QString id);
-    QCoro::Task<std::optional<QString>> getSharedListRoster(QString shareId) override;
+    QCoro::Task<std::optional<SharedArmyList>> getSharedList(QString id) override;
     QCoro::Task<> forceRefreshToRealUser();
     [[nodiscard]] static SharedArmyList parseSharePayload(const Json &payload, const QString &id,
                                                           std::optional<QString> ownerUserId,

@@ -158,6 +158,11 @@ QCoro::Task<std::optional<SharedArmyList>> FirebaseAccountService::getSharedList
 {
     try {
         LoggingService::info(QStringLiteral("Fetching shared list: ") + id);
+        // The id is one path segment: an empty or dot segment would name another resource.
+        if (id.isEmpty() || id == QStringLiteral(".") || id == QStringLiteral("..")) {
+            LoggingService::warning(QStringLiteral("Shared list not found with ID: ") + id);
+            co_return std::nullopt;
+        }
         const ApiResponse meta = co_await send(
             QStringLiteral("GET"),
             _settings.apiUrl + QStringLiteral("/api/shares/")
@@ -199,15 +204,6 @@ QCoro::Task<std::optional<SharedArmyList>> FirebaseAccountService::getSharedList
         LoggingService::error(QStringLiteral("Error fetching shared list: ") + errorText(error));
         throw;
     }
-}
-
-QCoro::Task<std::optional<QString>> FirebaseAccountService::getSharedListRoster(QString shareId)
-{
-    const std::optional<SharedArmyList> share = co_await getSharedList(std::move(shareId));
-    if (!share)
-        co_return std::nullopt;
-    QString roster = share->rosterData;
-    co_return roster;
 }
 
 SharedArmyList FirebaseAccountService::parseSharePayload(const Json &payload, const QString &id,

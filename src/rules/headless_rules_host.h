@@ -38,6 +38,7 @@ public:
     QCoro::Task<> loadGameSystem(QString gameSystemDirectory) override;
     [[nodiscard]] int calculateSelectionCost(const Selection &selection) override;
     QCoro::Task<QStringList> getDispositionsForDetachmentName(QString detachmentName) override;
+    [[nodiscard]] QStringList catalogueNameList() const override { return catalogueNames; }
     QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry> entry,
                                              std::shared_ptr<Selection> selection) override;
     // Resets options.topLevelSelection and repopulates its size defaults; runs no list update.

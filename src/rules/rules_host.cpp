@@ -14,6 +14,41 @@ thread_local RulesHost *currentHost = nullptr;
 
 RulesHost::RulesHost() = default;
 
+namespace {
+
+struct RememberedCells
+{
+    RulesHost *host;
+    std::shared_ptr<ArmyList> list;
+    std::shared_ptr<Selection> selection;
+    Shared<GameSystem> gameSystem;
+    Shared<Catalogue> catalogue;
+    LibraryList libraries;
+
+    QCoro::Task<> operator()() const
+    {
+        const bool dataChanged = host->gameSystem().value() != gameSystem
+                                 || host->catalogue().value() != catalogue
+                                 || host->libraries().value() != libraries;
+        host->gameSystem().setValue(gameSystem);
+        host->catalogue().setValue(catalogue);
+        host->libraries().setValue(libraries);
+        if (dataChanged)
+            host->populateSharedSelectionEntries(true);
+        host->armyList().setValue(list);
+        host->selectedSelection().setValue(selection);
+        co_return;
+    }
+};
+
+} // namespace
+
+std::function<QCoro::Task<>()> RulesHost::rememberState()
+{
+    return RememberedCells{this, armyList().value(), selectedSelection().value(), gameSystem().value(),
+                           catalogue().value(), libraries().value()};
+}
+
 RulesHost::~RulesHost()
 {
     // A destroyed host can no longer be reached; its thread then has no host again.

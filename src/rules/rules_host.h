@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -98,6 +99,11 @@ public:
     virtual QCoro::Task<> loadGameSystem(QString gameSystemDirectory) = 0;
     [[nodiscard]] virtual int calculateSelectionCost(const Selection &selection) = 0;
     virtual QCoro::Task<QStringList> getDispositionsForDetachmentName(QString detachmentName) = 0;
+    // The catalogue names that the last loadCatalogues found, in the catalogue service's order.
+    [[nodiscard]] virtual QStringList catalogueNameList() const { return {}; }
+    // Notes the edited list, the selected selection and the loaded data for code that borrows
+    // the host; the action returned puts them all back and never fails.
+    [[nodiscard]] virtual std::function<QCoro::Task<>()> rememberState();
     virtual QCoro::Task<bool> applyUnitDefaultConfig(Shared<SelectionEntry> entry,
                                                      std::shared_ptr<Selection> selection) = 0;
     virtual void updateSelectedSelection(Selection &selection,

@@ -45,11 +45,15 @@ public:
         co_return result;
     }
     void resetOfflineFlag() override { ++offlineResets; }
-    QCoro::Task<std::optional<QString>> getSharedListRoster(QString shareId) override
+    QCoro::Task<std::optional<SharedArmyList>> getSharedList(QString shareId) override
     {
-        std::optional<QString> roster = shares.contains(shareId) ? std::optional<QString>(shares.value(shareId))
-                                                                 : std::nullopt;
-        co_return roster;
+        std::optional<SharedArmyList> share;
+        if (shares.contains(shareId)) {
+            share.emplace();
+            share->id = shareId;
+            share->rosterData = shares.value(shareId);
+        }
+        co_return share;
     }
 
     void signIn() { user = Json{{"email", "a@b.c"}, {"isAnonymous", false}}; }

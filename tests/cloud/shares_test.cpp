@@ -102,7 +102,6 @@ TEST_F(SharesTest, ASharedListIsFetchedBackThroughItsPayloadAddress)
     EXPECT_EQ(fetched->armyRules, QStringLiteral(R"([{"name":"Oath"}])"));
     EXPECT_EQ(fetched->ownerUserId, QStringLiteral("owner-1"));
     EXPECT_EQ(fetched->ownerUsername, std::nullopt);
-    EXPECT_EQ(runTask(service.getSharedListRoster(QStringLiteral("abc"))), QStringLiteral("<roster/>"));
 }
 
 TEST_F(SharesTest, MissingSharesBadMetadataAndForeignAddressesAreTold)
@@ -130,6 +129,23 @@ TEST_F(SharesTest, MissingSharesBadMetadataAndForeignAddressesAreTold)
             ADD_FAILURE() << c.message.toStdString();
         } catch (const KestrineError &error) {
             EXPECT_EQ(error.message(), c.message);
+        }
+    }
+}
+
+TEST_F(SharesTest, AShareIdStaysOneSegmentOfTheRequestPath)
+{
+    FirebaseAccountService &service = registerAccount();
+    for (const QString id : {QStringLiteral("a/b"), QStringLiteral("x?y=1"), QStringLiteral("x#frag"),
+                             QStringLiteral("../config"), QStringLiteral(".."), QStringLiteral(".")}) {
+        const qsizetype before = api.requests().size();
+        EXPECT_EQ(runTask(service.getSharedList(id)), std::nullopt) << id.toStdString();
+        for (qsizetype i = before; i < api.requests().size(); ++i) {
+            const QByteArray target = api.requests().at(i).target;
+            EXPECT_TRUE(target.startsWith("/api/shares/")) << target.toStdString();
+            const QByteArray segment = target.mid(12);
+            EXPECT_FALSE(segment.contains('/') || segment.contains('?') || segment.contains('#') || segment == "..")
+                << target.toStdString();
         }
     }
 }

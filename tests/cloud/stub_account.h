@@ -16,7 +16,7 @@ public:
         co_return held;
     }
     void resetOfflineFlag() override {}
-    QCoro::Task<std::optional<QString>> getSharedListRoster(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<SharedArmyList>> getSharedList(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> getIdToken() override
     {
         ++lookups;

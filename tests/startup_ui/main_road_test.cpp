@@ -13,6 +13,7 @@
 #include "editor_ui/selection_fixture.h"
 #include "foundation/services.h"
 #include "shell/navigation_service.h"
+#include "phase_process.h"
 #include "support/installed_game_data.h"
 #include "support/screenshot.h"
 #include "support/started_task.h"
@@ -470,32 +471,11 @@ protected:
     // Runs one phase in a process of its own; its output is part of the failure message.
     void runPhase(const QString &phase)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_s, home.path());
-        for (const QString &name : {u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_CACHE_HOME"_s,
-                                    u"XDG_DOCUMENTS_DIR"_s, u"XDG_RUNTIME_DIR"_s})
-            environment.remove(name);
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        // No desktop secret service, and no way out to the network.
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"disabled:"_s);
-        for (const QString &proxy : {u"http_proxy"_s, u"https_proxy"_s, u"all_proxy"_s, u"HTTP_PROXY"_s,
-                                     u"HTTPS_PROXY"_s, u"ALL_PROXY"_s})
-            environment.insert(proxy, u"http://127.0.0.1:9"_s);
-        environment.remove(u"no_proxy"_s);
-        environment.remove(u"NO_PROXY"_s);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=MainRoadPhase.DISABLED_"_s + phase});
-        ASSERT_TRUE(process.waitForStarted());
-        const bool ended = process.waitForFinished(int(std::chrono::milliseconds(4min).count()));
-        if (!ended)
-            process.kill();
-        const QString output = QString::fromUtf8(process.readAll());
+        const PhaseRun run = runPhaseProcess(home.path(), u"MainRoadPhase.DISABLED_"_s + phase);
+        const QString &output = run.output;
         const QString log = QString::fromUtf8(readFileBytes(home.filePath(u"Documents/logs/kestrine.log"_s)));
-        EXPECT_TRUE(ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-            << phase.toStdString() << (process.exitStatus() == QProcess::CrashExit ? " crashed" : " failed")
+        EXPECT_TRUE(run.passed)
+            << phase.toStdString() << (run.crashed ? " crashed" : " failed")
             << "\n--- output ---\n" << output.toStdString() << "\n--- log ---\n" << log.right(6000).toStdString();
     }
 

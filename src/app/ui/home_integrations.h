@@ -12,12 +12,15 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What the home screen needs of the tournament, Quorvane, match-history, deep-link, homebrew
 // (HomebrewPackStore) and announcement services. Each is looked up in the service registry when
 // used; a missing one hides its part of the screen or skips its step.
 namespace kestrine {
+
+class ArmyList;
 
 // One of the user's tournament submissions.
 struct TournamentSubmission
@@ -85,6 +88,27 @@ public:
     virtual ~DeepLinkImports() = default;
     // The staged list text; the home screen sets it back to none when it takes it.
     virtual Rx<std::optional<QString>> &stagedImport() = 0;
+    // The list name staged with the text, once; cleared by the call.
+    virtual std::optional<QString> takeStagedImportName() { return std::nullopt; }
+};
+
+// A Quorvane force imported from a force code, with the notes of its import.
+struct QvForceImported
+{
+    std::shared_ptr<ArmyList> list;
+    QStringList notes;
+};
+
+// The Quorvane force-code import. While none is registered, no text counts as a force code.
+class QvForceCodeImports
+{
+public:
+    virtual ~QvForceCodeImports() = default;
+    // The text holds a force code or a short force link.
+    [[nodiscard]] virtual bool holdsQvForce(const QString &text) = 0;
+    // Builds and stores the list; none after it showed its own failure message.
+    virtual QCoro::Task<std::optional<QvForceImported>> importFromText(QString code, QString customName) = 0;
+    virtual QCoro::Task<> showQvForceImportNotes(QStringList notes) = 0;
 };
 
 // The companion game's launch announcement.

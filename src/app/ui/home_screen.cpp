@@ -96,6 +96,8 @@ HomeScreen::HomeScreen(AppController &controller, QWidget *parent)
     , _controller(controller)
 {
     setObjectName(QStringLiteral("homeScreen"));
+    connect(this, &HomeScreen::importRequested, this,
+            [this](const QString &text, const QString &name) { showImportListDialog(name, text); });
     setStyleSheet(QStringLiteral("QLabel, QToolButton { color: %1; } QToolButton::menu-indicator { image: none; width: 0; }").arg(AppColors::primaryText().name()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

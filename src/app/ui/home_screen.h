@@ -28,7 +28,12 @@ class QVBoxLayout;
 namespace kestrine {
 
 class AppController;
+class ArmyList;
 class ArrowNavList;
+class ImportListDialog;
+struct ImportMessage;
+struct ImportWarning;
+struct QvForceImported;
 class FolderDropArea;
 class ListTile;
 struct ListTileOptions;
@@ -117,9 +122,15 @@ public:
     [[nodiscard]] static QString updateSignature(const QMap<QString, QString> &available);
     [[nodiscard]] std::optional<Micros> lastDataUpdateCheck() const { return _lastDataUpdateCheck; }
 
+    // "Import List": the dialog, on the Text page when a text is given. The entry point of every
+    // road that brings a list from outside (share code, shared list, pasted text, scanned code).
+    void showImportListDialog(const QString &initialName = {}, const QString &initialText = {});
+    [[nodiscard]] ImportListDialog *importListDialog() const;
+    void showImportCompleteDialog(const std::shared_ptr<ArmyList> &list);
+
 Q_SIGNALS:
-    // "Import List" of the create options; text is a list that arrived by link, else empty.
-    void importRequested(const QString &text = {});
+    // "Import List" of the create options, or a list that arrived by link with its staged name.
+    void importRequested(const QString &text = {}, const QString &name = {});
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -177,6 +188,12 @@ private:
     void reloadListsLater();
     QDialog *showUpdateProgress();
     void showUpdateStatus(const UpdateSweepResult &result);
+    QCoro::Task<> runImport(QPointer<ImportListDialog> dialog);
+    QCoro::Task<> importQvForce(QPointer<ImportListDialog> dialog, QString code, QString customName);
+    QCoro::Task<> finishQvForceImport(QvForceImported imported, std::optional<Folder> folder);
+    static void showImportMessage(const ImportMessage &message);
+    // "Imported with Warnings", then "Import Complete" once it is closed.
+    void showImportWarnings(const std::vector<ImportWarning> &warnings, const std::shared_ptr<ArmyList> &list);
 
     AppController &_controller;
     Rx<bool> _justSynced{false};
@@ -198,6 +215,7 @@ private:
     bool _setupScheduled = false;
     bool _consumingDeepLink = false;
     QPointer<QDialog> _preparingOverlay;
+    QPointer<ImportListDialog> _importDialog;
     bool _preparingOverlayCloseRequested = false;
     bool _rebuildQueued = false;
     // "<section key>/<list id>" of the tile to focus after the next rebuild.

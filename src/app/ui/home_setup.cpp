@@ -223,12 +223,15 @@ QCoro::Task<> HomeScreen::tryConsumeDeepLinkImport()
     // The newest staged link is the one imported.
     const std::optional<QString> text = links->stagedImport().value();
     links->stagedImport().setValue(std::nullopt);
+    const std::optional<QString> name = links->takeStagedImportName();
     if (!ready) {
         AppSnackbar::show(QStringLiteral("Import Failed"), QStringLiteral("The app took too long to load. Please try the link again."));
         co_return;
     }
-    if (text && !text->isEmpty())
-        Q_EMIT self->importRequested(*text);
+    if (text && !text->isEmpty()) {
+        NavigationService::goToAppHome();
+        Q_EMIT self->importRequested(*text, name.value_or(QString()));
+    }
 }
 
 void HomeScreen::showDeepLinkPreparingOverlay()

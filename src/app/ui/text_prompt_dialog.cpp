@@ -10,9 +10,7 @@
 
 namespace kestrine {
 
-namespace {
-
-void styleDialog(QDialog &dialog, const QString &title)
+void styleHomeDialog(QDialog &dialog, const QString &title)
 {
     dialog.setWindowTitle(title);
     dialog.setModal(true);
@@ -21,17 +19,17 @@ void styleDialog(QDialog &dialog, const QString &title)
     dialog.setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(AppColors::modalBackground().name()));
 }
 
-QLabel *heading(const QString &title)
+QLabel *homeDialogHeading(const QString &title)
 {
-    auto *label = new QLabel(title);
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(title);
     QFont font = label->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.2);
     label->setFont(font);
     return label;
 }
-
-} // namespace
 
 TextPromptDialog::TextPromptDialog(const QString &title, const QString &hint, const QString &text,
                                    const QString &acceptLabel, QWidget *parent)
@@ -41,7 +39,7 @@ TextPromptDialog::TextPromptDialog(const QString &title, const QString &hint, co
     , _accept(new QPushButton(acceptLabel))
     , _acceptLabel(acceptLabel)
 {
-    styleDialog(*this, title);
+    styleHomeDialog(*this, title);
     setObjectName(QStringLiteral("textPromptDialog"));
     _field->setPlaceholderText(hint);
     _busyLine->hide();
@@ -54,7 +52,7 @@ TextPromptDialog::TextPromptDialog(const QString &title, const QString &hint, co
     connect(_accept, &QPushButton::clicked, this, [this] { Q_EMIT submitted(_field->text()); });
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading(title));
+    layout->addWidget(homeDialogHeading(title));
     layout->addWidget(_field);
     layout->addWidget(_busyLine);
     layout->addWidget(buttons);
@@ -75,7 +73,7 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QS
     : QDialog(parent)
     , _action(new QPushButton(actionLabel))
 {
-    styleDialog(*this, title);
+    styleHomeDialog(*this, title);
     setObjectName(QStringLiteral("confirmDialog"));
     auto *message = new QLabel(text);
     message->setWordWrap(true);
@@ -85,7 +83,7 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, const QS
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_action, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading(title));
+    layout->addWidget(homeDialogHeading(title));
     layout->addWidget(message);
     layout->addWidget(buttons);
 }

@@ -8,6 +8,11 @@ class QPushButton;
 
 namespace kestrine {
 
+// The look of the home screen's small dialogs: modal, deleted on close, on the modal background.
+void styleHomeDialog(QDialog &dialog, const QString &title);
+// The bold title line at the top of such a dialog.
+[[nodiscard]] QLabel *homeDialogHeading(const QString &title);
+
 // A small modal dialog with one text field, "Cancel" and an accept button that emits the text;
 // the opener closes it when the text was taken.
 class TextPromptDialog final : public QDialog

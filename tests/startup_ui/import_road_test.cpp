@@ -1,0 +1,230 @@
+#include "startup/ui/application_start.h"
+
+#include "app/app_controller.h"
+#include "app/ui/home_screen.h"
+#include "app/ui/import_list_dialog.h"
+#include "app/ui/list_tile.h"
+#include "app/ui/text_prompt_dialog.h"
+#include "data_updates/repository_info.h"
+#include "editor/ui/edit_roster_screen.h"
+#include "text_import/roster_lookup.h"
+#include "phase_process.h"
+#include "support/installed_game_data.h"
+#include "support/screenshot.h"
+#include "support/started_task.h"
+#include "support/test_files.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// A list text imported the way a user does it in the application that main starts: a fresh home
+// directory with the 11th-edition data installed as a download leaves it, Home, "+", "Import
+// List", "Text", a name and a folder, Import, the warnings, "Import Complete" and Edit; then a
+// second start finds the list in its folder. Each phase runs in a process of its own.
+
+namespace kestrine::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 60s;
+const QString kListName = u"Road Import"_s;
+const QString kFolderName = u"Necron Lists"_s;
+
+template <typename W> W *shown()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *self = qobject_cast<W *>(top); self && self->isVisible())
+            return self;
+        for (W *widget : top->findChildren<W *>()) {
+            if (widget->isVisible())
+                return widget;
+        }
+    }
+    return nullptr;
+}
+
+template <typename W> W *waitShown(const char *what)
+{
+    W *found = nullptr;
+    EXPECT_TRUE(pumpUntil([&] { return (found = shown<W>()) != nullptr; }, kLimit)) << what << " did not show";
+    return found;
+}
+
+void chooseFromCreateMenu(HomeScreen &home, const QString &entry)
+{
+    home.findChild<QToolButton *>(u"createButton"_s)->click();
+    QMenu *menu = waitShown<QMenu>("the create options");
+    ASSERT_NE(menu, nullptr);
+    for (QAction *action : menu->actions()) {
+        if (action->text().endsWith(entry)) {
+            action->trigger();
+            menu->close();
+            return;
+        }
+    }
+    FAIL() << "no entry " << entry.toStdString();
+}
+
+class RunningApplication final
+{
+public:
+    RunningApplication()
+        : _window(createMainWindow())
+    {
+        _window->resize(420, 800);
+        startApplication(*_window);
+    }
+    ~RunningApplication()
+    {
+        _window->close();
+        QCoreApplication::processEvents();
+        finishApplication();
+    }
+    HomeScreen *home() { return waitShown<HomeScreen>("the home screen"); }
+
+private:
+    std::unique_ptr<QMainWindow> _window;
+};
+
+QString folderSectionOf(HomeScreen &home)
+{
+    for (const QString &key : home.sectionKeys()) {
+        if (key.startsWith(u"folder_"_s) && key != HomeScreen::tournamentsKey)
+            return key;
+    }
+    return {};
+}
+
+void expectImportedList(const ArmyList &list)
+{
+    EXPECT_EQ(list.name, kListName);
+    EXPECT_EQ(list.catalogue, u"Necrons"_s);
+    ASSERT_TRUE(unitNamed(list, u"Battle Size"_s) && unitNamed(list, u"Detachment"_s));
+    EXPECT_TRUE(holds(*unitNamed(list, u"Battle Size"_s), u"2. Strike Force (2000 Point limit)"_s));
+    EXPECT_TRUE(holds(*unitNamed(list, u"Detachment"_s), u"Awakened Dynasty"_s));
+    const SelectionPtr overlord = unitNamed(list, u"Overlord"_s);
+    const SelectionPtr warden = unitNamed(list, u"Royal Warden"_s);
+    const SelectionPtr immortals = unitNamed(list, u"Immortals"_s);
+    ASSERT_TRUE(overlord && warden && immortals);
+    EXPECT_TRUE(holds(*overlord, u"Warlord"_s));
+    EXPECT_TRUE(holds(*overlord, u"Veil of Darkness"_s));
+    EXPECT_EQ(warden->attached, immortals->id);
+}
+
+TEST(ImportRoadPhase, DISABLED_ImportTheList)
+{
+    RunningApplication app;
+    HomeScreen *home = app.home();
+    ASSERT_NE(home, nullptr);
+
+    chooseFromCreateMenu(*home, u"Create Folder"_s);
+    auto *prompt = waitShown<TextPromptDialog>("the folder prompt");
+    ASSERT_NE(prompt, nullptr);
+    prompt->field()->setText(kFolderName);
+    prompt->acceptButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !folderSectionOf(*home).isEmpty(); }, kLimit));
+
+    chooseFromCreateMenu(*home, u"Import List"_s);
+    auto *dialog = waitShown<ImportListDialog>("the import dialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton *>(u"textMode"_s)->click();
+    dialog->pasteBox()->setPlainText(
+        QString::fromUtf8(readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/list_texts/gw_english.txt"))));
+    dialog->nameField()->setText(kListName);
+    for (QComboBox *folders : dialog->findChildren<QComboBox *>(u"folderChoice"_s)) {
+        if (!folders->isVisible())
+            continue;
+        const int index = folders->findText(kFolderName);
+        ASSERT_GE(index, 0);
+        folders->setCurrentIndex(index);
+        Q_EMIT folders->activated(index);
+    }
+    dialog->importButton()->click();
+
+    auto *warnings = waitShown<ImportWarningsDialog>("the warnings");
+    ASSERT_NE(warnings, nullptr);
+    saveScreenshot(*warnings, u"import_road_warnings"_s);
+    warnings->accept();
+    auto *complete = waitShown<ImportCompleteDialog>("Import Complete");
+    ASSERT_NE(complete, nullptr);
+    EXPECT_EQ(complete->message()->text(), u"\"Road Import\" was imported successfully."_s);
+    saveScreenshot(*complete, u"import_road_complete"_s);
+    complete->findChild<QPushButton *>(u"editButton"_s)->click();
+
+    EditRosterScreen *editor = waitShown<EditRosterScreen>("the roster editor");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isLoading() && editor->controller().armyList().value(); }, kLimit));
+    expectImportedList(*editor->controller().armyList().value());
+    saveScreenshot(*editor->window(), u"import_road_editor"_s);
+}
+
+TEST(ImportRoadPhase, DISABLED_FindItAgain)
+{
+    RunningApplication app;
+    HomeScreen *home = app.home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return home->tileIds(HomeScreen::allListsKey).size() == 1; }, kLimit));
+    const QString section = folderSectionOf(*home);
+    ASSERT_FALSE(section.isEmpty());
+    home->setSectionExpanded(section, true);
+    ASSERT_TRUE(pumpUntil([&] { return home->tileIds(section) == home->tileIds(HomeScreen::allListsKey); }, kLimit));
+    home->setSectionExpanded(HomeScreen::allListsKey, true);
+    ListTile *tile = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (tile = shown<ListTile>()) != nullptr; }, kLimit));
+    Q_EMIT tile->activated();
+    EditRosterScreen *editor = waitShown<EditRosterScreen>("the roster editor");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isLoading() && editor->controller().armyList().value(); }, kLimit));
+    expectImportedList(*editor->controller().armyList().value());
+}
+
+class ImportRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        const QDir documents(home.filePath(u"Documents"_s));
+        ASSERT_TRUE(installSharedEdition(u"wh40k-11e"_s, documents.filePath(u"BSData"_s), u"wh40k-11e_main"_s));
+        RepositoryInfo record;
+        record.url = u"https://github.com/BSData/wh40k-11e"_s;
+        record.branch = u"main"_s;
+        record.lastCommitSha = u"0000000000000000000000000000000000000000"_s;
+        record.lastDownloaded = Timestamp::now();
+        writeFileBytes(documents.filePath(u"repository_info.json"_s),
+                       QByteArray::fromStdString(Json::array({record.toJson()}).dump()));
+    }
+
+    void runPhase(const QString &phase)
+    {
+        const PhaseRun run = runPhaseProcess(home.path(), u"ImportRoadPhase.DISABLED_"_s + phase);
+        EXPECT_TRUE(run.passed) << phase.toStdString() << "\n--- output ---\n" << run.output.right(8000).toStdString();
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(ImportRoadTest, AnImportedTextIsAListInItsFolderAfterARestart)
+{
+    runPhase(u"ImportTheList"_s);
+    if (HasFailure())
+        return;
+    runPhase(u"FindItAgain"_s);
+}
+
+} // namespace
+} // namespace kestrine::test
