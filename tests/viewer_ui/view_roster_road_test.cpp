@@ -161,7 +161,7 @@ TEST_F(ViewRosterRoad, GroupsTilesUsesKillsCountersAndLock)
 TEST_F(ViewRosterRoad, WideWindowShowsTheCompanionPaneAndReopeningKeepsCounts)
 {
     ViewRosterScreen &view = open(QVariant::fromValue(list), QSize(1400, 900));
-    EXPECT_EQ(view.companionTabIds(), QStringList{u"vs"_qs});
+    EXPECT_EQ(view.companionTabIds(), (QStringList{u"vs"_qs, u"datasheet"_qs}));
     EXPECT_FALSE(view.actionIds().contains(u"track"_qs));
     saveScreenshot(view, u"viewer_wide"_qs);
 

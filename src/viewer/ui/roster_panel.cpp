@@ -4,10 +4,14 @@
 #include "viewer/ui/unit_tile.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/panel_units.h"
-#include "viewer/stratagem_order.h"
 
 #include "app/app_controller.h"
 #include "editor/editor_list_sync.h"
+#include "editor/ui/selection_reference_actions.h"
+#include "gamedata/game_profile.h"
+#include "reference/edition_reference_source.h"
+#include "shell/navigation_service.h"
+#include "uikit/datasheet_follow.h"
 #include "foundation/background_task.h"
 #include "foundation/services.h"
 #include "gamedata/list_freeze_service.h"
@@ -31,25 +35,6 @@ namespace kestrine {
 using viewer::css;
 using viewer::plainLabel;
 
-namespace {
-
-QColor stratagemColour(StratagemTurn turn)
-{
-    switch (turn) {
-    case StratagemTurn::opponentsTurn:
-        return AppColors::opponentTurnStratagem();
-    case StratagemTurn::eitherPlayer:
-        return AppColors::eitherPlayerStratagem();
-    case StratagemTurn::yourTurn:
-        return AppColors::yourTurnStratagem();
-    case StratagemTurn::other:
-        break;
-    }
-    return AppColors::listItemBackground();
-}
-
-} // namespace
-
 RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, AppController *controller, Hooks hooks,
                          QWidget *parent)
     : QWidget(parent)
@@ -71,6 +56,19 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
         saveShownList();
         _context.onChanged();
     };
+    const ArmyListPtr &shown = _context.list;
+    if (shown && _context.controller && EditionReferenceSource::forSystemId(shown->gameSystemId).isAvailable()) {
+        _context.onReference = [this](const SelectionPtr &selection) { navigateToReference(selection, false); };
+        _context.onTileToggled = [this](const SelectionPtr &selection) {
+            if (_hooks.datasheetFollow && _hooks.datasheetFollow->inView())
+                navigateToReference(selection, true);
+        };
+    }
+    if (shown && GameProfiles::forSystemId(shown->gameSystemId).damageCalcKind != DamageCalcKind::none) {
+        _context.onCalculator = [this](const SelectionPtr &selection) {
+            SelectionReferenceActions::openDiceCalculator(_context.list, selection, defaultSelectionNavigate());
+        };
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _scroll->setWidgetResizable(true);
@@ -162,9 +160,10 @@ QWidget *RosterPanel::card(const QString &key, const QString &title, const QStri
                            const std::function<void(QVBoxLayout *)> &fill)
 {
     auto *frame = new QFrame;
-    frame->setObjectName(u"card_"_s + key);
-    frame->setStyleSheet(QStringLiteral("QFrame#card_%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                             .arg(key, css(AppColors::cardBackground()), css(AppColors::cardBorder())));
+    frame->setObjectName(viewer::selectorName(u"card_"_s + key));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                             .arg(frame->objectName(), css(AppColors::cardBackground()),
+                                  css(AppColors::cardBorder())));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(6);
@@ -250,54 +249,6 @@ void RosterPanel::addListSections(QVBoxLayout *layout)
                                          + u". Units and points stay as they were. Rules and stratagems show the current reference data."_s,
                                      AppColors::mutedText(), 12, false, nullptr));
     }
-}
-
-void RosterPanel::addReferenceSections(QVBoxLayout *layout)
-{
-    const RosterReferenceData &reference = _context.side().reference;
-    const auto ruleList = [&](const QString &key, const QString &title, const auto &rules) {
-        layout->addWidget(card(key, title, QString(), true, [&](QVBoxLayout *body) {
-            for (const auto &rule : rules) {
-                body->addWidget(plainLabel(rule.name, AppColors::primaryText(), 13, true, nullptr));
-                body->addWidget(plainLabel(rule.description, AppColors::primaryText(), 13, false, nullptr));
-            }
-        }));
-    };
-    const auto stratagemList = [&](const QString &key, const QString &title, const QList<Stratagem> &stratagems) {
-        layout->addWidget(card(key, title, QString(), !key.startsWith(u"generic"_s), [&](QVBoxLayout *body) {
-            for (const Stratagem &stratagem : sortStratagems(stratagems)) {
-                auto *row = new QFrame;
-                row->setObjectName(u"stratagemCard"_s);
-                row->setStyleSheet(QStringLiteral("QFrame#stratagemCard { background: %1; border-radius: 6px; }")
-                                       .arg(css(stratagemColour(stratagemTurn(stratagem)))));
-                auto *h = new QHBoxLayout(row);
-                h->addWidget(plainLabel(stratagem.name, AppColors::primaryText(), 13, true, row), 1);
-                h->addWidget(plainLabel(QString::number(stratagemCost(stratagem)) + u" CP"_s, AppColors::primaryText(), 11,
-                                        false, row));
-                body->addWidget(row);
-            }
-        }));
-    };
-    if (reference.detachmentName && !reference.detachmentName->isEmpty()) {
-        if (reference.armyRules && !reference.armyRules->isEmpty())
-            ruleList(u"army_rules"_s, u"Army Rules"_s, *reference.armyRules);
-        if (!reference.bundles || reference.bundles->size() < 2) {
-            if (reference.detachmentRules && !reference.detachmentRules->isEmpty())
-                ruleList(u"detachment_rules"_s, u"Detachment Rules"_s, *reference.detachmentRules);
-            if (reference.stratagems && !reference.stratagems->isEmpty())
-                stratagemList(u"stratagems"_s, u"Stratagems"_s, *reference.stratagems);
-        } else {
-            for (const DetachmentBundle &bundle : *reference.bundles) {
-                layout->addWidget(plainLabel(u"🛡 "_s + bundle.name, AppColors::primaryText(), 14, true, nullptr));
-                if (!bundle.rules.isEmpty())
-                    ruleList(u"detachment_rules_"_s + bundle.name, u"Detachment Rules - "_s + bundle.name, bundle.rules);
-                if (!bundle.stratagems.isEmpty())
-                    stratagemList(u"stratagems_"_s + bundle.name, u"Stratagems - "_s + bundle.name, bundle.stratagems);
-            }
-        }
-    }
-    if (reference.genericStratagems && !reference.genericStratagems->isEmpty())
-        stratagemList(u"generic_stratagems"_s, u"Generic Stratagems"_s, *reference.genericStratagems);
 }
 
 QWidget *RosterPanel::forceBody(const Force &force)
@@ -459,6 +410,39 @@ void RosterPanel::changeUsage(UsageKind kind, const QString &key, qint64 limit, 
                              : store.saveUsedAbilities(_context.isOpponent, listId),
                       u"RosterPanel"_s);
     _context.onChanged();
+}
+
+void RosterPanel::navigateToReference(const SelectionPtr &selection, bool follow)
+{
+    if (!_context.controller || !_context.list)
+        return;
+    // A combined group and an attached leader open the datasheet of the unit they lead or join.
+    SelectionPtr target = selection;
+    const SelectionList members = _context.data.grouping.membersOf(selection);
+    if (!members.empty()) {
+        target = members.front();
+    } else if (selection->attached && !selection->attached->isEmpty()) {
+        for (const ForcePtr &force : _context.list->forces()) {
+            for (const SelectionPtr &unit : force->selections) {
+                if (unit->id == *selection->attached)
+                    target = unit;
+            }
+        }
+    }
+    const QPointer<DatasheetFollow> datasheet = _hooks.datasheetFollow;
+    const QString label = selection->id;
+    SelectionNavigate navigate = [datasheet, follow, label](const QString &route, const QVariant &arguments) {
+        if (follow && datasheet && datasheet->inView()) {
+            datasheet->show(arguments, label);
+            return;
+        }
+        (void)NavigationService::toNamed(route, arguments);
+        if (datasheet && datasheet->inView())
+            datasheet->markShown(label);
+    };
+    startInBackground(SelectionReferenceActions::openReferenceFor(QPointer<QWidget>(this), *_context.controller,
+                                                                  target, std::move(navigate)),
+                      u"RosterPanel"_s);
 }
 
 void RosterPanel::saveShownList()

@@ -4,15 +4,18 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace kestrine {
 
+class DatasheetFollow;
 class UnitTile;
 
 // One side of a game in one scrolling column: the clear-opponent button, the list's notes and
@@ -29,6 +32,8 @@ public:
         std::function<bool()> isTrackingActive;
         // Given only to the opponent's panel.
         std::function<void()> onClearOpponent;
+        // The viewer's companion "datasheet" tab; null outside the viewer.
+        QPointer<DatasheetFollow> datasheetFollow;
     };
 
     RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, AppController *controller, Hooks hooks,
@@ -47,6 +52,13 @@ public:
     void killUnits(const SelectionList &members);
     void killUnit(const QString &id, const QString &name);
     void reviveUnit(const QString &id);
+    // The unit's datasheet: in the "datasheet" tab while it is in view (follow), else its page.
+    void navigateToReference(const SelectionPtr &selection, bool follow);
+    // Asks on the use sheet, then logs the use in the tracked game.
+    void useStratagem(const Stratagem &stratagem);
+
+    // "<name> logged", or "<name> logged, <cost> CP spent".
+    [[nodiscard]] static QString stratagemUsedMessage(const QString &name, int cost);
 
 private:
     QWidget *buildContent();
@@ -56,6 +68,17 @@ private:
     QWidget *card(const QString &key, const QString &title, const QString &badge, bool openAtFirst,
                   const std::function<void(QVBoxLayout *)> &fill);
     QWidget *forceBody(const Force &force);
+    template <typename Rule>
+    QWidget *rulesSection(const QString &key, const QString &title, const QString &itemPrefix, const QList<Rule> &rules,
+                          QHash<QString, bool> &expanded);
+    QWidget *stratagemsSection(const QList<Stratagem> &stratagems, const QString &label, bool generic);
+    QWidget *ruleCard(const QString &keyPrefix, const QString &id, const QString &name, const QString &description,
+                      QHash<QString, bool> &expanded);
+    QWidget *stratagemCard(const Stratagem &stratagem, bool tracking);
+    // A small collapsible card whose open state lives in the viewer's map under the id.
+    QWidget *itemCard(const QString &objectName, const QString &title, const QColor &background, const QColor &border,
+                      QHash<QString, bool> &expanded, const QString &id,
+                      const std::function<void(QHBoxLayout *)> &addBadges, const std::function<QWidget *()> &buildBody);
     void changeUsage(UsageKind kind, const QString &key, qint64 limit, const QString &name, bool spend);
     void saveShownList();
     [[nodiscard]] bool tracking() const;
@@ -65,6 +88,8 @@ private:
     QScrollArea *_scroll;
     QPointer<QWidget> _content;
     QHash<QString, bool> _openCards;
+    // The selected phase keys, shared by every stratagem section of the panel.
+    QSet<QString> _stratagemPhases;
     bool _rebuildQueued = false;
 };
 

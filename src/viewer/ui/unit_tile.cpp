@@ -85,6 +85,8 @@ void UnitTile::setExpanded(bool expanded)
         _body->setVisible(expanded);
     if (_context.onChanged)
         _context.onChanged();
+    if (_context.onTileToggled)
+        _context.onTileToggled(_selection);
 }
 
 void UnitTile::buildHeader()
@@ -114,6 +116,24 @@ void UnitTile::buildHeader()
             _context.onKillTap(_selection);
     });
 
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(2);
+    _reference = nullptr;
+    _calculator = nullptr;
+    if (_context.onReference) {
+        _reference = iconButton(u"📖"_s, u"Datasheet"_s, AppColors::mutedText(), _header);
+        _reference->setObjectName(u"referenceButton"_s);
+        connect(_reference, &QToolButton::clicked, this, [this] { _context.onReference(_selection); });
+        actions->addWidget(_reference);
+    }
+    if (_context.onCalculator && !_context.data.grouping.groupedProfilesFor(_selection).weapons.empty()) {
+        _calculator = iconButton(u"🧮"_s, u"Damage calculator"_s, AppColors::mutedText(), _header);
+        _calculator->setObjectName(u"calculatorButton"_s);
+        connect(_calculator, &QToolButton::clicked, this, [this] { _context.onCalculator(_selection); });
+        actions->addWidget(_calculator);
+    }
+    actions->addWidget(_kill);
+
     const QString points = _context.list ? CostService::instance().getSelectionCostText(*_selection, *_context.list) : QString();
     _points = new QLabel(points, _header);
     _points->setObjectName(u"pointsBadge"_s);
@@ -133,12 +153,13 @@ void UnitTile::buildHeader()
         left->addWidget(_lines);
         auto *right = new QVBoxLayout;
         right->addWidget(_points, 0, Qt::AlignRight);
-        right->addWidget(_kill, 0, Qt::AlignRight);
+        right->addLayout(actions);
+        right->setAlignment(actions, Qt::AlignRight);
         grid->addLayout(left, 0, 0);
         grid->addLayout(right, 0, 1, Qt::AlignTop);
     } else {
         grid->addWidget(_toggle, 0, 0);
-        grid->addWidget(_kill, 0, 1);
+        grid->addLayout(actions, 0, 1);
         grid->addWidget(_points, 0, 2);
         grid->addWidget(_lines, 1, 0, 1, 3);
     }

@@ -28,6 +28,9 @@ public:
     void scheduleRefresh();
 
     [[nodiscard]] QToolButton *killButton() const { return _kill; }
+    // Null when the tile offers no datasheet or calculator.
+    [[nodiscard]] QToolButton *referenceButton() const { return _reference; }
+    [[nodiscard]] QToolButton *calculatorButton() const { return _calculator; }
     [[nodiscard]] QToolButton *headerButton() const { return _toggle; }
     [[nodiscard]] QStringList optionLineTexts() const;
 
@@ -48,6 +51,8 @@ private:
     QWidget *_header = nullptr;
     QToolButton *_toggle = nullptr;
     QToolButton *_kill = nullptr;
+    QToolButton *_reference = nullptr;
+    QToolButton *_calculator = nullptr;
     QLabel *_points = nullptr;
     QWidget *_lines = nullptr;
     QVBoxLayout *_linesLayout = nullptr;

@@ -11,6 +11,18 @@ inline QString css(const QColor &color)
     return color.name(QColor::HexArgb);
 }
 
+// An object name as a style-sheet selector can name it: characters other than letters, digits
+// and "_" become "_". The widget's object name must then be set to the same text.
+inline QString selectorName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        if (!c.isLetterOrNumber() && c != u'_')
+            c = u'_';
+    }
+    return out;
+}
+
 // Every text of game data, rosters or the user is shown as plain text.
 inline QLabel *plainLabel(const QString &text, const QColor &color, int size, bool bold, QWidget *parent)
 {
