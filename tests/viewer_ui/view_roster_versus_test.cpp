@@ -1,10 +1,12 @@
 #include "viewer_fixture.h"
 
 #include "games/opponent_list_store.h"
+#include "support/started_task.h"
 #include "games/set_opponent_dialog.h"
 #include "rules/cost_service.h"
 #include "shell/start_up_services.h"
 #include "uikit/split_pane.h"
+#include "uikit/split_pane_controller.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,8 +21,10 @@ public:
     QCoro::Task<bool> show(QWidget *, OpponentListStore &store, ArmyListPtr) override
     {
         ++shown;
-        if (roster)
-            co_return co_await store.save(roster);
+        if (roster) {
+            const bool saved = co_await store.save(roster);
+            co_return saved;
+        }
         if (!faction)
             co_return false;
         co_await store.saveFactionDetachment(*faction, detachments, std::nullopt);
@@ -60,11 +64,10 @@ protected:
         Services::add<SetOpponentDialog>(dialog);
     }
 
-    template <typename Condition> static void waitFor(Condition condition)
+    static void waitFor(const std::function<bool()> &condition)
     {
-        for (int i = 0; i < 500 && !condition(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(pumpUntil(condition, std::chrono::seconds(30)));
+        settle();
     }
 
     ArmyListPtr opponentRoster()
@@ -72,6 +75,9 @@ protected:
         ArmyListPtr roster = fixtureList(u"rules/space_marines_2000.ros"_qs);
         roster->id = u"opponent-list"_qs;
         roster->name = u"Crimson Host"_qs;
+        // Installed as the user's own list would be.
+        roster->gameSystemId = list->gameSystemId;
+        roster->gameSystemName = list->gameSystemName;
         return roster;
     }
 

@@ -12,6 +12,9 @@
 #include "reference/edition_reference_source.h"
 #include "shell/navigation_service.h"
 #include "uikit/datasheet_follow.h"
+#include "uikit/app_theme.h"
+#include "uikit/rule_dialog.h"
+#include "viewer/profile_grouping.h"
 #include "foundation/background_task.h"
 #include "foundation/services.h"
 #include "gamedata/list_freeze_service.h"
@@ -277,7 +280,7 @@ QWidget *RosterPanel::forceBody(const Force &force)
                                        auto *row = new ArrowNavItem(nullptr, false, 6, 2);
                                        auto *rowLayout = new QVBoxLayout(row);
                                        rowLayout->setContentsMargins(0, 0, 0, 0);
-                                       rowLayout->addWidget(new UnitTile(_context, unit, row));
+                                       rowLayout->addWidget(selectionTile(unit, row));
                                        cardBody->addWidget(row);
                                    }
                                }));
@@ -292,6 +295,34 @@ QWidget *RosterPanel::forceBody(const Force &force)
                                }));
     }
     return body;
+}
+
+QWidget *RosterPanel::selectionTile(const SelectionPtr &unit, QWidget *parent)
+{
+    if (!unit->name.contains(u"Detachment"_s))
+        return new UnitTile(_context, unit, parent);
+    const SharedList<Rule> rules = getAllNestedRules(*unit);
+    if (rules.empty()) {
+        auto *none = new QWidget(parent);
+        none->setFixedSize(0, 0);
+        return none;
+    }
+    const QString key = u"detachment_tile_"_s + unit->id + u"_"_s + QString::number(_context.data.collapseGeneration);
+    QWidget *tile = card(key, unit->name, QString(), false, [&](QVBoxLayout *body) {
+        for (const Shared<Rule> &rule : rules) {
+            body->addWidget(plainLabel(rule->name, AppColors::primaryText(), 13, true, nullptr));
+            auto *text = new QLabel;
+            text->setObjectName(u"detachmentRuleText"_s);
+            text->setTextFormat(Qt::RichText);
+            text->setWordWrap(true);
+            text->setText(ruleDialogHtml(rule->description(), TextStyleHelpers::scaledFontSize(14)));
+            text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; background: transparent;")
+                                    .arg(css(AppColors::primaryText())));
+            body->addWidget(text);
+        }
+    });
+    tile->setParent(parent);
+    return tile;
 }
 
 void RosterPanel::addUnits(QVBoxLayout *layout)

@@ -68,6 +68,8 @@ private:
     QWidget *card(const QString &key, const QString &title, const QString &badge, bool openAtFirst,
                   const std::function<void(QVBoxLayout *)> &fill);
     QWidget *forceBody(const Force &force);
+    // A unit tile, or for a detachment selection a card of the rules below it (nothing without).
+    QWidget *selectionTile(const SelectionPtr &unit, QWidget *parent);
     template <typename Rule>
     QWidget *rulesSection(const QString &key, const QString &title, const QString &itemPrefix, const QList<Rule> &rules,
                           QHash<QString, bool> &expanded);

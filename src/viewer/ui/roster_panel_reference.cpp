@@ -167,7 +167,7 @@ QWidget *RosterPanel::ruleCard(const QString &keyPrefix, const QString &id, cons
                         if (description.isEmpty())
                             return nullptr;
                         return richLabel(ruleDialogHtml(TextUtils::cleanTextForDisplay(description),
-                                                        AppTheme::scaledFontSize(14)),
+                                                        TextStyleHelpers::scaledFontSize(14)),
                                          nullptr);
                     });
 }

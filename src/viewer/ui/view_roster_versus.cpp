@@ -66,7 +66,10 @@ QCoro::Task<> ViewRosterScreen::showImportOpponentDialog()
     auto *dialog = Services::tryFind<SetOpponentDialog>();
     if (!dialog)
         co_return;
-    const bool set = co_await dialog->show(this, data->opponent, data->viewedList);
+    const ArmyListPtr playerList = data->viewedList;
+    OpponentListStore &slot = data->opponent;
+    QCoro::Task<bool> shown = dialog->show(this, slot, playerList);
+    const bool set = co_await std::move(shown);
     if (set && self)
         co_await switchToOpponentAfterSet();
 }
@@ -95,7 +98,10 @@ QCoro::Task<> ViewRosterScreen::setOpponentFromCompanion()
     auto *dialog = Services::tryFind<SetOpponentDialog>();
     if (!dialog)
         co_return;
-    const bool set = co_await dialog->show(this, data->opponent, data->viewedList);
+    const ArmyListPtr playerList = data->viewedList;
+    OpponentListStore &slot = data->opponent;
+    QCoro::Task<bool> shown = dialog->show(this, slot, playerList);
+    const bool set = co_await std::move(shown);
     if (!set || !self)
         co_return;
     setLoading(true);
