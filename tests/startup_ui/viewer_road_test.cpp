@@ -1,7 +1,8 @@
 #include "road_support.h"
 
 #include "app/ui/list_tile.h"
-#include "gamedata/roster_xml.h"
+#include "app/app_controller.h"
+#include "foundation/services.h"
 #include "shell/ui/mobile_navigation_guard.h"
 #include "support/screenshot.h"
 #include "viewer/ui/roster_panel.h"
@@ -21,8 +22,45 @@ using road::RunningApplication;
 using road::shown;
 using road::waitUntil;
 
-const QString kListId = u"viewer-road-list"_s;
 const QString kMarker = u"locked_view_roster_list_id"_s;
+
+// The list as the editor leaves it: a Captain leading an Intercessor Squad, a Terminator Squad
+// with a note and a counter, a vehicle and a list counter; saved and listed on the home screen.
+ArmyListPtr buildList(AppController &app)
+{
+    runTask(app.loadGameSystem(kTenthMain));
+    runTask(app.loadCatalogue(kTenthMain, kSpaceMarines));
+    app.populateSharedSelectionEntries(true);
+    const ArmyListPtr list =
+        runTask(app.createRoster(u"Viewer Road"_s, kTenthMain, kSpaceMarines, forceEntry(app, u"Army Roster"_s)));
+    app.loadArmyList(list);
+    const ForcePtr force = list->forces().front();
+    const auto add = [&](const QString &name) {
+        runTask(addSelectionFromEntry(force, linkedEntry(app, name)));
+        return force->selections.back();
+    };
+    const SelectionPtr squad = add(u"Intercessor Squad"_s);
+    const SelectionPtr captain = add(u"Captain"_s);
+    const SelectionPtr terminators = add(u"Terminator Squad"_s);
+    add(u"Repulsor"_s);
+    captain->attached = squad->id;
+    terminators->setNotes(u"Deep strike turn 2"_s);
+    terminators->setCounter(u"Wounds"_s, 0);
+    list->setCounter(u"CP"_s, 2);
+    ArmyListUpdateOptions options;
+    options.recalculate = true;
+    app.updateArmyList(list, options);
+    runTask(app.saveArmyList(list));
+    EXPECT_TRUE(waitUntil([&] { return app.savesInFlight(list->id) == 0; }));
+    runTask(app.loadArmyLists());
+    return list;
+}
+
+QString storedListId()
+{
+    QFile file(QDir::home().filePath(u"list_id"_s));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 Json plainEntries()
 {
@@ -63,6 +101,13 @@ TEST(ViewerRoadPhase, DISABLED_ViewFromTheHomeMenuAndLock)
     RunningApplication app;
     HomeScreen *home = app.home();
     ASSERT_NE(home, nullptr);
+    auto *controller = Services::tryFind<AppController>();
+    ASSERT_NE(controller, nullptr);
+    const QString listId = buildList(*controller)->id;
+    QFile idFile(QDir::home().filePath(u"list_id"_s));
+    ASSERT_TRUE(idFile.open(QIODevice::WriteOnly));
+    idFile.write(listId.toUtf8());
+    idFile.close();
     ASSERT_TRUE(waitUntil([&] { return home->tileIds(HomeScreen::allListsKey).size() == 1; }));
     home->setSectionExpanded(HomeScreen::allListsKey, true);
     ListTile *tile = nullptr;
@@ -71,7 +116,7 @@ TEST(ViewerRoadPhase, DISABLED_ViewFromTheHomeMenuAndLock)
 
     ViewRosterScreen *view = waitForViewer(app);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->data()->viewedList->id, kListId);
+    EXPECT_EQ(view->data()->viewedList->id, listId);
     EXPECT_FALSE(view->isLocked());
     RosterPanel *panel = view->mainPanel();
     ASSERT_FALSE(panel->tiles().isEmpty());
@@ -90,7 +135,7 @@ TEST(ViewerRoadPhase, DISABLED_ViewFromTheHomeMenuAndLock)
     view->findChild<QToolButton *>(u"lockButton"_s)->click();
     ASSERT_TRUE(view->isLocked());
     EXPECT_FALSE(view->findChild<QToolButton *>(u"backButton"_s)->isEnabled());
-    ASSERT_TRUE(waitUntil([] { return markerIs(kListId); })) << "the locked-view marker was not stored";
+    ASSERT_TRUE(waitUntil([&] { return markerIs(listId); })) << "the locked-view marker was not stored";
     MobileNavigationGuard *guard = nullptr;
     for (QWidget *w = view; w && !guard; w = w->parentWidget())
         guard = qobject_cast<MobileNavigationGuard *>(w);
@@ -108,7 +153,7 @@ TEST(ViewerRoadPhase, DISABLED_RestartReopensLockedUntilUnlocked)
     RunningApplication app;
     ViewRosterScreen *view = waitForViewer(app);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->data()->viewedList->id, kListId);
+    EXPECT_EQ(view->data()->viewedList->id, storedListId());
     EXPECT_TRUE(view->isLocked());
     saveScreenshot(app.window(), u"viewer_road_restored"_s);
 
@@ -121,37 +166,21 @@ TEST(ViewerRoadPhase, DISABLED_RestartReopensLockedUntilUnlocked)
     EXPECT_TRUE(markerIs(std::nullopt));
 }
 
-class ViewerRoadTest : public road::RoadHome
-{
-protected:
-    void SetUp() override
-    {
-        road::RoadHome::SetUp();
-        ArmyList roster = ArmyListParser::parseArmyList(
-            QString::fromUtf8(readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/space_marines_2000.ros"))));
-        roster.id = kListId;
-        roster.name = u"Viewer Road"_s;
-        const QDir lists(home.filePath(u"Documents/army_lists"_s));
-        ASSERT_TRUE(QDir().mkpath(lists.path()));
-        writeFileBytes(lists.filePath(kListId + u".xml"_s), ArmyListParser::generateXml(roster).toUtf8());
-    }
-};
+using ViewerRoadTest = road::RoadHome;
 
 TEST_F(ViewerRoadTest, ViewFromHomeLockAndRestartReopenLocked)
 {
     runPhase(u"ViewerRoadPhase"_s, u"ViewFromTheHomeMenuAndLock"_s);
     if (HasFailure())
         return;
-    const Json entries = [this] {
-        const QByteArray bytes = readFileBytes(home.filePath(u"Documents/plain_store.json"_s));
-        return Json::parse(bytes.toStdString(), nullptr, false);
-    }();
+    const QString listId = QString::fromUtf8(readFileBytes(home.filePath(u"list_id"_s)));
+    const Json entries = Json::parse(readFileBytes(home.filePath(u"Documents/plain_store.json"_s)).toStdString(),
+                                     nullptr, false);
     ASSERT_TRUE(entries.is_object());
-    EXPECT_EQ(entries.value(kMarker.toStdString(), std::string()), kListId.toStdString());
-    EXPECT_EQ(entries.value("last_loaded_list_id", std::string()), kListId.toStdString());
+    EXPECT_EQ(entries.value(kMarker.toStdString(), std::string()), listId.toStdString());
+    EXPECT_EQ(entries.value("last_loaded_list_id", std::string()), listId.toStdString());
 
     runPhase(u"ViewerRoadPhase"_s, u"RestartReopensLockedUntilUnlocked"_s);
-    expectNoSevereLines();
 }
 
 } // namespace

@@ -144,18 +144,21 @@ TEST_F(ViewRosterRoad, GroupsTilesUsesKillsCountersAndLock)
     EXPECT_FALSE(view.mainPanel()->tileFor(terminators->id)->isExpanded());
     EXPECT_TRUE(view.overflowEntries().contains(std::pair(u"Collapse all units"_qs, false)));
 
-    // Locked: the marker holds the list, back is refused; leaving after unlocking removes it.
+    // Locked: the marker holds the list; unlocking removes it. A locked viewer that goes away goes
+    // with the application (it cannot be left), so its marker stays for the next start.
     view.toggleLock();
     settle();
     EXPECT_EQ(plain->stringValue(LockedViewMarker::kKey), list->id);
     EXPECT_TRUE(view.isLocked());
     saveScreenshot(view, u"viewer_locked"_qs);
     view.toggleLock();
+    settle();
+    EXPECT_FALSE(plain->contains(LockedViewMarker::kKey));
     view.toggleLock();
     settle();
     screen.reset();
     settle();
-    EXPECT_FALSE(plain->contains(LockedViewMarker::kKey));
+    EXPECT_EQ(plain->stringValue(LockedViewMarker::kKey), list->id);
 }
 
 TEST_F(ViewRosterRoad, WideWindowShowsTheCompanionPaneAndReopeningKeepsCounts)

@@ -77,6 +77,7 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_scroll);
     rebuild();
 }
@@ -222,15 +223,19 @@ void RosterPanel::addListSections(QVBoxLayout *layout)
                 row->setProperty("counterKey", name);
                 auto *h = new QHBoxLayout(row);
                 h->addWidget(plainLabel(name, AppColors::primaryText(), 13, true, row), 1);
+                const QString buttonStyle = QStringLiteral("QToolButton { color: %1; font-size: 18px; border: none; }")
+                                                .arg(css(AppColors::primaryText()));
                 auto *minus = new QToolButton(row);
                 minus->setObjectName(u"counterMinus"_s);
                 minus->setText(u"−"_s);
+                minus->setStyleSheet(buttonStyle);
                 QLabel *value = plainLabel(QString::number(initial), AppColors::primaryText(), 13, true, row);
                 value->setObjectName(u"counterValue"_s);
                 value->setWordWrap(false);
                 auto *plus = new QToolButton(row);
                 plus->setObjectName(u"counterPlus"_s);
                 plus->setText(u"+"_s);
+                plus->setStyleSheet(buttonStyle);
                 h->addWidget(minus);
                 h->addWidget(value);
                 h->addWidget(plus);

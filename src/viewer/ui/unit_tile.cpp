@@ -102,7 +102,10 @@ void UnitTile::buildHeader()
     _toggle->setText(_selection->name);
     _toggle->setToolTip(_selection->name);
     _toggle->setAutoRaise(true);
-    _toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The name gives way to the icons and the points on a narrow panel.
+    _toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _toggle->setMinimumWidth(60);
+    _toggle->installEventFilter(this);
     _toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; font-weight: bold; text-align: left; border: none; }")
                                .arg(css(AppColors::primaryText())));
     connect(_toggle, &QToolButton::clicked, this, [this] { setExpanded(!isExpanded()); });
@@ -121,13 +124,13 @@ void UnitTile::buildHeader()
     _reference = nullptr;
     _calculator = nullptr;
     if (_context.onReference) {
-        _reference = iconButton(u"📖"_s, u"Datasheet"_s, AppColors::mutedText(), _header);
+        _reference = iconButton(u"ℹ"_s, u"Datasheet"_s, AppColors::mutedText(), _header);
         _reference->setObjectName(u"referenceButton"_s);
         connect(_reference, &QToolButton::clicked, this, [this] { _context.onReference(_selection); });
         actions->addWidget(_reference);
     }
     if (_context.onCalculator && !_context.data.grouping.groupedProfilesFor(_selection).weapons.empty()) {
-        _calculator = iconButton(u"🧮"_s, u"Damage calculator"_s, AppColors::mutedText(), _header);
+        _calculator = iconButton(u"⚄"_s, u"Damage calculator"_s, AppColors::mutedText(), _header);
         _calculator->setObjectName(u"calculatorButton"_s);
         connect(_calculator, &QToolButton::clicked, this, [this] { _context.onCalculator(_selection); });
         actions->addWidget(_calculator);
@@ -402,6 +405,15 @@ void UnitTile::scheduleRefresh()
                 again->setFocus();
         }
     });
+}
+
+bool UnitTile::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _toggle && event->type() == QEvent::Resize) {
+        const int room = std::max(0, _toggle->width() - 12);
+        _toggle->setText(_toggle->fontMetrics().elidedText(_selection->name, Qt::ElideRight, room));
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void UnitTile::resizeEvent(QResizeEvent *event)

@@ -36,6 +36,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Elides the name to the room its button gets.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildHeader();

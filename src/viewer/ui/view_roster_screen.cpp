@@ -147,8 +147,9 @@ ViewRosterScreen::~ViewRosterScreen()
     if (registeredView() == this)
         registeredView() = nullptr;
     OpenListScreens::closed();
-    // Leaving the viewer ends lock mode for good; the application's shutdown is no such leave.
-    if (!applicationQuitting() && !QCoreApplication::closingDown())
+    // Leaving the viewer ends lock mode for good. A locked viewer cannot be left, so one that goes
+    // while locked goes with the application, and its marker reopens it at the next start.
+    if (!_data->locked && !applicationQuitting() && !QCoreApplication::closingDown())
         startInBackground(LockedViewMarker::clear(), u"ViewRosterScreen"_s);
     startInBackground(_killRecalc->endSession(_data->viewedList), u"ViewRosterScreen"_s);
 }
@@ -243,6 +244,18 @@ QCoro::Task<> ViewRosterScreen::start()
         data->opponent.useGameOf(list->gameSystemId);
         const QString system = list->gameSystemName.isEmpty() ? list->gameSystemId : list->gameSystemName;
         co_await controller.loadGameSystem(system);
+        if (!self)
+            co_return;
+        // The category headings and costs of the panel come from the list's own catalogue.
+        try {
+            controller.selectionEntriesFromLinks.clear();
+            const QString catalogue = list->catalogue;
+            co_await controller.loadCatalogue(system, catalogue);
+            controller.populateSharedSelectionEntries(true);
+        } catch (const std::exception &error) {
+            LoggingService::warning(u"ViewRosterScreen: catalogue load failed; continuing without it: "_s
+                                    + errorText(error));
+        }
         if (!self)
             co_return;
         try {
