@@ -4,6 +4,7 @@
 
 #include "shell/locked_view_marker.h"
 #include "support/screenshot.h"
+#include "support/started_task.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -197,6 +198,29 @@ TEST_F(ViewRosterRoad, ListOfAnUninstalledSystemOpensOnTheFailurePath)
     EXPECT_FALSE(view.isLoading());
     ASSERT_NE(view.mainPanel(), nullptr);
     EXPECT_EQ(view.titleText(), u"Lost");
+}
+
+TEST_F(ViewRosterRoad, ProfileViewSavesNothingAndImportsAsANewList)
+{
+    ArmyList::Changes changes;
+    changes.id = u"shared-list"_qs;
+    changes.name = u"Shared Host"_qs;
+    const auto shared = std::make_shared<ArmyList>(list->copyWith(changes));
+    const std::size_t rows = controller->armyListMetadata().value().size();
+    ViewRosterScreen &view = open(QVariantMap{{u"armyList"_qs, QVariant::fromValue(shared)},
+                                              {u"isProfileView"_qs, true},
+                                              {u"shareId"_qs, u"abc"_qs}});
+    EXPECT_EQ(view.actionIds(), QStringList{u"import"_qs});
+
+    // A counter tap changes the shown list in memory only.
+    view.mainPanel()->findChild<QFrame *>(u"listCounterRow"_qs)->findChild<QToolButton *>(u"counterPlus"_qs)->click();
+    settle();
+    EXPECT_FALSE(QFile::exists(listPath(u"shared-list"_qs)));
+
+    button(view, u"importButton"_qs)->click();
+    ASSERT_TRUE(pumpUntil([&] { return controller->armyListMetadata().value().size() == rows + 1; }));
+    EXPECT_TRUE(presenter.titles().contains(u"Imported"_qs));
+    EXPECT_FALSE(QFile::exists(listPath(u"shared-list"_qs)));
 }
 
 } // namespace

@@ -564,6 +564,7 @@ void ViewRosterScreen::buildBar()
 
     _import = barButton(u"importButton"_s, u"⤓"_s, _bar);
     _import->setToolTip(u"Import to my lists"_s);
+    connect(_import, &QToolButton::clicked, this, [this] { startInBackground(importProfileList(), u"ViewRosterScreen"_s); });
     bar->addWidget(_import);
     auto *toggle = new SplitPaneToggleButton(_split, _bar);
     _splitToggle = toggle;
@@ -715,6 +716,24 @@ QCoro::Task<> ViewRosterScreen::toggleFreeze()
     }
     refreshBar();
     rebuildBody();
+}
+
+QCoro::Task<> ViewRosterScreen::importProfileList()
+{
+    QPointer<ViewRosterScreen> self(this);
+    AppController &controller = _controller;
+    const ArmyListPtr list = controller.armyList().value();
+    try {
+        if (!list)
+            throw StateError(u"No list to import"_s);
+        const ArmyListPtr stored = co_await controller.importArmyList(list);
+        const QString name = stored ? stored->displayName() : list->displayName();
+        AppSnackbar::show(u"Imported"_s, name + u" added to your lists"_s, std::nullopt, std::chrono::seconds(2));
+    } catch (const std::exception &error) {
+        AppSnackbar::error(u"Import Failed"_s, u"Could not import list: "_s + errorText(error));
+    }
+    if (self)
+        NavigationService::back();
 }
 
 void ViewRosterScreen::confirmAndResetTracking()

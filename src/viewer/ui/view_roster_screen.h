@@ -71,6 +71,8 @@ public:
     void toggleLock();
     // Without an opponent: the set-opponent dialog, then the opponent's side.
     void toggleOpponentView();
+    // Profile view: the shown list becomes a new list of the user's, then the viewer closes.
+    QCoro::Task<> importProfileList();
     // The VS tab's "Set opponent": sets one without switching sides.
     QCoro::Task<> setOpponentFromCompanion();
     // The opponent panel's clear action; refused while a live game is linked.
