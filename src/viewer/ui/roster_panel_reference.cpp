@@ -193,8 +193,8 @@ QWidget *RosterPanel::stratagemCard(const Stratagem &stratagem, bool tracking)
             QLabel *badge = plainLabel(QString::number(cost) + u" CP"_s, AppColors::primaryText(), 11, false, nullptr);
             badge->setObjectName(u"stratagemCost"_s);
             badge->setWordWrap(false);
-            badge->setStyleSheet(badge->styleSheet() + QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: 1px 5px; }")
-                                                           .arg(css(AppColors::pointsBackgroundAlt())));
+            badge->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 11px; background: %2; border-radius: 4px; padding: 1px 5px; }")
+                                     .arg(css(AppColors::primaryText()), css(AppColors::pointsBackgroundAlt())));
             row->addWidget(badge);
         },
         [stratagem]() -> QWidget * {

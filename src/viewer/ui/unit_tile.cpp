@@ -37,7 +37,12 @@ QToolButton *iconButton(const QString &text, const QString &tooltip, const QColo
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; }").arg(css(color)));
+    QFont font = button->font();
+    font.setPixelSize(18);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
     return button;
 }
 
