@@ -108,6 +108,10 @@ private:
     [[nodiscard]] ArmyListPtr shownList() const;
     [[nodiscard]] ArmyListPtr ownSavedList() const;
     QCoro::Task<> loadUsage(QString listId, bool isOpponent);
+    // The set-opponent dialog; true when it stored an opponent in the slot.
+    QCoro::Task<bool> askForOpponent();
+    // The opponent's reference data and counts behind the progress indicator; false on failure.
+    QCoro::Task<bool> loadOpponentShowingProgress();
     QCoro::Task<> showImportOpponentDialog();
     QCoro::Task<> switchToOpponentAfterSet();
     QCoro::Task<> loadOpponentDataAfterSet();

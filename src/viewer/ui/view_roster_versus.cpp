@@ -59,17 +59,39 @@ void ViewRosterScreen::toggleOpponentView()
     panelChanged();
 }
 
-QCoro::Task<> ViewRosterScreen::showImportOpponentDialog()
+QCoro::Task<bool> ViewRosterScreen::askForOpponent()
 {
-    QPointer<ViewRosterScreen> self(this);
-    const std::shared_ptr<ViewerData> data = _data;
     auto *dialog = Services::tryFind<SetOpponentDialog>();
     if (!dialog)
-        co_return;
+        co_return false;
+    const std::shared_ptr<ViewerData> data = _data;
     const ArmyListPtr playerList = data->viewedList;
     OpponentListStore &slot = data->opponent;
     QCoro::Task<bool> shown = dialog->show(this, slot, playerList);
     const bool set = co_await std::move(shown);
+    co_return set;
+}
+
+QCoro::Task<bool> ViewRosterScreen::loadOpponentShowingProgress()
+{
+    QPointer<ViewRosterScreen> self(this);
+    setLoading(true);
+    bool loaded = false;
+    try {
+        co_await loadOpponentDataAfterSet();
+        loaded = true;
+    } catch (const std::exception &error) {
+        LoggingService::error(u"Error loading opponent data: "_s + errorText(error));
+    }
+    if (self)
+        setLoading(false);
+    co_return loaded;
+}
+
+QCoro::Task<> ViewRosterScreen::showImportOpponentDialog()
+{
+    QPointer<ViewRosterScreen> self(this);
+    const bool set = co_await askForOpponent();
     if (set && self)
         co_await switchToOpponentAfterSet();
 }
@@ -77,43 +99,26 @@ QCoro::Task<> ViewRosterScreen::showImportOpponentDialog()
 QCoro::Task<> ViewRosterScreen::switchToOpponentAfterSet()
 {
     QPointer<ViewRosterScreen> self(this);
-    setLoading(true);
-    try {
-        co_await loadOpponentDataAfterSet();
-        if (self)
-            _data->showingOpponent = true;
-    } catch (const std::exception &error) {
-        LoggingService::error(u"Error loading opponent data: "_s + errorText(error));
+    const bool loaded = co_await loadOpponentShowingProgress();
+    if (!self)
+        co_return;
+    if (loaded) {
+        _data->showingOpponent = true;
+        refreshBar();
+        rebuildBody();
     }
-    if (self) {
-        setLoading(false);
-        panelChanged();
-    }
+    panelChanged();
 }
 
 QCoro::Task<> ViewRosterScreen::setOpponentFromCompanion()
 {
     QPointer<ViewRosterScreen> self(this);
-    const std::shared_ptr<ViewerData> data = _data;
-    auto *dialog = Services::tryFind<SetOpponentDialog>();
-    if (!dialog)
-        co_return;
-    const ArmyListPtr playerList = data->viewedList;
-    OpponentListStore &slot = data->opponent;
-    QCoro::Task<bool> shown = dialog->show(this, slot, playerList);
-    const bool set = co_await std::move(shown);
+    const bool set = co_await askForOpponent();
     if (!set || !self)
         co_return;
-    setLoading(true);
-    try {
-        co_await loadOpponentDataAfterSet();
-    } catch (const std::exception &error) {
-        LoggingService::error(u"Error loading opponent data: "_s + errorText(error));
-    }
-    if (self) {
-        setLoading(false);
+    co_await loadOpponentShowingProgress();
+    if (self)
         panelChanged();
-    }
 }
 
 QCoro::Task<> ViewRosterScreen::loadOpponentDataAfterSet()
