@@ -75,6 +75,14 @@ TEST_F(ViewRosterRoad, GroupsTilesUsesKillsCountersAndLock)
         cards.append(card->property("title").toString());
     EXPECT_EQ(cards, (QStringList{u"Unit Profiles"_qs, u"Weapon Profiles"_qs, u"Other Profiles"_qs}));
     EXPECT_TRUE(view.data()->expandedUnits.value(squad->id));
+    // Weapon keywords are chips; the group's keywords close the other profiles, shared ones first.
+    EXPECT_FALSE(group->findChildren<QPushButton *>(u"keywordChip"_qs).isEmpty());
+    ASSERT_NE(group->findChild<QWidget *>(u"groupedKeywords"_qs), nullptr);
+    QStringList groupLabels;
+    for (QLabel *label : group->findChildren<QLabel *>(u"keywordGroupLabel"_qs))
+        groupLabels.append(label->text());
+    EXPECT_FALSE(groupLabels.isEmpty());
+    saveScreenshot(*group, u"viewer_tile_body"_qs);
 
     // Spending the captain's once-per-battle ability marks its line and is saved.
     QWidget *finest = profileRow(*group, u"Finest Hour (Captain)"_qs);

@@ -27,6 +27,8 @@ struct PanelContext
     std::function<void()> onCounterChanged;
     // The unit's datasheet; null without reference data for the shown list.
     std::function<void(const SelectionPtr &)> onReference;
+    // The unit's datasheet with a keyword searched; null without reference data.
+    std::function<void(const SelectionPtr &, const QString &keyword)> onKeyword;
     // The dice calculator for the unit; null when the game has none.
     std::function<void(const SelectionPtr &)> onCalculator;
     // After a tile opened or closed: the datasheet tab follows the unit while it is in view.

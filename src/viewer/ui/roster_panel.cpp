@@ -62,6 +62,12 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
     const ArmyListPtr &shown = _context.list;
     if (shown && _context.controller && EditionReferenceSource::forSystemId(shown->gameSystemId).isAvailable()) {
         _context.onReference = [this](const SelectionPtr &selection) { navigateToReference(selection, false); };
+        _context.onKeyword = [this](const SelectionPtr &selection, const QString &keyword) {
+            startInBackground(SelectionReferenceActions::openReferenceWithKeyword(
+                                  QPointer<QWidget>(this), *_context.controller, selection, keyword,
+                                  defaultSelectionNavigate()),
+                              u"RosterPanel"_s);
+        };
         _context.onTileToggled = [this](const SelectionPtr &selection) {
             if (_hooks.datasheetFollow && _hooks.datasheetFollow->inView())
                 navigateToReference(selection, true);

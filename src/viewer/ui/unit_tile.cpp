@@ -9,7 +9,9 @@
 #include "foundation/prefs.h"
 #include "rules/cost_service.h"
 #include "rules/roster_utils.h"
+#include "gamedata/keyword_display.h"
 #include "uikit/app_colors.h"
+#include "uikit/rule_chips.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -317,9 +319,30 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
         rowLayout->addLayout(nameLine);
         if (!row.cells.empty())
             rowLayout->addWidget(cellRow(row.cells, false));
-        if (row.keywords)
-            rowLayout->addWidget(plainLabel(*row.keywords, AppColors::mutedText(), 12, false, holder));
+        if (row.keywords) {
+            QList<KeywordLabel> keywords;
+            for (const QString &keyword : KeywordDisplay::split(*row.keywords))
+                keywords.append({keyword, keyword});
+            const SharedList<Rule> shared = _context.controller ? _context.controller->sharedRules : SharedList<Rule>();
+            if (QWidget *chips = RuleChips::buildKeywordChips(holder, keywords, _selection, row.profile, shared,
+                                                              &KeywordDisplay::describe))
+                rowLayout->addWidget(chips);
+        }
         layout->addWidget(holder);
+    }
+    if (table.title == kOtherProfilesTitle) {
+        SelectionList members = _context.data.grouping.membersOf(_selection);
+        if (members.empty())
+            members.push_back(_selection);
+        const GroupedKeywords grouped = KeywordDisplay::group(members);
+        QList<std::pair<QString, QStringList>> groups;
+        for (const KeywordGroup &group : grouped.groups)
+            groups.append({group.label, group.keywords});
+        std::function<void(const QString &)> onTap;
+        if (_context.onKeyword)
+            onTap = [this](const QString &keyword) { _context.onKeyword(_selection, keyword); };
+        if (QWidget *chips = RuleChips::buildGroupedKeywordChips(card, grouped.shared, groups, onTap))
+            layout->addWidget(chips);
     }
     return card;
 }
