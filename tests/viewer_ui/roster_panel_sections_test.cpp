@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "viewer/grouping_fixture.h"
 #include "viewer/ui/stratagem_use_sheet.h"
+#include "viewer/ui/unit_tile.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/services.h"
@@ -231,6 +233,28 @@ TEST(RosterPanelSections, UsingAStratagemAsksThenLogsAndSaysSoOnlyWhenAccepted)
     settle();
     EXPECT_EQ(game->uses.size(), 2u);
     EXPECT_EQ(RosterPanel::stratagemUsedMessage(u"Insane Bravery"_qs, 0), u"Insane Bravery logged");
+}
+
+TEST(RosterPanelSections, OtherGamesListTheirProfilesInsteadOfATable)
+{
+    ViewerData data;
+    ArmyList::Fields fields;
+    fields.id = u"hh"_qs;
+    fields.gameSystemId = u"horus-heresy"_qs;
+    const auto list = std::make_shared<ArmyList>(std::move(fields));
+    const SelectionPtr unit = test::selection(
+        u"u1"_qs, u"Tactical Squad"_qs, u"unit"_qs, 1,
+        {test::profile(u"Tactical Squad"_qs, u"Unit"_qs, {{u"M"_qs, u"7"_qs}, {u"WS"_qs, u"4"_qs}}),
+         test::weapon(u"Bolter"_qs, u"24\""_qs, u"1"_qs, u"Rapid Fire, Bolt"_qs)});
+    data.expandedUnits.insert(unit->id, true);
+    PanelContext context{data, list};
+    UnitTile tile(context, unit);
+    EXPECT_TRUE(tile.findChildren<QWidget *>(u"profileRow"_qs).isEmpty());
+    QStringList names;
+    for (QLabel *name : tile.findChildren<QLabel *>(u"profileName"_qs))
+        names.append(name->text());
+    EXPECT_TRUE(names.contains(u"Bolter"_qs)) << names.join(u", "_qs).toStdString();
+    EXPECT_FALSE(tile.findChildren<QWidget *>(u"characteristicGrid"_qs).isEmpty());
 }
 
 } // namespace

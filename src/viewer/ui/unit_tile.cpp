@@ -9,6 +9,8 @@
 #include "foundation/prefs.h"
 #include "rules/cost_service.h"
 #include "rules/roster_utils.h"
+#include "editor/ui/selection_profile_list.h"
+#include "gamedata/game_profile.h"
 #include "gamedata/keyword_display.h"
 #include "uikit/app_colors.h"
 #include "uikit/rule_chips.h"
@@ -253,6 +255,22 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(3);
     layout->addWidget(plainLabel(table.title, AppColors::primaryText(), 14, true, card));
+    if (_context.list && !GameProfiles::forSystemId(_context.list->gameSystemId).isWh40k()) {
+        // Games other than 40k list their profiles with the editor's layout.
+        std::vector<std::shared_ptr<Profile>> profiles;
+        const Profile *own = nullptr;
+        for (const ProfileTableRow &row : table.rows) {
+            profiles.push_back(row.profile);
+            if (!own && row.profile->typeName == u"Unit" && row.profile->name == _selection->name)
+                own = row.profile.get();
+        }
+        ProfileKeywordAction onKeyword;
+        if (_context.onKeyword)
+            onKeyword = [this](const QString &keyword) { _context.onKeyword(_selection, keyword); };
+        layout->addWidget(buildSelectionProfileList(profiles, own, onKeyword));
+        addKeywordFooter(table, *card, *layout);
+        return card;
+    }
     const auto cellRow = [&](const std::vector<QStringList> &cells, bool bold) {
         auto *row = new QWidget(card);
         auto *h = new QHBoxLayout(row);
@@ -330,6 +348,12 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
         }
         layout->addWidget(holder);
     }
+    addKeywordFooter(table, *card, *layout);
+    return card;
+}
+
+void UnitTile::addKeywordFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout)
+{
     if (table.title == kOtherProfilesTitle) {
         SelectionList members = _context.data.grouping.membersOf(_selection);
         if (members.empty())
@@ -341,10 +365,9 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
         std::function<void(const QString &)> onTap;
         if (_context.onKeyword)
             onTap = [this](const QString &keyword) { _context.onKeyword(_selection, keyword); };
-        if (QWidget *chips = RuleChips::buildGroupedKeywordChips(card, grouped.shared, groups, onTap))
-            layout->addWidget(chips);
+        if (QWidget *chips = RuleChips::buildGroupedKeywordChips(&card, grouped.shared, groups, onTap))
+            layout.addWidget(chips);
     }
-    return card;
 }
 
 QWidget *UnitTile::notesBox()

@@ -44,6 +44,8 @@ private:
     void buildOptionLines();
     void buildBody();
     QWidget *profileCard(const ProfileTable &table);
+    // "Other Profiles" ends with the keywords of the unit or of each member of its group.
+    void addKeywordFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout);
     QWidget *notesBox();
     QWidget *countersBox();
 
