@@ -8,7 +8,10 @@
 #include "viewer/ui/stratagem_use_sheet.h"
 #include "viewer/ui/unit_tile.h"
 
+#include "app/app_services.h"
 #include "foundation/app_snackbar.h"
+#include "rules/empty_reference_provider.h"
+#include "support/started_task.h"
 #include "foundation/services.h"
 #include "shell/start_up_services.h"
 
@@ -255,6 +258,55 @@ TEST(RosterPanelSections, OtherGamesListTheirProfilesInsteadOfATable)
         names.append(name->text());
     EXPECT_TRUE(names.contains(u"Bolter"_qs)) << names.join(u", "_qs).toStdString();
     EXPECT_FALSE(tile.findChildren<QWidget *>(u"characteristicGrid"_qs).isEmpty());
+}
+
+// Two dispositions and the mission each side plays against the other.
+class MissionProvider final : public EmptyReferenceProvider
+{
+public:
+    QCoro::Task<PrimaryMissionData> getPrimaryMissionData() override
+    {
+        PrimaryMissionData data;
+        data.forceDispositions = {{u"d1"_qs, u"Strike"_qs}, {u"d2"_qs, u"Horde"_qs}};
+        data.matchups = {{u"d1"_qs, u"d2"_qs, u"m1"_qs}, {u"d2"_qs, u"d1"_qs, u"m2"_qs}};
+        PrimaryMission take{u"m1"_qs, u"Take and Hold"_qs, std::nullopt, {}, {}};
+        PrimaryMission burn{u"m2"_qs, u"Scorched Earth"_qs, std::nullopt, {}, {}};
+        data.missions = {{u"m1"_qs, take}, {u"m2"_qs, burn}};
+        co_return data;
+    }
+};
+
+class MissionProviders final : public ReferenceProviders
+{
+public:
+    std::shared_ptr<ReferenceDataProvider> providerFor(const QString &edition) override
+    {
+        return edition == u"wh40k-11e" ? provider : nullptr;
+    }
+    std::shared_ptr<ReferenceDataProvider> provider = std::make_shared<MissionProvider>();
+};
+
+TEST(RosterPanelSections, PrimaryMissionOfEachSideForTheTwoDispositions)
+{
+    ScopedServices services;
+    Services::add<ReferenceProviders>(std::make_shared<MissionProviders>());
+    ViewerData data;
+    RosterPanel::Hooks hooks;
+    hooks.playerDisposition = u"Strike"_qs;
+    // Absence is checked after a short pump: the read answers at once.
+    const auto missionOf = [&](bool opponent, std::chrono::milliseconds guard = std::chrono::seconds(10)) {
+        RosterPanel panel(data, nullptr, opponent, nullptr, hooks);
+        test::pumpUntil([&] { return panel.findChild<QLabel *>(u"primaryMissionName"_qs) != nullptr; }, guard);
+        const QLabel *name = panel.findChild<QLabel *>(u"primaryMissionName"_qs);
+        return name ? name->text() : QString();
+    };
+    // Without the opponent's disposition there is no card.
+    EXPECT_EQ(missionOf(false, std::chrono::milliseconds(300)), QString());
+    data.opponent.disposition = u"Horde"_qs;
+    EXPECT_EQ(missionOf(false), u"Take and Hold");
+    EXPECT_EQ(missionOf(true), u"Scorched Earth");
+    data.opponent.disposition = u"Unknown"_qs;
+    EXPECT_EQ(missionOf(false, std::chrono::milliseconds(300)), QString());
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include "viewer/panel_units.h"
 
 #include "app/app_controller.h"
+#include "app/app_services.h"
+#include "foundation/errors.h"
+#include "foundation/logging_service.h"
+#include "foundation/text_utils.h"
 #include "editor/editor_list_sync.h"
 #include "editor/ui/selection_reference_actions.h"
 #include "gamedata/game_profile.h"
@@ -159,6 +163,7 @@ QWidget *RosterPanel::buildContent()
         });
         layout->addWidget(clear);
     }
+    addPrimaryMission(layout);
     addListSections(layout);
     addReferenceSections(layout);
     addUnits(layout);
@@ -206,6 +211,77 @@ QWidget *RosterPanel::card(const QString &key, const QString &title, const QStri
         _openCards.insert(key, body->isVisible());
     });
     return frame;
+}
+
+QCoro::Task<> RosterPanel::readPrimaryMissions()
+{
+    QPointer<RosterPanel> self(this);
+    auto *providers = Services::tryFind<ReferenceProviders>();
+    const std::shared_ptr<ReferenceDataProvider> provider = providers ? providers->providerFor(u"wh40k-11e"_s) : nullptr;
+    if (!provider)
+        co_return;
+    try {
+        PrimaryMissionData data = co_await provider->getPrimaryMissionData();
+        if (!self)
+            co_return;
+        _missions = std::move(data);
+        scheduleRebuild();
+    } catch (const std::exception &error) {
+        LoggingService::warning(u"RosterPanel: primary missions not read: "_s + errorText(error));
+    }
+}
+
+void RosterPanel::addPrimaryMission(QVBoxLayout *layout)
+{
+    const std::optional<QString> &mine = _hooks.playerDisposition;
+    const std::optional<QString> &theirs = _context.data.opponent.disposition;
+    if (!mine || mine->isEmpty() || !theirs || theirs->isEmpty())
+        return;
+    if (!_missionsRequested) {
+        _missionsRequested = true;
+        startInBackground(readPrimaryMissions(), u"RosterPanel"_s);
+    }
+    if (!_missions)
+        return;
+    const auto idOf = [this](const QString &name) -> std::optional<QString> {
+        for (const ForceDisposition &disposition : _missions->forceDispositions) {
+            if (disposition.name == name)
+                return disposition.id;
+        }
+        return std::nullopt;
+    };
+    const std::optional<QString> mineId = idOf(*mine);
+    const std::optional<QString> theirsId = idOf(*theirs);
+    if (!mineId || !theirsId)
+        return;
+    const bool opponent = _context.isOpponent;
+    const std::optional<PrimaryMission> mission =
+        opponent ? _missions->missionFor(*theirsId, *mineId) : _missions->missionFor(*mineId, *theirsId);
+    if (!mission)
+        return;
+    const QString label = opponent ? u"Opponent's Primary Mission ("_s + *theirs + u")"_s
+                                   : u"Your Primary Mission ("_s + *mine + u")"_s;
+    const QString side = opponent ? u"opp"_s : u"player"_s;
+    layout->addWidget(card(u"primary_mission_section_"_s + side, u"Primary Mission"_s, QString(), true,
+                           [&](QVBoxLayout *body) {
+                               body->addWidget(plainLabel(label, AppColors::mutedText(), 12, false, nullptr));
+                               QLabel *name = plainLabel(mission->name, AppColors::primaryText(), 15, true, nullptr);
+                               name->setObjectName(u"primaryMissionName"_s);
+                               body->addWidget(name);
+                               if (mission->description && !mission->description->isEmpty())
+                                   body->addWidget(plainLabel(TextUtils::cleanTextForDisplay(*mission->description),
+                                                              AppColors::primaryText(), 13, false, nullptr));
+                               for (const MissionObjective &objective : mission->objectives) {
+                                   body->addWidget(plainLabel(objective.name, AppColors::primaryText(), 13, true, nullptr));
+                                   if (!objective.whenText.isEmpty())
+                                       body->addWidget(plainLabel(objective.whenText, AppColors::secondaryText(), 12,
+                                                                  false, nullptr));
+                                   for (const MissionScoring &scoring : objective.scorings)
+                                       body->addWidget(plainLabel(scoring.scoringCriteria + u" — "_s
+                                                                      + QString::number(scoring.victoryPoints) + u" VP"_s,
+                                                                  AppColors::primaryText(), 12, false, nullptr));
+                               }
+                           }));
 }
 
 void RosterPanel::addListSections(QVBoxLayout *layout)

@@ -7,6 +7,12 @@
 #include <QSet>
 #include <QWidget>
 
+#include "rules/reference_mission_records.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
 #include <functional>
 
 class QHBoxLayout;
@@ -34,6 +40,8 @@ public:
         std::function<void()> onClearOpponent;
         // The viewer's companion "datasheet" tab; null outside the viewer.
         QPointer<DatasheetFollow> datasheetFollow;
+        // The user's force disposition in an 11th-edition game; none otherwise.
+        std::optional<QString> playerDisposition;
     };
 
     RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, AppController *controller, Hooks hooks,
@@ -63,6 +71,9 @@ public:
 private:
     QWidget *buildContent();
     void addListSections(QVBoxLayout *layout);
+    // "Primary Mission" of this side for the two dispositions, once the mission data is read.
+    void addPrimaryMission(QVBoxLayout *layout);
+    QCoro::Task<> readPrimaryMissions();
     void addReferenceSections(QVBoxLayout *layout);
     void addUnits(QVBoxLayout *layout);
     QWidget *card(const QString &key, const QString &title, const QString &badge, bool openAtFirst,
@@ -92,6 +103,8 @@ private:
     QHash<QString, bool> _openCards;
     // The selected phase keys, shared by every stratagem section of the panel.
     QSet<QString> _stratagemPhases;
+    bool _missionsRequested = false;
+    std::optional<PrimaryMissionData> _missions;
     bool _rebuildQueued = false;
 };
 

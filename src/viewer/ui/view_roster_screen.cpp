@@ -770,6 +770,10 @@ RosterPanel *ViewRosterScreen::buildSidePanel(bool opponentSide)
     if (!_datasheetFollow)
         _datasheetFollow = new DatasheetFollow(_split, {}, this);
     hooks.datasheetFollow = _datasheetFollow;
+    if (is11eList()) {
+        const ArmyListPtr own = _data->viewedList ? _data->viewedList : _data->currentList;
+        hooks.playerDisposition = own ? own->disposition : std::nullopt;
+    }
     if (opponentSide)
         hooks.onClearOpponent = [this] { startInBackground(clearOpponentList(), u"ViewRosterScreen"_s); };
     const ArmyListPtr list = opponentSide ? _data->opponent.list : (_data->currentList ? _data->currentList : shownList());
