@@ -11,6 +11,7 @@
 #include "app/app_services.h"
 #include "foundation/app_snackbar.h"
 #include "rules/empty_reference_provider.h"
+#include "support/screenshot.h"
 #include "support/started_task.h"
 #include "foundation/services.h"
 #include "shell/start_up_services.h"
@@ -139,6 +140,9 @@ TEST(RosterPanelSections, StratagemBodyLinesFollowTheirLabels)
     data.player.reference.stratagems = QList<Stratagem>{full};
     data.expandedStratagems.insert(full.id, true);
     RosterPanel panel(data, nullptr, false, nullptr, {});
+    panel.resize(420, 400);
+    panel.show();
+    test::saveScreenshot(panel, u"stratagem_card_open"_qs);
     const QLabel *body = panel.findChild<QLabel *>(u"itemBody"_qs);
     ASSERT_TRUE(body);
     EXPECT_EQ(body->text(), u"<b>When: </b>Your Shooting phase.<br><b>Effect: </b>Re-roll &lt;i&gt;hits&lt;/i&gt;."
@@ -194,6 +198,7 @@ TEST(RosterPanelSections, UsingAStratagemAsksThenLogsAndSaysSoOnlyWhenAccepted)
     QWidget window;
     auto *panel = new RosterPanel(data, nullptr, false, nullptr, hooks, &window);
     auto *opponentPanel = new RosterPanel(data, nullptr, true, nullptr, hooks, &window);
+    window.resize(420, 800);
     window.show();
     EXPECT_FALSE(panel->findChild<QToolButton *>(u"useStratagem"_qs));
 
@@ -207,6 +212,7 @@ TEST(RosterPanelSections, UsingAStratagemAsksThenLogsAndSaysSoOnlyWhenAccepted)
     };
     StratagemUseSheet *use = sheet(panel);
     ASSERT_TRUE(use);
+    test::saveScreenshot(*use, u"stratagem_use_sheet"_qs);
     EXPECT_EQ(use->findChild<QLabel *>(u"costLine"_qs)->text(), u"2 CP   (you have 1 CP)");
     EXPECT_TRUE(use->findChild<QLabel *>(u"notEnoughCp"_qs));
     QPushButton *confirm = use->findChild<QPushButton *>(u"confirmUse"_qs);

@@ -1,6 +1,7 @@
 #include "viewer_fixture.h"
 
 #include "games/opponent_list_store.h"
+#include "support/screenshot.h"
 #include "support/started_task.h"
 #include "games/set_opponent_dialog.h"
 #include "rules/cost_service.h"
@@ -101,6 +102,7 @@ TEST_F(ViewRosterVersus, OpponentRosterSwitchesSidesStaysInItsSlotAndClearsOnlyW
     EXPECT_FALSE(view.mainPanel()->tiles().isEmpty());
     EXPECT_TRUE(view.mainPanel()->findChild<QPushButton *>(u"clearOpponentButton"_qs));
     EXPECT_TRUE(plain->contains(u"opponent_list_xml.wh40k-10e"_qs));
+    saveScreenshot(view, u"viewer_versus_wide"_qs);
 
     // VS goes back to the user's side without asking again.
     view.findChild<QToolButton *>(u"vsButton"_qs)->click();
@@ -155,6 +157,7 @@ TEST_F(ViewRosterVersus, FactionPickFromTheCompanionKeepsTheSideAndFollowsALiveR
     settle();
     EXPECT_EQ(view.titleText(), u"Necrons - Awakened Dynasty, Hypercrypt Legion (Opponent)");
     EXPECT_EQ(view.pointsText(), QString());
+    saveScreenshot(view, u"viewer_versus_faction"_qs);
     EXPECT_EQ(view.data()->opponent.computeKey(), u"fac:Necrons::Awakened Dynasty|Hypercrypt Legion::");
 
     // A live game stores another opponent in the slot on its own: the viewer follows.

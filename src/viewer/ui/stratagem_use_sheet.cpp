@@ -67,7 +67,11 @@ QString StratagemUseSheet::costLine(int cost, int available, bool isOpponent)
 void StratagemUseSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    placeAtWindowFoot(*this, parentWidget(), sizeHint().height(), 720);
+    // The wrapped lines need the height of the width the sheet gets at the window's foot.
+    const QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    const int width = host ? std::min(host->width(), 720) : sizeHint().width();
+    const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
+    placeAtWindowFoot(*this, parentWidget(), std::max(height, sizeHint().height()), 720);
 }
 
 } // namespace kestrine
