@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "viewer/grouping_fixture.h"
+#include "viewer/ui/qv_roster_look.h"
 #include "viewer/ui/stratagem_use_sheet.h"
 #include "viewer/ui/unit_tile.h"
 
@@ -313,6 +314,39 @@ TEST(RosterPanelSections, PrimaryMissionOfEachSideForTheTwoDispositions)
     EXPECT_EQ(missionOf(true), u"Scorched Earth");
     data.opponent.disposition = u"Unknown"_qs;
     EXPECT_EQ(missionOf(false, std::chrono::milliseconds(300)), QString());
+}
+
+// Art for one system only; its own tiles are never asked for here.
+class PortraitLook final : public QvRosterLook
+{
+public:
+    bool qvStyled(const QString &) const override { return false; }
+    QWidget *unitPortrait(const Selection &selection, const QString &system, int size) const override
+    {
+        if (system != u"with-art")
+            return nullptr;
+        auto *portrait = new QLabel(selection.name.left(1));
+        portrait->setObjectName(u"portrait"_qs);
+        portrait->setFixedSize(size, size);
+        return portrait;
+    }
+    QWidget *unitTile(const QvTileInputs &) const override { return nullptr; }
+};
+
+TEST(RosterPanelSections, TilesShowAPortraitOnlyWhereTheLookHasArt)
+{
+    ScopedServices services;
+    Services::add<QvRosterLook>(std::make_shared<PortraitLook>());
+    ViewerData data;
+    const SelectionPtr unit = test::selection(u"u1"_qs, u"Warden"_qs, u"unit"_qs, 1);
+    for (const auto &[system, expected] : {std::pair(u"with-art"_qs, true), std::pair(u"wh40k-10e"_qs, false)}) {
+        ArmyList::Fields fields;
+        fields.id = u"l"_qs;
+        fields.gameSystemId = system;
+        PanelContext context{data, std::make_shared<ArmyList>(std::move(fields))};
+        UnitTile tile(context, unit);
+        EXPECT_EQ(tile.findChild<QLabel *>(u"portrait"_qs) != nullptr, expected) << system.toStdString();
+    }
 }
 
 } // namespace

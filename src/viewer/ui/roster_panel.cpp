@@ -1,6 +1,7 @@
 #include "viewer/ui/roster_panel.h"
 
 #include "viewer/ui/kill_sheet.h"
+#include "viewer/ui/qv_roster_look.h"
 #include "viewer/ui/unit_tile.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/panel_units.h"
@@ -386,8 +387,12 @@ QWidget *RosterPanel::forceBody(const Force &force)
 
 QWidget *RosterPanel::selectionTile(const SelectionPtr &unit, QWidget *parent)
 {
-    if (!unit->name.contains(u"Detachment"_s))
+    if (!unit->name.contains(u"Detachment"_s)) {
+        const auto *look = Services::tryFind<QvRosterLook>();
+        if (look && _context.list && look->qvStyled(_context.list->gameSystemId))
+            return qvTile(*look, unit, parent);
         return new UnitTile(_context, unit, parent);
+    }
     const SharedList<Rule> rules = getAllNestedRules(*unit);
     if (rules.empty()) {
         auto *none = new QWidget(parent);
@@ -410,6 +415,31 @@ QWidget *RosterPanel::selectionTile(const SelectionPtr &unit, QWidget *parent)
     });
     tile->setParent(parent);
     return tile;
+}
+
+QWidget *RosterPanel::qvTile(const QvRosterLook &look, const SelectionPtr &unit, QWidget *parent)
+{
+    QvTileInputs inputs;
+    inputs.selection = unit;
+    inputs.gameSystemId = _context.list->gameSystemId;
+    inputs.pointsText = CostService::instance().getSelectionCostText(*unit, *_context.list);
+    inputs.killed = _context.side().killedIds.contains(unit->id);
+    inputs.initiallyOpen = _context.data.expandedUnits.value(unit->id, false);
+    inputs.onKillTap = [this, unit] { handleKillTap(unit); };
+    if (_context.onReference)
+        inputs.onReference = [this, unit] { _context.onReference(unit); };
+    if (_context.onCalculator && !_context.data.grouping.groupedProfilesFor(unit).weapons.empty())
+        inputs.onCalculator = [this, unit] { _context.onCalculator(unit); };
+    inputs.onToggled = [this, unit](bool open) {
+        _context.data.expandedUnits.insert(unit->id, open);
+        _context.onChanged();
+        if (_context.onTileToggled)
+            _context.onTileToggled(unit);
+    };
+    QWidget *tile = look.unitTile(inputs);
+    if (tile)
+        tile->setParent(parent);
+    return tile ? tile : new UnitTile(_context, unit, parent);
 }
 
 void RosterPanel::addUnits(QVBoxLayout *layout)

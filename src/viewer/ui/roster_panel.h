@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace kestrine {
 
 class DatasheetFollow;
+class QvRosterLook;
 class UnitTile;
 
 // One side of a game in one scrolling column: the clear-opponent button, the list's notes and
@@ -81,6 +82,8 @@ private:
     QWidget *forceBody(const Force &force);
     // A unit tile, or for a detachment selection a card of the rules below it (nothing without).
     QWidget *selectionTile(const SelectionPtr &unit, QWidget *parent);
+    // The Quorvane look's own tile of a unit; the standard tile when it gives none.
+    QWidget *qvTile(const QvRosterLook &look, const SelectionPtr &unit, QWidget *parent);
     template <typename Rule>
     QWidget *rulesSection(const QString &key, const QString &title, const QString &itemPrefix, const QList<Rule> &rules,
                           QHash<QString, bool> &expanded);

@@ -1,11 +1,13 @@
 #include "viewer/ui/unit_tile.h"
 
+#include "viewer/ui/qv_roster_look.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/option_lines.h"
 #include "viewer/panel_units.h"
 
 #include "app/app_controller.h"
 #include "foundation/preference_store.h"
+#include "foundation/services.h"
 #include "foundation/prefs.h"
 #include "rules/cost_service.h"
 #include "rules/roster_utils.h"
@@ -159,6 +161,16 @@ void UnitTile::buildHeader()
     _linesLayout->setSpacing(0);
     buildOptionLines();
 
+    // A portrait only where the Quorvane look has art for the system.
+    QWidget *portrait = nullptr;
+    if (const auto *look = Services::tryFind<QvRosterLook>(); look && _context.list)
+        portrait = look->unitPortrait(*_selection, _context.list->gameSystemId, 32);
+    if (portrait) {
+        portrait->setParent(_header);
+        grid->addWidget(portrait, 0, 0, Qt::AlignTop);
+        grid->setColumnMinimumWidth(0, 40);
+    }
+    const int first = portrait ? 1 : 0;
     if (_narrow) {
         auto *left = new QVBoxLayout;
         left->addWidget(_toggle);
@@ -167,15 +179,15 @@ void UnitTile::buildHeader()
         right->addWidget(_points, 0, Qt::AlignRight);
         right->addLayout(actions);
         right->setAlignment(actions, Qt::AlignRight);
-        grid->addLayout(left, 0, 0);
-        grid->addLayout(right, 0, 1, Qt::AlignTop);
+        grid->addLayout(left, 0, first);
+        grid->addLayout(right, 0, first + 1, Qt::AlignTop);
     } else {
-        grid->addWidget(_toggle, 0, 0);
-        grid->addLayout(actions, 0, 1);
-        grid->addWidget(_points, 0, 2);
-        grid->addWidget(_lines, 1, 0, 1, 3);
+        grid->addWidget(_toggle, 0, first);
+        grid->addLayout(actions, 0, first + 1);
+        grid->addWidget(_points, 0, first + 2);
+        grid->addWidget(_lines, 1, first, 1, 3);
     }
-    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(first, 1);
     _layout->insertWidget(0, _header);
 }
 
