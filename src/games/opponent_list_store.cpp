@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/plain_store.h"
+#include "games/game_plain_store.h"
 #include "foundation/services.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/roster_xml.h"
@@ -19,22 +20,6 @@ constexpr const char *kDetachment = "opponent_detachment";
 constexpr const char *kDisposition = "opponent_disposition";
 constexpr const char *kOwnerUid = "opponent_owner_uid";
 constexpr const char *kOwnerUsername = "opponent_owner_username";
-
-PlainStore &plainStore()
-{
-    PlainStore *store = Services::tryFind<PlainStore>();
-    if (!store)
-        throw StateError(u"The key/value store is not registered"_s);
-    return *store;
-}
-
-std::optional<QString> textAt(const PlainStore &store, const QString &key)
-{
-    const std::optional<Json> value = store.value(key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromStdString(value->get<std::string>());
-}
 
 QStringList detachmentsAt(const PlainStore &store, const QString &key)
 {
@@ -133,21 +118,21 @@ void OpponentListStore::reset()
 QCoro::Task<> OpponentListStore::load()
 {
     try {
-        const PlainStore &store = plainStore();
+        const PlainStore &store = games::plainStore();
         reset();
-        const std::optional<QString> xml = textAt(store, key(kListXml));
+        const std::optional<QString> xml = games::storedText(store, key(kListXml));
         if (xml && !xml->isEmpty()) {
             list = std::make_shared<ArmyList>(ArmyListParser::parseArmyList(*xml));
             logDebug(u"Loaded opponent list: "_s + list->name);
         }
-        ownerUserId = textAt(store, key(kOwnerUid));
-        ownerUsername = textAt(store, key(kOwnerUsername));
+        ownerUserId = games::storedText(store, key(kOwnerUid));
+        ownerUsername = games::storedText(store, key(kOwnerUsername));
         if (list) {
             disposition = list->disposition;
         } else {
-            faction = textAt(store, key(kFaction));
+            faction = games::storedText(store, key(kFaction));
             detachments = detachmentsAt(store, key(kDetachment));
-            disposition = textAt(store, key(kDisposition));
+            disposition = games::storedText(store, key(kDisposition));
             if (faction && !detachments.isEmpty()) {
                 logDebug(u"Loaded opponent faction/detachment: "_s + *faction + u" / "_s + detachments.join(u", "_s));
             }
@@ -169,7 +154,7 @@ QCoro::Task<bool> OpponentListStore::save(ArmyListPtr roster, QString ownerUserI
         co_return false;
     }
     try {
-        PlainStore &store = plainStore();
+        PlainStore &store = games::plainStore();
         SlotWrites writes{{key(kListXml), Json(ArmyListParser::generateXml(*roster).toStdString())},
                           {key(kFaction), std::nullopt},
                           {key(kDetachment), std::nullopt},
@@ -195,7 +180,7 @@ QCoro::Task<> OpponentListStore::saveFactionDetachment(QString faction, QStringL
                                                         std::optional<QString> disposition)
 {
     try {
-        PlainStore &store = plainStore();
+        PlainStore &store = games::plainStore();
         Json names = Json::array();
         for (const QString &name : detachments)
             names.push_back(name.toStdString());
@@ -219,7 +204,7 @@ QCoro::Task<> OpponentListStore::saveFactionDetachment(QString faction, QStringL
 QCoro::Task<> OpponentListStore::clearPersisted()
 {
     reset();
-    PlainStore &store = plainStore();
+    PlainStore &store = games::plainStore();
     SlotWrites writes;
     for (const char *base : kBaseNames)
         writes.emplace_back(key(base), std::nullopt);
