@@ -13,7 +13,6 @@
 #include "foundation/logging_service.h"
 #include "foundation/preference_store.h"
 #include "foundation/prefs.h"
-#include "foundation/services.h"
 
 #include <QPointer>
 #include <QSet>
@@ -66,15 +65,10 @@ QStringList factionKeywordsOf(const Json &datasheet)
 
 QCoro::Task<std::optional<QString>> opponentFaction(QString gameSystemId)
 {
-    OpponentListStore *store = Services::tryFind<OpponentListStore>();
-    if (!store)
-        co_return std::nullopt;
-    try {
-        std::optional<QString> faction = co_await store->factionPickFor(gameSystemId);
-        co_return faction;
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
+    OpponentListStore store(OpponentListStore::gameOf(gameSystemId));
+    co_await store.load();
+    std::optional<QString> faction = store.faction;
+    co_return faction;
 }
 
 QList<Unit> legendsLast(const QList<Unit> &units)

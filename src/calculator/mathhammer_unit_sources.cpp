@@ -4,8 +4,6 @@
 
 #include "games/opponent_list_store.h"
 
-#include "foundation/logging_service.h"
-#include "foundation/services.h"
 
 #include <QHash>
 
@@ -122,18 +120,10 @@ void MathhammerUnitSources::openFromBuilder(const SelectionPtr &selection, const
 
 QCoro::Task<ArmyListPtr> MathhammerUnitSources::opponentList(QString gameSystemId)
 {
-    try {
-        OpponentListStore *store = Services::tryFind<OpponentListStore>();
-        if (!store)
-            co_return ArmyListPtr();
-        const QString game = OpponentListStore::gameOf(gameSystemId);
-        ArmyListPtr list = co_await store->load(game);
-        co_return list;
-    } catch (const std::exception &error) {
-        LoggingService::warning(QStringLiteral("Mathhammer: could not load the opponent list: ")
-                                + QString::fromUtf8(error.what()));
-    }
-    co_return ArmyListPtr();
+    OpponentListStore store(OpponentListStore::gameOf(gameSystemId));
+    co_await store.load();
+    ArmyListPtr list = store.list;
+    co_return list;
 }
 
 } // namespace kestrine

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
 #include "foundation/plain_store.h"
+#include "games/game_plain_store.h"
 #include "foundation/services.h"
 
 #include <exception>
@@ -36,22 +37,6 @@ QString legacyKey(const UsageKind &kind, const QString &listId)
     return QString::fromLatin1(kind.prefix) + listId;
 }
 
-PlainStore &plainStore()
-{
-    PlainStore *store = Services::tryFind<PlainStore>();
-    if (!store)
-        throw StateError(QStringLiteral("The key/value store is not registered"));
-    return *store;
-}
-
-std::optional<QString> storedText(const PlainStore &store, const QString &key)
-{
-    const std::optional<Json> value = store.value(key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromStdString(value->get<std::string>());
-}
-
 UsageCounts loadCounts(const UsageKind &kind, const QString &listId, bool isViewingOpponent)
 {
     const QString tag = QString::fromLatin1(kind.loadTag);
@@ -60,11 +45,11 @@ UsageCounts loadCounts(const UsageKind &kind, const QString &listId, bool isView
         return tag + u"Loading for list "_s + listId + u", isViewingOpponent = "_s
                + (isViewingOpponent ? u"true"_s : u"false"_s) + u", key: "_s + key;
     });
-    const PlainStore &store = plainStore();
-    std::optional<QString> text = storedText(store, key);
+    const PlainStore &store = games::plainStore();
+    std::optional<QString> text = games::storedText(store, key);
     LoggingService::debug([&] { return tag + u"Found saved string: "_s + text.value_or(u"null"_s); });
     if (!text) {
-        text = storedText(store, legacyKey(kind, listId));
+        text = games::storedText(store, legacyKey(kind, listId));
         if (text)
             LoggingService::debug([&] { return tag + u"Found data in old key format, will migrate on next save"_s; });
     }
@@ -95,7 +80,7 @@ QCoro::Task<> saveLogged(const UsageKind &kind, UsageCounts counts, bool isViewi
     try {
         const QString key = sideKey(kind, isViewingOpponent, listId);
         const QString text = InGameUsageStore::formatCounts(counts);
-        co_await plainStore().setValue(key, Json(text.toStdString()));
+        co_await games::plainStore().setValue(key, Json(text.toStdString()));
     } catch (const std::exception &error) {
         LoggingService::error(QString::fromLatin1(kind.saveError) + QString::fromUtf8(error.what()));
     }
@@ -142,7 +127,7 @@ QCoro::Task<> InGameUsageStore::saveUsedAbilities(bool isViewingOpponent, QStrin
 
 QCoro::Task<> InGameUsageStore::clearPersisted(QString listId)
 {
-    PlainStore &store = plainStore();
+    PlainStore &store = games::plainStore();
     for (const UsageKind *kind : {&kWeapons, &kAbilities}) {
         co_await store.remove(sideKey(*kind, false, listId));
         co_await store.remove(sideKey(*kind, true, listId));

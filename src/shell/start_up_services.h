@@ -84,6 +84,8 @@ class LiveGameService : public LiveGameLink
 public:
     // Re-establishes a stored live link of the active game; never fails.
     virtual QCoro::Task<> restore() = 0;
+    // A live game is linked to the tracked one.
+    [[nodiscard]] virtual bool isLinked() const { return false; }
 };
 
 // The mission layout images.

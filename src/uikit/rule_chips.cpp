@@ -1,9 +1,12 @@
 #include "uikit/rule_chips.h"
 
+#include "uikit/app_colors.h"
 #include "uikit/flow_layout.h"
 #include "uikit/rule_dialog.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace kestrine {
 
@@ -63,6 +66,49 @@ QWidget *RuleChips::buildKeywordChips(QWidget *context, const QList<KeywordLabel
     for (const KeywordLabel &keyword : keywords)
         flow->addWidget(buildKeywordChip(row, keyword.keyword, keyword.label, describeKeyword));
     return row;
+}
+
+QWidget *RuleChips::buildGroupedKeywordChips(QWidget *context, const QStringList &shared,
+                                             const QList<std::pair<QString, QStringList>> &groups,
+                                             std::function<void(const QString &)> onTap)
+{
+    if (shared.isEmpty() && groups.isEmpty())
+        return nullptr;
+    auto *box = new QWidget(context);
+    box->setObjectName(QStringLiteral("groupedKeywords"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    const auto chipRow = [&](const QStringList &keywords) {
+        auto *row = new QWidget(box);
+        auto *flow = new FlowLayout(row, 4);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const QString &keyword : keywords) {
+            auto *button = chip(keyword, "keywordChip", row);
+            QObject::connect(button, &QPushButton::clicked, button, [onTap, keyword] {
+                if (onTap)
+                    onTap(keyword);
+            });
+            flow->addWidget(button);
+        }
+        column->addWidget(row);
+    };
+    if (!shared.isEmpty())
+        chipRow(shared);
+    for (const auto &[label, keywords] : groups) {
+        auto *heading = new QLabel(label, box);
+        heading->setObjectName(QStringLiteral("keywordGroupLabel"));
+        heading->setTextFormat(Qt::PlainText);
+        QFont font = heading->font();
+        font.setBold(true);
+        heading->setFont(font);
+        QPalette palette = heading->palette();
+        palette.setColor(QPalette::WindowText, AppColors::primaryText());
+        heading->setPalette(palette);
+        column->addWidget(heading);
+        chipRow(keywords);
+    }
+    return box;
 }
 
 } // namespace kestrine

@@ -44,6 +44,11 @@ public:
                                                     SelectionPtr selection, ProfilePtr profile,
                                                     SharedList<Rule> sharedRules,
                                                     KeywordDescriber describe);
+    // None when both are empty; otherwise the shared keywords' chips, then per group its label
+    // over its chips. A chip tap runs onTap with the keyword.
+    [[nodiscard]] static QWidget *buildGroupedKeywordChips(QWidget *context, const QStringList &shared,
+                                                           const QList<std::pair<QString, QStringList>> &groups,
+                                                           std::function<void(const QString &)> onTap);
 };
 
 } // namespace kestrine

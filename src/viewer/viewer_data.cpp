@@ -13,14 +13,6 @@ void RosterReferenceData::apply(const DetachmentReferenceData &data, const QStri
     detachmentName = detachmentNames.isEmpty() ? std::nullopt : std::optional<QString>(detachmentNames.front());
 }
 
-QString OpponentSlot::computeKey() const
-{
-    if (list)
-        return u"list:"_s + list->id;
-    return u"fac:"_s + faction.value_or(QString()) + u"::"_s + detachments.join(u'|') + u"::"_s
-           + disposition.value_or(QString());
-}
-
 bool ViewerData::anyUnitExpanded() const
 {
     return std::any_of(expandedUnits.begin(), expandedUnits.end(), [](bool open) { return open; });

@@ -3,6 +3,7 @@
 #include "viewer/roster_grouping.h"
 
 #include "games/in_game_usage_store.h"
+#include "games/opponent_list_store.h"
 #include "gamedata/army_list.h"
 #include "rules/detachment_reference.h"
 
@@ -28,19 +29,6 @@ struct RosterReferenceData final
     void apply(const DetachmentReferenceData &data, const QStringList &detachmentNames);
 };
 
-// The versus-mode opponent: a roster, or a faction pick with its detachments.
-struct OpponentSlot final
-{
-    ArmyListPtr list;
-    std::optional<QString> faction;
-    QStringList detachments;
-    std::optional<QString> disposition;
-
-    [[nodiscard]] bool isSet() const { return list || faction; }
-    // "list:<id>" for a roster, else "fac:<faction>::<detachments joined by |>::<disposition>".
-    [[nodiscard]] QString computeKey() const;
-};
-
 // What the roster viewer shows of one side of a game.
 struct ViewerSide final
 {
@@ -54,7 +42,7 @@ struct ViewerData final
 {
     ArmyListPtr viewedList;
     ArmyListPtr currentList;
-    OpponentSlot opponent;
+    OpponentListStore opponent;
     ViewerSide player;
     ViewerSide opponentSide;
     RosterGrouping grouping;

@@ -3,10 +3,11 @@
 
 #include "games/opponent_list_store.h"
 
+#include "foundation/plain_store.h"
 #include "foundation/services.h"
 #include "grouping_fixture.h"
-#include "support/log_capture.h"
 #include "support/task_runner.h"
+#include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -59,36 +60,26 @@ TEST(MathhammerUnitSourcesUnits, LeadersJoinTheirBodyguardWithinTheirForce)
     EXPECT_EQ(MathhammerUnitSources::attachedAttacker(body, {}).selection(), body);
 }
 
-class StoredOpponent final : public OpponentListStore
-{
-public:
-    QCoro::Task<ArmyListPtr> load(QString gameKey) override
-    {
-        games.append(gameKey);
-        if (fail)
-            throw std::runtime_error("disk on fire");
-        ArmyListPtr copy = list;
-        co_return copy;
-    }
-    QCoro::Task<std::optional<QString>> factionPickFor(QString) override { co_return std::nullopt; }
-
-    ArmyListPtr list = std::make_shared<ArmyList>(ArmyList::Fields{});
-    QStringList games;
-    bool fail = false;
-};
-
 TEST(MathhammerUnitSourcesUnits, TheSavedOpponentList)
 {
+    test::TempDataDir dir;
     ScopedServices services;
-    EXPECT_EQ(test::runTask(MathhammerUnitSources::opponentList(u"wh40k-10e"_s)), nullptr) << "no store: no opponent";
-    auto store = std::make_shared<StoredOpponent>();
-    Services::add<OpponentListStore>(store);
-    EXPECT_EQ(test::runTask(MathhammerUnitSources::opponentList(u"wh40k-10e"_s)), store->list);
-    EXPECT_EQ(store->games, QStringList{u"wh40k-10e"_s});
-    store->fail = true;
-    test::LogCapture logs;
-    EXPECT_EQ(test::runTask(MathhammerUnitSources::opponentList(u"wh40k-10e"_s)), nullptr);
-    EXPECT_EQ(logs.messages(LogLevel::Warning), QStringList{u"Mathhammer: could not load the opponent list: disk on fire"_s});
+    auto plain = std::make_shared<PlainStore>();
+    test::runTask(plain->load());
+    Services::add<PlainStore>(plain);
+    EXPECT_EQ(test::runTask(MathhammerUnitSources::opponentList(u"wh40k-10e_main"_s)), nullptr) << "nothing saved";
+
+    ArmyList::Fields fields;
+    fields.id = u"opponent"_s;
+    fields.name = u"Opponent"_s;
+    fields.gameSystemId = u"wh40k-10e_main"_s;
+    OpponentListStore slot(OpponentListStore::gameOf(fields.gameSystemId));
+    ASSERT_TRUE(test::runTask(slot.save(std::make_shared<ArmyList>(std::move(fields)))));
+
+    const ArmyListPtr loaded = test::runTask(MathhammerUnitSources::opponentList(u"wh40k-10e_main"_s));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->id, u"opponent");
+    EXPECT_EQ(test::runTask(MathhammerUnitSources::opponentList(u"wh40k-11e"_s)), nullptr) << "another game's slot";
 }
 
 TEST(MathhammerReferenceUnitInput, WronglyTypedDatasheetsFallBack)

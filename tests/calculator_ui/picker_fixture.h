@@ -9,12 +9,14 @@
 #include "rules/empty_reference_provider.h"
 
 #include "foundation/app_snackbar.h"
+#include "foundation/plain_store.h"
 #include "foundation/preference_store.h"
 #include "foundation/services.h"
 #include "support/manual_clock.h"
 #include "support/screenshot.h"
 #include "support/started_task.h"
 #include "support/task_runner.h"
+#include "support/temp_data_dir.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -54,18 +56,6 @@ class FakeProviders final : public ReferenceProviders
 public:
     std::shared_ptr<ReferenceDataProvider> providerFor(const QString &) override { return provider; }
     std::shared_ptr<FakeReferenceProvider> provider = std::make_shared<FakeReferenceProvider>();
-};
-
-class FakeOpponents final : public OpponentListStore
-{
-public:
-    QCoro::Task<ArmyListPtr> load(QString) override { co_return ArmyListPtr(); }
-    QCoro::Task<std::optional<QString>> factionPickFor(QString) override
-    {
-        std::optional<QString> copy = faction;
-        co_return copy;
-    }
-    std::optional<QString> faction;
 };
 
 class RecordingBars final : public MessageBarPresenter
@@ -135,7 +125,8 @@ protected:
     void SetUp() override
     {
         Services::add<ReferenceProviders>(providers);
-        Services::add<OpponentListStore>(opponents);
+        runTask(plain->load());
+        Services::add<PlainStore>(plain);
         Services::add<PreferenceStore>(PreferenceStore::memory());
         window.resize(1000, 700);
         window.show();
@@ -162,9 +153,10 @@ protected:
     }
     void pump() { processEvents(); }
 
+    TempDataDir dataDir;
     ScopedServices services;
     std::shared_ptr<FakeProviders> providers = std::make_shared<FakeProviders>();
-    std::shared_ptr<FakeOpponents> opponents = std::make_shared<FakeOpponents>();
+    std::shared_ptr<PlainStore> plain = std::make_shared<PlainStore>();
     ManualClock manual;
     ScopedClockOverride clockOverride{manual};
     RecordingBars bars;

@@ -78,7 +78,8 @@ TEST_F(PickerTest, SearchListsTheOpponentsFactionFirstAndLegendsLast)
     units.append(referenceUnit(u"sm2"_s, u"Terminator Squad"_s));
     providers->provider->units = units;
     providers->provider->byFaction.insert(u"Space Marines"_s, {units[70], units[71]});
-    opponents->faction = u"Space Marines"_s;
+    OpponentListStore opponent(OpponentListStore::gameOf(u"wh40k-10e"_s));
+    runTask(opponent.saveFactionDetachment(u"Space Marines"_s, {}, std::nullopt));
 
     const QList<Unit> ordered = runTask(reference_picker::loadReferenceUnits(u"wh40k-10e"_s));
     ASSERT_EQ(ordered.size(), 72);

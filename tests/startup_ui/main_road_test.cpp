@@ -1,4 +1,4 @@
-#include "startup/ui/application_start.h"
+#include "road_support.h"
 
 #include "app/ui/home_screen.h"
 #include "app/ui/list_tile.h"
@@ -42,8 +42,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using road::RunningApplication;
+using road::shown;
+using road::waitShown;
+using road::waitUntil;
 
-constexpr auto kLimit = 60s;
 const QString kRosterName = u"Road Test"_s;
 const QString kRenamed = u"Road Test Renamed"_s;
 const QString kVehicle = u"Repulsor"_s;
@@ -67,33 +70,6 @@ const QSet<QString> kOptionalServices{
 };
 
 // --- Helpers of the phases ----------------------------------------------------------------------
-
-template <typename W> W *shown(QWidget *root = nullptr)
-{
-    const QList<QWidget *> roots = root ? QList<QWidget *>{root} : QApplication::topLevelWidgets();
-    for (QWidget *top : roots) {
-        for (W *widget : top->findChildren<W *>()) {
-            if (widget->isVisible())
-                return widget;
-        }
-        if (auto *self = dynamic_cast<W *>(top); self && self->isVisible())
-            return self;
-    }
-    return nullptr;
-}
-
-template <typename W> W *waitShown(const char *what)
-{
-    W *found = nullptr;
-    const bool appeared = pumpUntil([&] { return (found = shown<W>()) != nullptr; }, kLimit);
-    EXPECT_TRUE(appeared) << what << " did not show";
-    return found;
-}
-
-bool waitUntil(const std::function<bool()> &condition)
-{
-    return pumpUntil(condition, kLimit);
-}
 
 SelectionPtr topLevel(const ArmyList &list, const QString &name)
 {
@@ -156,41 +132,6 @@ public:
 
 private:
     QSet<QString> _names;
-};
-
-// The application in this process, started the way main starts it.
-class RunningApplication final
-{
-public:
-    RunningApplication()
-        : _window(createMainWindow())
-    {
-        // A laptop-narrow window: the editor's own "+" and a unit page of its own.
-        _window->resize(420, 800);
-        startApplication(*_window);
-    }
-    ~RunningApplication()
-    {
-        _window->close();
-        processEvents();
-        finishApplication();
-    }
-
-    QMainWindow &window() { return *_window; }
-
-    HomeScreen *home()
-    {
-        HomeScreen *screen = nullptr;
-        const bool shownInTime = waitUntil([&] {
-            screen = shown<HomeScreen>(_window.get());
-            return screen != nullptr;
-        });
-        EXPECT_TRUE(shownInTime) << "the home screen did not show";
-        return screen;
-    }
-
-private:
-    std::unique_ptr<QMainWindow> _window;
 };
 
 EditRosterScreen *waitForEditor()
@@ -451,51 +392,17 @@ TEST(MainRoadPhase, DISABLED_ReopenTheRoster)
 
 // --- The road ------------------------------------------------------------------------------------
 
-class MainRoadTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        const QDir documents(home.filePath(u"Documents"_s));
-        ASSERT_TRUE(installSharedEdition(u"wh40k-10e"_s, documents.filePath(u"BSData"_s), u"wh40k-10e_main"_s));
-        RepositoryInfo record;
-        record.url = u"https://github.com/BSData/wh40k-10e"_s;
-        record.branch = u"main"_s;
-        record.lastCommitSha = u"0000000000000000000000000000000000000000"_s;
-        record.lastDownloaded = Timestamp::now();
-        writeFileBytes(documents.filePath(u"repository_info.json"_s),
-                       QByteArray::fromStdString(Json::array({record.toJson()}).dump()));
-    }
-
-    // Runs one phase in a process of its own; its output is part of the failure message.
-    void runPhase(const QString &phase)
-    {
-        const PhaseRun run = runPhaseProcess(home.path(), u"MainRoadPhase.DISABLED_"_s + phase);
-        const QString &output = run.output;
-        const QString log = QString::fromUtf8(readFileBytes(home.filePath(u"Documents/logs/kestrine.log"_s)));
-        EXPECT_TRUE(run.passed)
-            << phase.toStdString() << (run.crashed ? " crashed" : " failed")
-            << "\n--- output ---\n" << output.toStdString() << "\n--- log ---\n" << log.right(6000).toStdString();
-    }
-
-    QTemporaryDir home;
-};
+using MainRoadTest = road::RoadHome;
 
 TEST_F(MainRoadTest, ARosterBuiltThroughTheRealStartUpIsAllThereAfterARestart)
 {
-    runPhase(u"BuildTheRoster"_s);
+    runPhase(u"MainRoadPhase"_s, u"BuildTheRoster"_s);
     if (HasFailure())
         return;
-    runPhase(u"ReopenTheRoster"_s);
+    runPhase(u"MainRoadPhase"_s, u"ReopenTheRoster"_s);
 
     // Two offline starts without a secret service are normal starts: nothing in them is a fault.
-    const QString log = QString::fromUtf8(readFileBytes(home.filePath(u"Documents/logs/kestrine.log"_s)));
-    ASSERT_FALSE(log.isEmpty());
-    for (const QString &line : log.split(u'\n')) {
-        if (line.contains(u"[SEVERE]"_s))
-            ADD_FAILURE() << "severe line in a normal start: " << line.toStdString();
-    }
+    expectNoSevereLines();
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(ViewRosterGame, EleventhEditionListOffersTrackingAndItsTabs)
     ViewRosterScreen &view = open(QVariant::fromValue(necrons), QSize(1400, 900));
     EXPECT_TRUE(view.is11eList());
     EXPECT_TRUE(view.actionIds().contains(u"track"_qs));
-    EXPECT_EQ(view.companionTabIds(), (QStringList{u"vs"_qs, u"scoring"_qs, u"scoreboard"_qs}));
+    EXPECT_EQ(view.companionTabIds(), (QStringList{u"vs"_qs, u"scoring"_qs, u"scoreboard"_qs, u"datasheet"_qs}));
     EXPECT_EQ(ViewRosterScreen::liveGameList(), necrons);
     screen.reset();
 

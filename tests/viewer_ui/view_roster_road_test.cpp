@@ -4,6 +4,7 @@
 
 #include "shell/locked_view_marker.h"
 #include "support/screenshot.h"
+#include "support/started_task.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -74,6 +75,14 @@ TEST_F(ViewRosterRoad, GroupsTilesUsesKillsCountersAndLock)
         cards.append(card->property("title").toString());
     EXPECT_EQ(cards, (QStringList{u"Unit Profiles"_qs, u"Weapon Profiles"_qs, u"Other Profiles"_qs}));
     EXPECT_TRUE(view.data()->expandedUnits.value(squad->id));
+    // Weapon keywords are chips; the group's keywords close the other profiles, shared ones first.
+    EXPECT_FALSE(group->findChildren<QPushButton *>(u"keywordChip"_qs).isEmpty());
+    ASSERT_NE(group->findChild<QWidget *>(u"groupedKeywords"_qs), nullptr);
+    QStringList groupLabels;
+    for (QLabel *label : group->findChildren<QLabel *>(u"keywordGroupLabel"_qs))
+        groupLabels.append(label->text());
+    EXPECT_FALSE(groupLabels.isEmpty());
+    saveScreenshot(*group, u"viewer_tile_body"_qs);
 
     // Spending the captain's once-per-battle ability marks its line and is saved.
     QWidget *finest = profileRow(*group, u"Finest Hour (Captain)"_qs);
@@ -144,24 +153,27 @@ TEST_F(ViewRosterRoad, GroupsTilesUsesKillsCountersAndLock)
     EXPECT_FALSE(view.mainPanel()->tileFor(terminators->id)->isExpanded());
     EXPECT_TRUE(view.overflowEntries().contains(std::pair(u"Collapse all units"_qs, false)));
 
-    // Locked: the marker holds the list, back is refused; leaving after unlocking removes it.
+    // Locked: the marker holds the list; unlocking removes it. A locked viewer that goes away goes
+    // with the application (it cannot be left), so its marker stays for the next start.
     view.toggleLock();
     settle();
     EXPECT_EQ(plain->stringValue(LockedViewMarker::kKey), list->id);
     EXPECT_TRUE(view.isLocked());
     saveScreenshot(view, u"viewer_locked"_qs);
     view.toggleLock();
+    settle();
+    EXPECT_FALSE(plain->contains(LockedViewMarker::kKey));
     view.toggleLock();
     settle();
     screen.reset();
     settle();
-    EXPECT_FALSE(plain->contains(LockedViewMarker::kKey));
+    EXPECT_EQ(plain->stringValue(LockedViewMarker::kKey), list->id);
 }
 
 TEST_F(ViewRosterRoad, WideWindowShowsTheCompanionPaneAndReopeningKeepsCounts)
 {
     ViewRosterScreen &view = open(QVariant::fromValue(list), QSize(1400, 900));
-    EXPECT_EQ(view.companionTabIds(), QStringList{u"vs"_qs});
+    EXPECT_EQ(view.companionTabIds(), (QStringList{u"vs"_qs, u"datasheet"_qs}));
     EXPECT_FALSE(view.actionIds().contains(u"track"_qs));
     saveScreenshot(view, u"viewer_wide"_qs);
 
@@ -194,6 +206,29 @@ TEST_F(ViewRosterRoad, ListOfAnUninstalledSystemOpensOnTheFailurePath)
     EXPECT_FALSE(view.isLoading());
     ASSERT_NE(view.mainPanel(), nullptr);
     EXPECT_EQ(view.titleText(), u"Lost");
+}
+
+TEST_F(ViewRosterRoad, ProfileViewSavesNothingAndImportsAsANewList)
+{
+    ArmyList::Changes changes;
+    changes.id = u"shared-list"_qs;
+    changes.name = u"Shared Host"_qs;
+    const auto shared = std::make_shared<ArmyList>(list->copyWith(changes));
+    const std::size_t rows = controller->armyListMetadata().value().size();
+    ViewRosterScreen &view = open(QVariantMap{{u"armyList"_qs, QVariant::fromValue(shared)},
+                                              {u"isProfileView"_qs, true},
+                                              {u"shareId"_qs, u"abc"_qs}});
+    EXPECT_EQ(view.actionIds(), QStringList{u"import"_qs});
+
+    // A counter tap changes the shown list in memory only.
+    view.mainPanel()->findChild<QFrame *>(u"listCounterRow"_qs)->findChild<QToolButton *>(u"counterPlus"_qs)->click();
+    settle();
+    EXPECT_FALSE(QFile::exists(listPath(u"shared-list"_qs)));
+
+    button(view, u"importButton"_qs)->click();
+    ASSERT_TRUE(pumpUntil([&] { return controller->armyListMetadata().value().size() == rows + 1; }));
+    EXPECT_TRUE(presenter.titles().contains(u"Imported"_qs));
+    EXPECT_FALSE(QFile::exists(listPath(u"shared-list"_qs)));
 }
 
 } // namespace

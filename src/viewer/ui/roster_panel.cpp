@@ -1,13 +1,25 @@
 #include "viewer/ui/roster_panel.h"
 
 #include "viewer/ui/kill_sheet.h"
+#include "viewer/ui/qv_roster_look.h"
 #include "viewer/ui/unit_tile.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/panel_units.h"
-#include "viewer/stratagem_order.h"
 
 #include "app/app_controller.h"
+#include "app/app_services.h"
+#include "foundation/errors.h"
+#include "foundation/logging_service.h"
+#include "foundation/text_utils.h"
 #include "editor/editor_list_sync.h"
+#include "editor/ui/selection_reference_actions.h"
+#include "gamedata/game_profile.h"
+#include "reference/edition_reference_source.h"
+#include "shell/navigation_service.h"
+#include "uikit/datasheet_follow.h"
+#include "uikit/app_theme.h"
+#include "uikit/rule_dialog.h"
+#include "viewer/profile_grouping.h"
 #include "foundation/background_task.h"
 #include "foundation/services.h"
 #include "gamedata/list_freeze_service.h"
@@ -31,25 +43,6 @@ namespace kestrine {
 using viewer::css;
 using viewer::plainLabel;
 
-namespace {
-
-QColor stratagemColour(StratagemTurn turn)
-{
-    switch (turn) {
-    case StratagemTurn::opponentsTurn:
-        return AppColors::opponentTurnStratagem();
-    case StratagemTurn::eitherPlayer:
-        return AppColors::eitherPlayerStratagem();
-    case StratagemTurn::yourTurn:
-        return AppColors::yourTurnStratagem();
-    case StratagemTurn::other:
-        break;
-    }
-    return AppColors::listItemBackground();
-}
-
-} // namespace
-
 RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, AppController *controller, Hooks hooks,
                          QWidget *parent)
     : QWidget(parent)
@@ -71,11 +64,31 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
         saveShownList();
         _context.onChanged();
     };
+    const ArmyListPtr &shown = _context.list;
+    if (shown && _context.controller && EditionReferenceSource::forSystemId(shown->gameSystemId).isAvailable()) {
+        _context.onReference = [this](const SelectionPtr &selection) { navigateToReference(selection, false); };
+        _context.onKeyword = [this](const SelectionPtr &selection, const QString &keyword) {
+            startInBackground(SelectionReferenceActions::openReferenceWithKeyword(
+                                  QPointer<QWidget>(this), *_context.controller, selection, keyword,
+                                  defaultSelectionNavigate()),
+                              u"RosterPanel"_s);
+        };
+        _context.onTileToggled = [this](const SelectionPtr &selection) {
+            if (_hooks.datasheetFollow && _hooks.datasheetFollow->inView())
+                navigateToReference(selection, true);
+        };
+    }
+    if (shown && GameProfiles::forSystemId(shown->gameSystemId).damageCalcKind != DamageCalcKind::none) {
+        _context.onCalculator = [this](const SelectionPtr &selection) {
+            SelectionReferenceActions::openDiceCalculator(_context.list, selection, defaultSelectionNavigate());
+        };
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_scroll);
     rebuild();
 }
@@ -151,6 +164,7 @@ QWidget *RosterPanel::buildContent()
         });
         layout->addWidget(clear);
     }
+    addPrimaryMission(layout);
     addListSections(layout);
     addReferenceSections(layout);
     addUnits(layout);
@@ -162,9 +176,10 @@ QWidget *RosterPanel::card(const QString &key, const QString &title, const QStri
                            const std::function<void(QVBoxLayout *)> &fill)
 {
     auto *frame = new QFrame;
-    frame->setObjectName(u"card_"_s + key);
-    frame->setStyleSheet(QStringLiteral("QFrame#card_%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                             .arg(key, css(AppColors::cardBackground()), css(AppColors::cardBorder())));
+    frame->setObjectName(viewer::selectorName(u"card_"_s + key));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                             .arg(frame->objectName(), css(AppColors::cardBackground()),
+                                  css(AppColors::cardBorder())));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(6);
@@ -199,6 +214,77 @@ QWidget *RosterPanel::card(const QString &key, const QString &title, const QStri
     return frame;
 }
 
+QCoro::Task<> RosterPanel::readPrimaryMissions()
+{
+    QPointer<RosterPanel> self(this);
+    auto *providers = Services::tryFind<ReferenceProviders>();
+    const std::shared_ptr<ReferenceDataProvider> provider = providers ? providers->providerFor(u"wh40k-11e"_s) : nullptr;
+    if (!provider)
+        co_return;
+    try {
+        PrimaryMissionData data = co_await provider->getPrimaryMissionData();
+        if (!self)
+            co_return;
+        _missions = std::move(data);
+        scheduleRebuild();
+    } catch (const std::exception &error) {
+        LoggingService::warning(u"RosterPanel: primary missions not read: "_s + errorText(error));
+    }
+}
+
+void RosterPanel::addPrimaryMission(QVBoxLayout *layout)
+{
+    const std::optional<QString> &mine = _hooks.playerDisposition;
+    const std::optional<QString> &theirs = _context.data.opponent.disposition;
+    if (!mine || mine->isEmpty() || !theirs || theirs->isEmpty())
+        return;
+    if (!_missionsRequested) {
+        _missionsRequested = true;
+        startInBackground(readPrimaryMissions(), u"RosterPanel"_s);
+    }
+    if (!_missions)
+        return;
+    const auto idOf = [this](const QString &name) -> std::optional<QString> {
+        for (const ForceDisposition &disposition : _missions->forceDispositions) {
+            if (disposition.name == name)
+                return disposition.id;
+        }
+        return std::nullopt;
+    };
+    const std::optional<QString> mineId = idOf(*mine);
+    const std::optional<QString> theirsId = idOf(*theirs);
+    if (!mineId || !theirsId)
+        return;
+    const bool opponent = _context.isOpponent;
+    const std::optional<PrimaryMission> mission =
+        opponent ? _missions->missionFor(*theirsId, *mineId) : _missions->missionFor(*mineId, *theirsId);
+    if (!mission)
+        return;
+    const QString label = opponent ? u"Opponent's Primary Mission ("_s + *theirs + u")"_s
+                                   : u"Your Primary Mission ("_s + *mine + u")"_s;
+    const QString side = opponent ? u"opp"_s : u"player"_s;
+    layout->addWidget(card(u"primary_mission_section_"_s + side, u"Primary Mission"_s, QString(), true,
+                           [&](QVBoxLayout *body) {
+                               body->addWidget(plainLabel(label, AppColors::mutedText(), 12, false, nullptr));
+                               QLabel *name = plainLabel(mission->name, AppColors::primaryText(), 15, true, nullptr);
+                               name->setObjectName(u"primaryMissionName"_s);
+                               body->addWidget(name);
+                               if (mission->description && !mission->description->isEmpty())
+                                   body->addWidget(plainLabel(TextUtils::cleanTextForDisplay(*mission->description),
+                                                              AppColors::primaryText(), 13, false, nullptr));
+                               for (const MissionObjective &objective : mission->objectives) {
+                                   body->addWidget(plainLabel(objective.name, AppColors::primaryText(), 13, true, nullptr));
+                                   if (!objective.whenText.isEmpty())
+                                       body->addWidget(plainLabel(objective.whenText, AppColors::secondaryText(), 12,
+                                                                  false, nullptr));
+                                   for (const MissionScoring &scoring : objective.scorings)
+                                       body->addWidget(plainLabel(scoring.scoringCriteria + u" — "_s
+                                                                      + QString::number(scoring.victoryPoints) + u" VP"_s,
+                                                                  AppColors::primaryText(), 12, false, nullptr));
+                               }
+                           }));
+}
+
 void RosterPanel::addListSections(QVBoxLayout *layout)
 {
     const ArmyListPtr &list = _context.list;
@@ -220,15 +306,19 @@ void RosterPanel::addListSections(QVBoxLayout *layout)
                 row->setProperty("counterKey", name);
                 auto *h = new QHBoxLayout(row);
                 h->addWidget(plainLabel(name, AppColors::primaryText(), 13, true, row), 1);
+                const QString buttonStyle = QStringLiteral("QToolButton { color: %1; font-size: 18px; border: none; }")
+                                                .arg(css(AppColors::primaryText()));
                 auto *minus = new QToolButton(row);
                 minus->setObjectName(u"counterMinus"_s);
                 minus->setText(u"−"_s);
+                minus->setStyleSheet(buttonStyle);
                 QLabel *value = plainLabel(QString::number(initial), AppColors::primaryText(), 13, true, row);
                 value->setObjectName(u"counterValue"_s);
                 value->setWordWrap(false);
                 auto *plus = new QToolButton(row);
                 plus->setObjectName(u"counterPlus"_s);
                 plus->setText(u"+"_s);
+                plus->setStyleSheet(buttonStyle);
                 h->addWidget(minus);
                 h->addWidget(value);
                 h->addWidget(plus);
@@ -250,54 +340,6 @@ void RosterPanel::addListSections(QVBoxLayout *layout)
                                          + u". Units and points stay as they were. Rules and stratagems show the current reference data."_s,
                                      AppColors::mutedText(), 12, false, nullptr));
     }
-}
-
-void RosterPanel::addReferenceSections(QVBoxLayout *layout)
-{
-    const RosterReferenceData &reference = _context.side().reference;
-    const auto ruleList = [&](const QString &key, const QString &title, const auto &rules) {
-        layout->addWidget(card(key, title, QString(), true, [&](QVBoxLayout *body) {
-            for (const auto &rule : rules) {
-                body->addWidget(plainLabel(rule.name, AppColors::primaryText(), 13, true, nullptr));
-                body->addWidget(plainLabel(rule.description, AppColors::primaryText(), 13, false, nullptr));
-            }
-        }));
-    };
-    const auto stratagemList = [&](const QString &key, const QString &title, const QList<Stratagem> &stratagems) {
-        layout->addWidget(card(key, title, QString(), !key.startsWith(u"generic"_s), [&](QVBoxLayout *body) {
-            for (const Stratagem &stratagem : sortStratagems(stratagems)) {
-                auto *row = new QFrame;
-                row->setObjectName(u"stratagemCard"_s);
-                row->setStyleSheet(QStringLiteral("QFrame#stratagemCard { background: %1; border-radius: 6px; }")
-                                       .arg(css(stratagemColour(stratagemTurn(stratagem)))));
-                auto *h = new QHBoxLayout(row);
-                h->addWidget(plainLabel(stratagem.name, AppColors::primaryText(), 13, true, row), 1);
-                h->addWidget(plainLabel(QString::number(stratagemCost(stratagem)) + u" CP"_s, AppColors::primaryText(), 11,
-                                        false, row));
-                body->addWidget(row);
-            }
-        }));
-    };
-    if (reference.detachmentName && !reference.detachmentName->isEmpty()) {
-        if (reference.armyRules && !reference.armyRules->isEmpty())
-            ruleList(u"army_rules"_s, u"Army Rules"_s, *reference.armyRules);
-        if (!reference.bundles || reference.bundles->size() < 2) {
-            if (reference.detachmentRules && !reference.detachmentRules->isEmpty())
-                ruleList(u"detachment_rules"_s, u"Detachment Rules"_s, *reference.detachmentRules);
-            if (reference.stratagems && !reference.stratagems->isEmpty())
-                stratagemList(u"stratagems"_s, u"Stratagems"_s, *reference.stratagems);
-        } else {
-            for (const DetachmentBundle &bundle : *reference.bundles) {
-                layout->addWidget(plainLabel(u"🛡 "_s + bundle.name, AppColors::primaryText(), 14, true, nullptr));
-                if (!bundle.rules.isEmpty())
-                    ruleList(u"detachment_rules_"_s + bundle.name, u"Detachment Rules - "_s + bundle.name, bundle.rules);
-                if (!bundle.stratagems.isEmpty())
-                    stratagemList(u"stratagems_"_s + bundle.name, u"Stratagems - "_s + bundle.name, bundle.stratagems);
-            }
-        }
-    }
-    if (reference.genericStratagems && !reference.genericStratagems->isEmpty())
-        stratagemList(u"generic_stratagems"_s, u"Generic Stratagems"_s, *reference.genericStratagems);
 }
 
 QWidget *RosterPanel::forceBody(const Force &force)
@@ -326,7 +368,7 @@ QWidget *RosterPanel::forceBody(const Force &force)
                                        auto *row = new ArrowNavItem(nullptr, false, 6, 2);
                                        auto *rowLayout = new QVBoxLayout(row);
                                        rowLayout->setContentsMargins(0, 0, 0, 0);
-                                       rowLayout->addWidget(new UnitTile(_context, unit, row));
+                                       rowLayout->addWidget(selectionTile(unit, row));
                                        cardBody->addWidget(row);
                                    }
                                }));
@@ -341,6 +383,63 @@ QWidget *RosterPanel::forceBody(const Force &force)
                                }));
     }
     return body;
+}
+
+QWidget *RosterPanel::selectionTile(const SelectionPtr &unit, QWidget *parent)
+{
+    if (!unit->name.contains(u"Detachment"_s)) {
+        const auto *look = Services::tryFind<QvRosterLook>();
+        if (look && _context.list && look->qvStyled(_context.list->gameSystemId))
+            return qvTile(*look, unit, parent);
+        return new UnitTile(_context, unit, parent);
+    }
+    const SharedList<Rule> rules = getAllNestedRules(*unit);
+    if (rules.empty()) {
+        auto *none = new QWidget(parent);
+        none->setFixedSize(0, 0);
+        return none;
+    }
+    const QString key = u"detachment_tile_"_s + unit->id + u"_"_s + QString::number(_context.data.collapseGeneration);
+    QWidget *tile = card(key, unit->name, QString(), false, [&](QVBoxLayout *body) {
+        for (const Shared<Rule> &rule : rules) {
+            body->addWidget(plainLabel(rule->name, AppColors::primaryText(), 13, true, nullptr));
+            auto *text = new QLabel;
+            text->setObjectName(u"detachmentRuleText"_s);
+            text->setTextFormat(Qt::RichText);
+            text->setWordWrap(true);
+            text->setText(ruleDialogHtml(rule->description(), TextStyleHelpers::scaledFontSize(14)));
+            text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; background: transparent;")
+                                    .arg(css(AppColors::primaryText())));
+            body->addWidget(text);
+        }
+    });
+    tile->setParent(parent);
+    return tile;
+}
+
+QWidget *RosterPanel::qvTile(const QvRosterLook &look, const SelectionPtr &unit, QWidget *parent)
+{
+    QvTileInputs inputs;
+    inputs.selection = unit;
+    inputs.gameSystemId = _context.list->gameSystemId;
+    inputs.pointsText = CostService::instance().getSelectionCostText(*unit, *_context.list);
+    inputs.killed = _context.side().killedIds.contains(unit->id);
+    inputs.initiallyOpen = _context.data.expandedUnits.value(unit->id, false);
+    inputs.onKillTap = [this, unit] { handleKillTap(unit); };
+    if (_context.onReference)
+        inputs.onReference = [this, unit] { _context.onReference(unit); };
+    if (_context.onCalculator && !_context.data.grouping.groupedProfilesFor(unit).weapons.empty())
+        inputs.onCalculator = [this, unit] { _context.onCalculator(unit); };
+    inputs.onToggled = [this, unit](bool open) {
+        _context.data.expandedUnits.insert(unit->id, open);
+        _context.onChanged();
+        if (_context.onTileToggled)
+            _context.onTileToggled(unit);
+    };
+    QWidget *tile = look.unitTile(inputs);
+    if (tile)
+        tile->setParent(parent);
+    return tile ? tile : new UnitTile(_context, unit, parent);
 }
 
 void RosterPanel::addUnits(QVBoxLayout *layout)
@@ -459,6 +558,39 @@ void RosterPanel::changeUsage(UsageKind kind, const QString &key, qint64 limit, 
                              : store.saveUsedAbilities(_context.isOpponent, listId),
                       u"RosterPanel"_s);
     _context.onChanged();
+}
+
+void RosterPanel::navigateToReference(const SelectionPtr &selection, bool follow)
+{
+    if (!_context.controller || !_context.list)
+        return;
+    // A combined group and an attached leader open the datasheet of the unit they lead or join.
+    SelectionPtr target = selection;
+    const SelectionList members = _context.data.grouping.membersOf(selection);
+    if (!members.empty()) {
+        target = members.front();
+    } else if (selection->attached && !selection->attached->isEmpty()) {
+        for (const ForcePtr &force : _context.list->forces()) {
+            for (const SelectionPtr &unit : force->selections) {
+                if (unit->id == *selection->attached)
+                    target = unit;
+            }
+        }
+    }
+    const QPointer<DatasheetFollow> datasheet = _hooks.datasheetFollow;
+    const QString label = selection->id;
+    SelectionNavigate navigate = [datasheet, follow, label](const QString &route, const QVariant &arguments) {
+        if (follow && datasheet && datasheet->inView()) {
+            datasheet->show(arguments, label);
+            return;
+        }
+        (void)NavigationService::toNamed(route, arguments);
+        if (datasheet && datasheet->inView())
+            datasheet->markShown(label);
+    };
+    startInBackground(SelectionReferenceActions::openReferenceFor(QPointer<QWidget>(this), *_context.controller,
+                                                                  target, std::move(navigate)),
+                      u"RosterPanel"_s);
 }
 
 void RosterPanel::saveShownList()

@@ -1,15 +1,21 @@
 #include "viewer/ui/unit_tile.h"
 
+#include "viewer/ui/qv_roster_look.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/option_lines.h"
 #include "viewer/panel_units.h"
 
 #include "app/app_controller.h"
 #include "foundation/preference_store.h"
+#include "foundation/services.h"
 #include "foundation/prefs.h"
 #include "rules/cost_service.h"
 #include "rules/roster_utils.h"
+#include "editor/ui/selection_profile_list.h"
+#include "gamedata/game_profile.h"
+#include "gamedata/keyword_display.h"
 #include "uikit/app_colors.h"
+#include "uikit/rule_chips.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,7 +43,12 @@ QToolButton *iconButton(const QString &text, const QString &tooltip, const QColo
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; }").arg(css(color)));
+    QFont font = button->font();
+    font.setPixelSize(18);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
     return button;
 }
 
@@ -85,6 +96,8 @@ void UnitTile::setExpanded(bool expanded)
         _body->setVisible(expanded);
     if (_context.onChanged)
         _context.onChanged();
+    if (_context.onTileToggled)
+        _context.onTileToggled(_selection);
 }
 
 void UnitTile::buildHeader()
@@ -100,7 +113,10 @@ void UnitTile::buildHeader()
     _toggle->setText(_selection->name);
     _toggle->setToolTip(_selection->name);
     _toggle->setAutoRaise(true);
-    _toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The name gives way to the icons and the points on a narrow panel.
+    _toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _toggle->setMinimumWidth(60);
+    _toggle->installEventFilter(this);
     _toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; font-weight: bold; text-align: left; border: none; }")
                                .arg(css(AppColors::primaryText())));
     connect(_toggle, &QToolButton::clicked, this, [this] { setExpanded(!isExpanded()); });
@@ -113,6 +129,24 @@ void UnitTile::buildHeader()
         if (_context.onKillTap)
             _context.onKillTap(_selection);
     });
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(2);
+    _reference = nullptr;
+    _calculator = nullptr;
+    if (_context.onReference) {
+        _reference = iconButton(u"ℹ"_s, u"Datasheet"_s, AppColors::mutedText(), _header);
+        _reference->setObjectName(u"referenceButton"_s);
+        connect(_reference, &QToolButton::clicked, this, [this] { _context.onReference(_selection); });
+        actions->addWidget(_reference);
+    }
+    if (_context.onCalculator && !_context.data.grouping.groupedProfilesFor(_selection).weapons.empty()) {
+        _calculator = iconButton(u"⚄"_s, u"Damage calculator"_s, AppColors::mutedText(), _header);
+        _calculator->setObjectName(u"calculatorButton"_s);
+        connect(_calculator, &QToolButton::clicked, this, [this] { _context.onCalculator(_selection); });
+        actions->addWidget(_calculator);
+    }
+    actions->addWidget(_kill);
 
     const QString points = _context.list ? CostService::instance().getSelectionCostText(*_selection, *_context.list) : QString();
     _points = new QLabel(points, _header);
@@ -127,22 +161,33 @@ void UnitTile::buildHeader()
     _linesLayout->setSpacing(0);
     buildOptionLines();
 
+    // A portrait only where the Quorvane look has art for the system.
+    QWidget *portrait = nullptr;
+    if (const auto *look = Services::tryFind<QvRosterLook>(); look && _context.list)
+        portrait = look->unitPortrait(*_selection, _context.list->gameSystemId, 32);
+    if (portrait) {
+        portrait->setParent(_header);
+        grid->addWidget(portrait, 0, 0, Qt::AlignTop);
+        grid->setColumnMinimumWidth(0, 40);
+    }
+    const int first = portrait ? 1 : 0;
     if (_narrow) {
         auto *left = new QVBoxLayout;
         left->addWidget(_toggle);
         left->addWidget(_lines);
         auto *right = new QVBoxLayout;
         right->addWidget(_points, 0, Qt::AlignRight);
-        right->addWidget(_kill, 0, Qt::AlignRight);
-        grid->addLayout(left, 0, 0);
-        grid->addLayout(right, 0, 1, Qt::AlignTop);
+        right->addLayout(actions);
+        right->setAlignment(actions, Qt::AlignRight);
+        grid->addLayout(left, 0, first);
+        grid->addLayout(right, 0, first + 1, Qt::AlignTop);
     } else {
-        grid->addWidget(_toggle, 0, 0);
-        grid->addWidget(_kill, 0, 1);
-        grid->addWidget(_points, 0, 2);
-        grid->addWidget(_lines, 1, 0, 1, 3);
+        grid->addWidget(_toggle, 0, first);
+        grid->addLayout(actions, 0, first + 1);
+        grid->addWidget(_points, 0, first + 2);
+        grid->addWidget(_lines, 1, first, 1, 3);
     }
-    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(first, 1);
     _layout->insertWidget(0, _header);
 }
 
@@ -222,6 +267,22 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(3);
     layout->addWidget(plainLabel(table.title, AppColors::primaryText(), 14, true, card));
+    if (_context.list && !GameProfiles::forSystemId(_context.list->gameSystemId).isWh40k()) {
+        // Games other than 40k list their profiles with the editor's layout.
+        std::vector<std::shared_ptr<Profile>> profiles;
+        const Profile *own = nullptr;
+        for (const ProfileTableRow &row : table.rows) {
+            profiles.push_back(row.profile);
+            if (!own && row.profile->typeName == u"Unit" && row.profile->name == _selection->name)
+                own = row.profile.get();
+        }
+        ProfileKeywordAction onKeyword;
+        if (_context.onKeyword)
+            onKeyword = [this](const QString &keyword) { _context.onKeyword(_selection, keyword); };
+        layout->addWidget(buildSelectionProfileList(profiles, own, onKeyword));
+        addKeywordFooter(table, *card, *layout);
+        return card;
+    }
     const auto cellRow = [&](const std::vector<QStringList> &cells, bool bold) {
         auto *row = new QWidget(card);
         auto *h = new QHBoxLayout(row);
@@ -288,11 +349,37 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
         rowLayout->addLayout(nameLine);
         if (!row.cells.empty())
             rowLayout->addWidget(cellRow(row.cells, false));
-        if (row.keywords)
-            rowLayout->addWidget(plainLabel(*row.keywords, AppColors::mutedText(), 12, false, holder));
+        if (row.keywords) {
+            QList<KeywordLabel> keywords;
+            for (const QString &keyword : KeywordDisplay::split(*row.keywords))
+                keywords.append({keyword, keyword});
+            const SharedList<Rule> shared = _context.controller ? _context.controller->sharedRules : SharedList<Rule>();
+            if (QWidget *chips = RuleChips::buildKeywordChips(holder, keywords, _selection, row.profile, shared,
+                                                              &KeywordDisplay::describe))
+                rowLayout->addWidget(chips);
+        }
         layout->addWidget(holder);
     }
+    addKeywordFooter(table, *card, *layout);
     return card;
+}
+
+void UnitTile::addKeywordFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout)
+{
+    if (table.title == kOtherProfilesTitle) {
+        SelectionList members = _context.data.grouping.membersOf(_selection);
+        if (members.empty())
+            members.push_back(_selection);
+        const GroupedKeywords grouped = KeywordDisplay::group(members);
+        QList<std::pair<QString, QStringList>> groups;
+        for (const KeywordGroup &group : grouped.groups)
+            groups.append({group.label, group.keywords});
+        std::function<void(const QString &)> onTap;
+        if (_context.onKeyword)
+            onTap = [this](const QString &keyword) { _context.onKeyword(_selection, keyword); };
+        if (QWidget *chips = RuleChips::buildGroupedKeywordChips(&card, grouped.shared, groups, onTap))
+            layout.addWidget(chips);
+    }
 }
 
 QWidget *UnitTile::notesBox()
@@ -381,6 +468,15 @@ void UnitTile::scheduleRefresh()
                 again->setFocus();
         }
     });
+}
+
+bool UnitTile::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _toggle && event->type() == QEvent::Resize) {
+        const int room = std::max(0, _toggle->width() - 12);
+        _toggle->setText(_toggle->fontMetrics().elidedText(_selection->name, Qt::ElideRight, room));
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void UnitTile::resizeEvent(QResizeEvent *event)

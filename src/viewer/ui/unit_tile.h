@@ -28,17 +28,24 @@ public:
     void scheduleRefresh();
 
     [[nodiscard]] QToolButton *killButton() const { return _kill; }
+    // Null when the tile offers no datasheet or calculator.
+    [[nodiscard]] QToolButton *referenceButton() const { return _reference; }
+    [[nodiscard]] QToolButton *calculatorButton() const { return _calculator; }
     [[nodiscard]] QToolButton *headerButton() const { return _toggle; }
     [[nodiscard]] QStringList optionLineTexts() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Elides the name to the room its button gets.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildHeader();
     void buildOptionLines();
     void buildBody();
     QWidget *profileCard(const ProfileTable &table);
+    // "Other Profiles" ends with the keywords of the unit or of each member of its group.
+    void addKeywordFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout);
     QWidget *notesBox();
     QWidget *countersBox();
 
@@ -48,6 +55,8 @@ private:
     QWidget *_header = nullptr;
     QToolButton *_toggle = nullptr;
     QToolButton *_kill = nullptr;
+    QToolButton *_reference = nullptr;
+    QToolButton *_calculator = nullptr;
     QLabel *_points = nullptr;
     QWidget *_lines = nullptr;
     QVBoxLayout *_linesLayout = nullptr;

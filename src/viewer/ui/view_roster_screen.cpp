@@ -18,6 +18,7 @@
 #include "gamedata/edition.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/list_freeze_service.h"
+#include "games/screen_awake.h"
 #include "rules/cost_service.h"
 #include "rules/detachment_utils.h"
 #include "rules/killed_attachment_recalc.h"
@@ -29,6 +30,7 @@
 #include "uikit/datasheet_follow.h"
 #include "uikit/split_pane.h"
 #include "uikit/split_pane_controller.h"
+#include "reference/edition_reference_source.h"
 #include "viewer/overlay/overlay_service.h"
 #include "viewer/viewer_overlay_source.h"
 
@@ -133,17 +135,50 @@ ViewRosterScreen::ViewRosterScreen(AppController &controller, QVariant arguments
     _split = new SplitPaneController(u"vs"_s, u"view_roster"_s, options, this);
     buildBar();
     rebuildBody();
+    _opponentReplaced = OpponentListStore::replacedExternally().subscribe(this, [this](int) {
+        startInBackground(reloadOpponentSlot(), u"ViewRosterScreen"_s);
+    });
 }
 
 ViewRosterScreen::~ViewRosterScreen()
 {
+    if (_holdsScreenAwake)
+        ScreenAwake::release();
     if (registeredView() == this)
         registeredView() = nullptr;
     OpenListScreens::closed();
-    // Leaving the viewer ends lock mode for good; the application's shutdown is no such leave.
-    if (!applicationQuitting() && !QCoreApplication::closingDown())
+    // Leaving the viewer ends lock mode for good. A locked viewer cannot be left, so one that goes
+    // while locked goes with the application, and its marker reopens it at the next start.
+    if (!_data->locked && !applicationQuitting() && !QCoreApplication::closingDown())
         startInBackground(LockedViewMarker::clear(), u"ViewRosterScreen"_s);
     startInBackground(_killRecalc->endSession(_data->viewedList), u"ViewRosterScreen"_s);
+}
+
+void ViewRosterScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncScreenAwake();
+}
+
+void ViewRosterScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    syncScreenAwake();
+}
+
+void ViewRosterScreen::syncScreenAwake()
+{
+    bool preference = false;
+    try {
+        preference = PreferenceStore::to().get(Prefs::keepScreenAwake);
+    } catch (const std::exception &error) {
+        LoggingService::warning(u"ViewRosterScreen: keepScreenAwake not read: "_s + errorText(error));
+    }
+    const bool hold = _data->locked || (preference && isVisible());
+    if (hold == _holdsScreenAwake)
+        return;
+    _holdsScreenAwake = hold;
+    hold ? ScreenAwake::acquire() : ScreenAwake::release();
 }
 
 ViewRosterScreen *ViewRosterScreen::openView()
@@ -168,6 +203,12 @@ RosterPanel *ViewRosterScreen::mainPanel() const
 RosterPanel *ViewRosterScreen::companionPanel() const
 {
     return _companionPanel;
+}
+
+bool ViewRosterScreen::hasReferenceData() const
+{
+    const ArmyListPtr list = _data->currentList;
+    return list && EditionReferenceSource::forSystemId(list->gameSystemId).isAvailable();
 }
 
 bool ViewRosterScreen::is11eList() const
@@ -200,8 +241,21 @@ QCoro::Task<> ViewRosterScreen::start()
     try {
         if (!list)
             throw StateError(u"No list to view"_s);
+        data->opponent.useGameOf(list->gameSystemId);
         const QString system = list->gameSystemName.isEmpty() ? list->gameSystemId : list->gameSystemName;
         co_await controller.loadGameSystem(system);
+        if (!self)
+            co_return;
+        // The category headings and costs of the panel come from the list's own catalogue.
+        try {
+            controller.selectionEntriesFromLinks.clear();
+            const QString catalogue = list->catalogue;
+            co_await controller.loadCatalogue(system, catalogue);
+            controller.populateSharedSelectionEntries(true);
+        } catch (const std::exception &error) {
+            LoggingService::warning(u"ViewRosterScreen: catalogue load failed; continuing without it: "_s
+                                    + errorText(error));
+        }
         if (!self)
             co_return;
         try {
@@ -215,10 +269,40 @@ QCoro::Task<> ViewRosterScreen::start()
         }
         if (!self)
             co_return;
+        try {
+            QList<Stratagem> generic = co_await loadGenericStratagems();
+            data->player.reference.genericStratagems = std::move(generic);
+        } catch (const std::exception &error) {
+            LoggingService::warning(u"ViewRosterScreen: generic stratagems load failed; continuing without it: "_s
+                                    + errorText(error));
+        }
+        if (!self)
+            co_return;
         controller.armyList().setValue(list);
         data->viewedList = list;
         data->currentList = list;
         data->grouping.clear();
+
+        co_await data->opponent.load();
+        if (!self)
+            co_return;
+        const OpponentListStore &opponent = data->opponent;
+        if (opponent.list || (opponent.faction && !opponent.detachments.isEmpty())) {
+            try {
+                co_await loadOpponentReferenceData();
+            } catch (const std::exception &error) {
+                LoggingService::warning(u"ViewRosterScreen: opponent reference load failed; continuing without it: "_s
+                                        + errorText(error));
+            }
+            if (!self)
+                co_return;
+            if (opponent.list) {
+                const QString opponentId = opponent.list->id;
+                co_await loadUsage(opponentId, true);
+            }
+        }
+        if (!self)
+            co_return;
 
         PlainStore *store = Services::tryFind<PlainStore>();
         const std::optional<QString> lastLoaded =
@@ -436,7 +520,7 @@ ArmyListPtr ViewRosterScreen::ownSavedList() const
 
 QString ViewRosterScreen::titleText() const
 {
-    const OpponentSlot &opponent = _data->opponent;
+    const OpponentListStore &opponent = _data->opponent;
     if (_data->showingOpponent && opponent.list)
         return opponent.list->displayName() + u" (Opponent)"_s;
     if (_data->showingOpponent && opponent.faction && !opponent.detachments.isEmpty())
@@ -480,6 +564,7 @@ void ViewRosterScreen::buildBar()
 
     _import = barButton(u"importButton"_s, u"⤓"_s, _bar);
     _import->setToolTip(u"Import to my lists"_s);
+    connect(_import, &QToolButton::clicked, this, [this] { startInBackground(importProfileList(), u"ViewRosterScreen"_s); });
     bar->addWidget(_import);
     auto *toggle = new SplitPaneToggleButton(_split, _bar);
     _splitToggle = toggle;
@@ -542,6 +627,7 @@ void ViewRosterScreen::refreshBar()
     _lock->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 13px; font-weight: bold; }")
                              .arg(css(locked ? QColor(u"#43A047"_s) : AppColors::primaryText())));
     _menu->setVisible(!profile);
+    syncScreenAwake();
 }
 
 QStringList ViewRosterScreen::actionIds() const
@@ -561,6 +647,8 @@ QStringList ViewRosterScreen::companionTabIds() const
     QStringList ids{u"vs"_s};
     if (is11eList())
         ids << u"scoring"_s << u"scoreboard"_s;
+    if (hasReferenceData())
+        ids << kDatasheetTab;
     return ids;
 }
 
@@ -589,16 +677,6 @@ void ViewRosterScreen::toggleLock()
     } else {
         startInBackground(LockedViewMarker::clear(), u"ViewRosterScreen"_s);
     }
-}
-
-void ViewRosterScreen::toggleOpponentView()
-{
-    // Choosing an opponent needs the game-start subsystem; without it no opponent is ever set.
-    if (!_data->opponent.isSet())
-        return;
-    _data->showingOpponent = !_data->showingOpponent;
-    refreshBar();
-    rebuildBody();
 }
 
 void ViewRosterScreen::handleOverflowSelection(const QString &value)
@@ -640,6 +718,24 @@ QCoro::Task<> ViewRosterScreen::toggleFreeze()
     rebuildBody();
 }
 
+QCoro::Task<> ViewRosterScreen::importProfileList()
+{
+    QPointer<ViewRosterScreen> self(this);
+    AppController &controller = _controller;
+    const ArmyListPtr list = controller.armyList().value();
+    try {
+        if (!list)
+            throw StateError(u"No list to import"_s);
+        const ArmyListPtr stored = co_await controller.importArmyList(list);
+        const QString name = stored ? stored->displayName() : list->displayName();
+        AppSnackbar::show(u"Imported"_s, name + u" added to your lists"_s, std::nullopt, std::chrono::seconds(2));
+    } catch (const std::exception &error) {
+        AppSnackbar::error(u"Import Failed"_s, u"Could not import list: "_s + errorText(error));
+    }
+    if (self)
+        NavigationService::back();
+}
+
 void ViewRosterScreen::confirmAndResetTracking()
 {
     const ArmyListPtr list = _data->showingOpponent ? _data->opponent.list
@@ -671,6 +767,15 @@ RosterPanel *ViewRosterScreen::buildSidePanel(bool opponentSide)
     RosterPanel::Hooks hooks;
     hooks.onChanged = [this] { panelChanged(); };
     hooks.isTrackingActive = [this] { return isTrackingActive(); };
+    if (!_datasheetFollow)
+        _datasheetFollow = new DatasheetFollow(_split, {}, this);
+    hooks.datasheetFollow = _datasheetFollow;
+    if (is11eList()) {
+        const ArmyListPtr own = _data->viewedList ? _data->viewedList : _data->currentList;
+        hooks.playerDisposition = own ? own->disposition : std::nullopt;
+    }
+    if (opponentSide)
+        hooks.onClearOpponent = [this] { startInBackground(clearOpponentList(), u"ViewRosterScreen"_s); };
     const ArmyListPtr list = opponentSide ? _data->opponent.list : (_data->currentList ? _data->currentList : shownList());
     return new RosterPanel(*_data, list, opponentSide, &_controller, std::move(hooks));
 }
@@ -693,8 +798,15 @@ void ViewRosterScreen::rebuildBody()
         settings.minPaneWidth = 320;
         settings.tabs.append({u"vs"_s, u"VS"_s, [this](QWidget *parent) -> QWidget * {
                                   const bool opponentSide = !_data->showingOpponent;
-                                  if (opponentSide && !_data->opponent.isSet())
-                                      return new PanePrompt(u"No opponent set."_s, std::nullopt, parent);
+                                  if (opponentSide && !_data->opponent.isSet()) {
+                                      PanePrompt::Action set{u"Set opponent"_s, [this] {
+                                                                 startInBackground(setOpponentFromCompanion(),
+                                                                                   u"ViewRosterScreen"_s);
+                                                             }};
+                                      auto *prompt = new PanePrompt(u"No opponent set."_s, set, parent);
+                                      prompt->setObjectName(u"noOpponentPrompt"_s);
+                                      return prompt;
+                                  }
                                   RosterPanel *panel = buildSidePanel(opponentSide);
                                   panel->setParent(parent);
                                   _companionPanel = panel;
@@ -710,6 +822,8 @@ void ViewRosterScreen::rebuildBody()
             settings.tabs.append({u"scoring"_s, u"Scoring"_s, noGame});
             settings.tabs.append({u"scoreboard"_s, u"Scoreboard"_s, noGame});
         }
+        if (hasReferenceData())
+            settings.tabs.append(datasheetPaneTab(false));
         body = new SplitPane(_split, _mainPanel, settings);
     }
     body->setObjectName(u"viewRosterBody"_s);

@@ -2,6 +2,8 @@
 
 #include "viewer/viewer_data.h"
 
+#include "foundation/rx.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -20,6 +22,7 @@ class QVBoxLayout;
 namespace kestrine {
 
 class AppController;
+class DatasheetFollow;
 class KilledAttachmentRecalc;
 class OverlayService;
 class ViewerOverlaySource;
@@ -50,6 +53,8 @@ public:
     [[nodiscard]] bool isLoading() const { return _loading; }
     [[nodiscard]] bool isLocked() const { return _data->locked; }
     [[nodiscard]] bool is11eList() const;
+    // The list's edition has reference data: the "Datasheet" tab is offered.
+    [[nodiscard]] bool hasReferenceData() const;
     [[nodiscard]] const std::shared_ptr<ViewerData> &data() const { return _data; }
     [[nodiscard]] RosterPanel *mainPanel() const;
     [[nodiscard]] RosterPanel *companionPanel() const;
@@ -64,7 +69,16 @@ public:
     [[nodiscard]] QList<std::pair<QString, bool>> overflowEntries() const;
 
     void toggleLock();
+    // Without an opponent: the set-opponent dialog, then the opponent's side.
     void toggleOpponentView();
+    // Profile view: the shown list becomes a new list of the user's, then the viewer closes.
+    QCoro::Task<> importProfileList();
+    // The VS tab's "Set opponent": sets one without switching sides.
+    QCoro::Task<> setOpponentFromCompanion();
+    // The opponent panel's clear action; refused while a live game is linked.
+    QCoro::Task<> clearOpponentList();
+    // Reloads the slot after a live game replaced it.
+    QCoro::Task<> reloadOpponentSlot();
     void handleOverflowSelection(const QString &value);
     QCoro::Task<> resetInGameTrackingForList(QString listId, QString trigger);
     // Runs the rules passes for the killed units of both lists; rebuilds when they changed.
@@ -75,7 +89,13 @@ public:
     // Called once the overlay's state provider exists; every change of a panel calls it.
     std::function<void()> onStateChanged;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    // Holds the screen wake lock while locked, or while shown with "keepScreenAwake" on.
+    void syncScreenAwake();
     // Installs this viewer as the running overlay server's state provider and starts the pushes.
     void initializeOverlay();
     // Stores the viewer's current state as the server's last state.
@@ -88,6 +108,17 @@ private:
     [[nodiscard]] ArmyListPtr shownList() const;
     [[nodiscard]] ArmyListPtr ownSavedList() const;
     QCoro::Task<> loadUsage(QString listId, bool isOpponent);
+    // The set-opponent dialog; true when it stored an opponent in the slot.
+    QCoro::Task<bool> askForOpponent();
+    // The opponent's reference data and counts behind the progress indicator; false on failure.
+    QCoro::Task<bool> loadOpponentShowingProgress();
+    QCoro::Task<> showImportOpponentDialog();
+    QCoro::Task<> switchToOpponentAfterSet();
+    QCoro::Task<> loadOpponentDataAfterSet();
+    QCoro::Task<> loadOpponentReferenceData();
+    // The active edition's stratagems open to every army; empty without reference data.
+    QCoro::Task<QList<Stratagem>> loadGenericStratagems();
+    void setLoading(bool loading);
     void confirmAndResetTracking();
     QCoro::Task<> toggleFreeze();
 
@@ -110,6 +141,7 @@ private:
     QToolButton *_import = nullptr;
     QWidget *_splitToggle = nullptr;
     SplitPaneController *_split = nullptr;
+    QPointer<DatasheetFollow> _datasheetFollow;
     QPointer<QWidget> _body;
     QPointer<RosterPanel> _mainPanel;
     QPointer<RosterPanel> _companionPanel;
@@ -118,6 +150,8 @@ private:
     QPointer<QTimer> _overlayTimer;
     std::optional<QString> _lastOverlayPlayerListId;
     std::optional<QString> _lastOverlayOpponentListId;
+    RxSubscription _opponentReplaced;
+    bool _holdsScreenAwake = false;
 };
 
 } // namespace kestrine

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "startup/ui/application_start.h"
+
+#include "app/ui/home_screen.h"
+#include "data_updates/repository_info.h"
+#include "editor_ui/selection_fixture.h"
+#include "support/installed_game_data.h"
+#include "support/started_task.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The application as a user starts it, in phases that each run in a process of their own (this
+// executable with the phase's filter) over one fresh home directory with the 10th-edition data
+// installed as a download leaves it, and no network.
+
+namespace kestrine::test::road {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 60s;
+
+template <typename W> W *shown(QWidget *root = nullptr)
+{
+    const QList<QWidget *> roots = root ? QList<QWidget *>{root} : QApplication::topLevelWidgets();
+    for (QWidget *top : roots) {
+        for (W *widget : top->findChildren<W *>()) {
+            if (widget->isVisible())
+                return widget;
+        }
+        if (auto *self = dynamic_cast<W *>(top); self && self->isVisible())
+            return self;
+    }
+    return nullptr;
+}
+
+inline bool waitUntil(const std::function<bool()> &condition)
+{
+    return pumpUntil(condition, kLimit);
+}
+
+template <typename W> W *waitShown(const char *what)
+{
+    W *found = nullptr;
+    const bool appeared = pumpUntil([&] { return (found = shown<W>()) != nullptr; }, kLimit);
+    EXPECT_TRUE(appeared) << what << " did not show";
+    return found;
+}
+
+// The application in this process, started the way main starts it.
+class RunningApplication final
+{
+public:
+    RunningApplication()
+        : _window(createMainWindow())
+    {
+        // A laptop-narrow window.
+        _window->resize(420, 800);
+        startApplication(*_window);
+    }
+    ~RunningApplication()
+    {
+        _window->close();
+        processEvents();
+        finishApplication();
+    }
+
+    QMainWindow &window() { return *_window; }
+
+    // The shown screen of a type, once it shows.
+    template <typename W> W *screen(const char *what)
+    {
+        W *found = nullptr;
+        const bool shownInTime = waitUntil([&] { return (found = shown<W>(_window.get())) != nullptr; });
+        EXPECT_TRUE(shownInTime) << what << " did not show";
+        return found;
+    }
+
+    HomeScreen *home() { return screen<HomeScreen>("the home screen"); }
+
+private:
+    std::unique_ptr<QMainWindow> _window;
+};
+
+// The home directory of the phases and the runner of one phase.
+class RoadHome : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        const QDir documents(home.filePath(u"Documents"_s));
+        ASSERT_TRUE(installSharedEdition(u"wh40k-10e"_s, documents.filePath(u"BSData"_s), u"wh40k-10e_main"_s));
+        RepositoryInfo record;
+        record.url = u"https://github.com/BSData/wh40k-10e"_s;
+        record.branch = u"main"_s;
+        record.lastCommitSha = u"0000000000000000000000000000000000000000"_s;
+        record.lastDownloaded = Timestamp::now();
+        writeFileBytes(documents.filePath(u"repository_info.json"_s),
+                       QByteArray::fromStdString(Json::array({record.toJson()}).dump()));
+    }
+
+    // Runs the disabled test "<suite>.DISABLED_<phase>" in a process of its own; its output and
+    // the log's end are part of the failure message.
+    void runPhase(const QString &suite, const QString &phase)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, home.path());
+        for (const QString &name : {u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_CACHE_HOME"_s,
+                                    u"XDG_DOCUMENTS_DIR"_s, u"XDG_RUNTIME_DIR"_s})
+            environment.remove(name);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        // No desktop secret service, and no way out to the network.
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"disabled:"_s);
+        for (const QString &proxy : {u"http_proxy"_s, u"https_proxy"_s, u"all_proxy"_s, u"HTTP_PROXY"_s,
+                                     u"HTTPS_PROXY"_s, u"ALL_PROXY"_s})
+            environment.insert(proxy, u"http://127.0.0.1:9"_s);
+        environment.remove(u"no_proxy"_s);
+        environment.remove(u"NO_PROXY"_s);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter="_s + suite + u".DISABLED_"_s + phase});
+        ASSERT_TRUE(process.waitForStarted());
+        const bool ended = process.waitForFinished(int(std::chrono::milliseconds(4min).count()));
+        if (!ended)
+            process.kill();
+        const QString output = QString::fromUtf8(process.readAll());
+        EXPECT_TRUE(ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            << phase.toStdString() << (process.exitStatus() == QProcess::CrashExit ? " crashed" : " failed")
+            << "\n--- output ---\n" << output.toStdString() << "\n--- log ---\n" << log().right(6000).toStdString();
+    }
+
+    [[nodiscard]] QString log() const
+    {
+        return QString::fromUtf8(readFileBytes(home.filePath(u"Documents/logs/kestrine.log"_s)));
+    }
+
+    // A normal start logs nothing severe.
+    void expectNoSevereLines() const
+    {
+        const QString text = log();
+        ASSERT_FALSE(text.isEmpty());
+        for (const QString &line : text.split(u'\n')) {
+            if (line.contains(u"[SEVERE]"_s))
+                ADD_FAILURE() << "severe line in a normal start: " << line.toStdString();
+        }
+    }
+
+    QTemporaryDir home;
+};
+
+} // namespace kestrine::test::road
