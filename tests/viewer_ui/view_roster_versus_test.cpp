@@ -48,6 +48,7 @@ public:
     void onNetworkChanged() override {}
     const Rx<std::optional<QString>> &pendingJoinCode() const override { return code; }
     void clearPendingJoinCode() override {}
+    void stagePendingJoinCode(const QString &) override {}
     void joinLiveGame(const QString &) override {}
     QCoro::Task<> restore() override { co_return; }
     bool isLinked() const override { return linked; }
