@@ -40,7 +40,7 @@ Timestamp aYearAgo()
     return Timestamp::utc(utcNow().sinceEpoch() - Micros(kYearMicros));
 }
 
-QCoro::Task<> keepAlive(std::shared_ptr<CloudListSync> self, QCoro::Task<> task)
+QCoro::Task<> keepAlive(std::shared_ptr<CloudListSync> /*self*/, QCoro::Task<> task)
 {
     co_await std::move(task);
 }

@@ -3,6 +3,7 @@
 #include "cloud/list_sync_host.h"
 #include "cloud/list_sync_api_client.h"
 #include "cloud/roster_payload.h"
+#include "cloud/list_sync_log.h"
 #include "foundation/logging_service.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/storage_core.h"
@@ -102,7 +103,7 @@ QCoro::Task<bool> CloudListSync::writeLocalListFile(QString listId, QString text
 {
     if (!roster_payload::isUsable(text)) {
         ++_unusablePayloadCount;
-        LoggingService::debug(QStringLiteral("[ListSync] Refusing an unusable roster text for ") + listId);
+        logSyncDebug(QStringLiteral("[ListSync] Refusing an unusable roster text for ") + listId);
         co_return false;
     }
     if (!acceptListId(listId))
@@ -200,7 +201,7 @@ QCoro::Task<> CloudListSync::persistDeletedLists()
 QCoro::Task<> CloudListSync::savePendingSyncs()
 {
     try {
-        LoggingService::debug(QStringLiteral("[ListSync] Saving %1 pending syncs").arg(_pendingSyncs.value().size()));
+        logSyncDebug(QStringLiteral("[ListSync] Saving %1 pending syncs").arg(_pendingSyncs.value().size()));
         RecordPatch patch;
         patch.set["pendingSyncs"] = idArray(_pendingSyncs.value());
         co_await writePatch(patch);

@@ -17,12 +17,6 @@ Timestamp utcNow()
     return Timestamp::now(Timestamp::Zone::Utc);
 }
 
-bool isAuthenticationFailure(const QString &text)
-{
-    return text.contains(u"401") || text.contains(u"UNAUTHENTICATED")
-           || text.contains(u"Missing or invalid authentication");
-}
-
 // Whether the folder structure changed: count, ids or a name at one position.
 bool folderStructureChanged(const FolderList &before, const FolderList &after)
 {

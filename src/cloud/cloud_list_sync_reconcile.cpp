@@ -2,6 +2,7 @@
 
 #include "cloud/list_sync_api_client.h"
 #include "cloud/list_sync_host.h"
+#include "cloud/list_sync_log.h"
 #include "foundation/logging_service.h"
 
 namespace kestrine {
@@ -313,7 +314,7 @@ QCoro::Task<> CloudListSync::reconcileListsLegacyLww(const SyncManifest &manifes
         setTimeFromServer(listId, detail->clientModifiedAt, detail->updatedAt);
         _modifiedListIds.insert(listId);
         if (++downloads <= 3)
-            LoggingService::debug(QStringLiteral("[ListSync] Downloaded %1 (local %2, remote %3)")
+            logSyncDebug(QStringLiteral("[ListSync] Downloaded %1 (local %2, remote %3)")
                                       .arg(listId, local ? local->toIsoString() : QStringLiteral("none"), remote.toIsoString()));
     }
     if (downloads > 0) {

@@ -2,6 +2,7 @@
 
 #include "cloud/list_sync_api_client.h"
 #include "foundation/clock.h"
+#include "cloud/list_sync_log.h"
 #include "foundation/logging_service.h"
 
 #include <QFileInfo>
@@ -43,7 +44,7 @@ QCoro::Task<> CloudListSync::markListModified(QString listId, std::optional<Time
 
 void CloudListSync::triggerListSyncOnModification(const QString &listId)
 {
-    LoggingService::debug(QStringLiteral("[ListSync] %1 changed; syncing it shortly").arg(listId));
+    logSyncDebug(QStringLiteral("[ListSync] %1 changed; syncing it shortly").arg(listId));
     debouncedSyncSingleList(listId);
 }
 
@@ -60,7 +61,7 @@ void CloudListSync::debouncedSyncSingleList(const QString &listId)
 QCoro::Task<> CloudListSync::syncSingleListAndForgetTimer(QString listId)
 {
     const SyncResult result = co_await syncSingleListOnly(listId);
-    LoggingService::debug(QStringLiteral("[ListSync] Debounced sync of %1: %2").arg(listId, syncResultName(result)));
+    logSyncDebug(QStringLiteral("[ListSync] Debounced sync of %1: %2").arg(listId, syncResultName(result)));
     const auto found = _listSyncTimers.find(listId);
     if (found != _listSyncTimers.end() && !found->second->isActive())
         _listSyncTimers.erase(found);
@@ -150,7 +151,7 @@ QCoro::Task<> CloudListSync::syncNewListImmediately(QString listId)
             co_return;
         }
         if (!_automaticSyncEnabled.value()) {
-            LoggingService::debug(QStringLiteral("[ListSync] Automatic sync is off; %1 waits").arg(listId));
+            logSyncDebug(QStringLiteral("[ListSync] Automatic sync is off; %1 waits").arg(listId));
             co_return;
         }
         const SyncResult result = co_await syncSingleListOnly(listId);

@@ -1,5 +1,6 @@
 #include "cloud/list_sync_api_client.h"
 
+#include "cloud/list_sync_log.h"
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
 
@@ -94,7 +95,7 @@ QCoro::Task<std::optional<SyncedListDetail>> ListSyncApiClient::getListDetail(QS
         const QString url = listUrl(listId);
         const ApiResponse response = co_await request(kGet, url, *headers);
         if (response.status == 404) {
-            LoggingService::debug(logTag() + QLatin1Char(' ') + operation + QStringLiteral(": not on the server"));
+            logSyncDebug(logTag() + QLatin1Char(' ') + operation + QStringLiteral(": not on the server"));
             co_return std::nullopt;
         }
         if (response.status != 200) {

@@ -11,19 +11,19 @@ namespace {
 const QRegularExpression &rosterNamePattern()
 {
     static const QRegularExpression pattern =
-        compilePattern(translatePattern(uR"(<roster\s[^>]*?\bname="([^"]*)")"));
+        compilePattern(translatePattern(uR"re(<roster\s[^>]*?\bname="([^"]*)")re"));
     return pattern;
 }
 
 const QRegularExpression &anyNamePattern()
 {
-    static const QRegularExpression pattern = compilePattern(translatePattern(uR"(\bname="([^"]+)")"));
+    static const QRegularExpression pattern = compilePattern(translatePattern(uR"re(\bname="([^"]+)")re"));
     return pattern;
 }
 
 const QRegularExpression &gameSystemPattern()
 {
-    static const QRegularExpression pattern = compilePattern(translatePattern(uR"(gameSystemId="([^"]+)")"));
+    static const QRegularExpression pattern = compilePattern(translatePattern(uR"re(gameSystemId="([^"]+)")re"));
     return pattern;
 }
 
