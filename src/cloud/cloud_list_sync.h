@@ -281,6 +281,8 @@ private:
     bool _folderStructureModified = false;
     bool _deletedListsSyncPending = false;
     QMap<QString, quint64> _dirtyGenerations;
+    // Why the last list pass ended without reaching its end; none when it did.
+    std::optional<QString> _listPassFailure;
     // The lock holder whose run set isSyncing, while it runs.
     std::optional<quint64> _syncingHolder;
 

@@ -95,7 +95,11 @@ QCoro::Task<> CloudListSync::runSyncAll(bool isManualSync, bool isPeriodicSync)
             throw StateError(QStringLiteral("Authentication failed: Unable to verify or refresh token"));
         }
         co_await syncFolderStructureOnly();
+        _listPassFailure.reset();
         co_await syncListsProcess(isManualSync);
+        // A manual run reports a list pass that could not reach the server instead of success.
+        if (isManualSync && _listPassFailure)
+            throw StateError(*_listPassFailure);
         co_await syncDeletedListsOnly();
         const FolderListHandle after = _folders.value();
         if (before && after && folderStructureChanged(*before, *after)) {
@@ -247,6 +251,7 @@ QCoro::Task<> CloudListSync::syncListsViaApi(bool isManualSync)
             co_await withinTimeLimit(std::move(fetch), kManifestLimit, &_context);
         if (!fetched || !*fetched) {
             LoggingService::error(QStringLiteral("[ListSync] No manifest; list pass ended"));
+            _listPassFailure = QStringLiteral("List sync failed: no manifest from the server");
             endSyncing(holder);
             co_return;
         }
@@ -321,6 +326,7 @@ QCoro::Task<> CloudListSync::syncListsViaApi(bool isManualSync)
         maybeShowOverwrittenSnackbar();
     } catch (const std::exception &error) {
         LoggingService::error(QStringLiteral("[ListSync] List pass failed (non-fatal): ") + errorText(error));
+        _listPassFailure = QStringLiteral("List sync failed: ") + errorText(error);
     }
     endSyncing(holder);
 }

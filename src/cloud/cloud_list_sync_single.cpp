@@ -214,6 +214,8 @@ QCoro::Task<SyncResult> CloudListSync::runSingleList(QString listId)
         _modifiedListIds.insert(listId);
         _syncCompleted.setValue(true);
     }
+    // The next full pass starts with an empty set, so the user is told now.
+    maybeShowOverwrittenSnackbar();
     co_return outcome.result;
 }
 
