@@ -498,6 +498,7 @@ QCoro::Task<quint64> CloudListSync::takeLockForPass()
         co_await *release;
     }
     const quint64 holder = *tryTakeLock();
+    state.lockHeldByFullPass = true;
     armLockTimeout(holder);
     co_return holder;
 }
@@ -521,6 +522,7 @@ void CloudListSync::releaseLock(quint64 holder)
     if (state.lockHolder != holder)
         return;
     state.lockHolder.reset();
+    state.lockHeldByFullPass = false;
     if (state.lockTimeout) {
         state.lockTimeout->cancel();
         state.lockTimeout.reset();

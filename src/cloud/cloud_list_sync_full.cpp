@@ -221,7 +221,8 @@ QCoro::Task<> CloudListSync::syncListsViaApi(bool isManualSync)
         LoggingService::info(QStringLiteral("[ListSync] Offline; list pass skipped"));
         co_return;
     }
-    if (_isSyncing.value() && !isManualSync)
+    // A full pass already running ends this one; a single-list sync is waited for below.
+    if (_isSyncing.value() && !isManualSync && detail::listSyncProcessState().lockHeldByFullPass)
         co_return;
     if (!_automaticSyncEnabled.value() && !isManualSync)
         co_return;

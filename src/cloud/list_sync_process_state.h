@@ -16,6 +16,8 @@ namespace kestrine::detail {
 struct ListSyncProcessState
 {
     std::optional<quint64> lockHolder;
+    // The holder is a full list pass (not a single-list sync).
+    bool lockHeldByFullPass = false;
     std::shared_ptr<CompletionSignal> lockRelease;
     std::shared_ptr<ClockTimerHandle> lockTimeout;
     quint64 nextHolder = 1;

@@ -182,7 +182,7 @@ FakeResponse FakeListSyncServer::upsert(const Json &body, const QString &id)
         const Json answer = applyUpsert(body, id, status);
         response = FakeResponse::json(answer, status);
     }
-    return drop ? FakeResponse::closeConnection() : response;
+    return drop ? FakeResponse::neverAnswer() : response;
 }
 
 FakeResponse FakeListSyncServer::updateFolders(const Json &body)

@@ -34,7 +34,7 @@ public:
 
     // Answers a request before the routes do when it gives a response.
     std::function<std::optional<FakeResponse>(const RecordedRequest &)> fault;
-    // Applies the next list upload, then closes the connection without answering.
+    // Applies the next list upload and never answers it.
     bool dropNextUploadAnswer = false;
 
     bool versioned = true;

@@ -32,6 +32,8 @@ protected:
     {
         initialise(*a);
         initialise(*b);
+        // The start-up syncs of both devices run and end.
+        pass(12s);
     }
 
     // A list saved on a device as the controller reports it.

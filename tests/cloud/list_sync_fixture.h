@@ -8,17 +8,29 @@
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
 #include "stub_account.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/memory_secure_store.h"
 #include "support/started_task.h"
 #include "support/task_runner.h"
 #include "support/test_files.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+
+// Test failures print texts as texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace kestrine::test {
 
@@ -122,7 +134,7 @@ struct SyncDevice
 // A fake list-sync server, a signed-in account, a manual clock and devices over them.
 class ListSyncFixture : public ::testing::Test
 {
-protected:
+public:
     ListSyncFixture()
     {
         CloudListSync::resetProcessState();
@@ -130,7 +142,14 @@ protected:
         account->uid = QStringLiteral("user-1");
         Services::add<FirebaseRestService>(account);
     }
-    ~ListSyncFixture() override { CloudListSync::resetProcessState(); }
+    ~ListSyncFixture() override
+    {
+        CloudListSync::resetProcessState();
+        if (HasFailure() && qEnvironmentVariableIsSet("KESTRINE_TEST_LOG")) {
+            for (const LogRecord &record : log.records())
+                std::cerr << record.message.toStdString() << '\n';
+        }
+    }
 
     std::unique_ptr<SyncDevice> makeDevice(std::function<bool()> isOnline = {})
     {
@@ -139,34 +158,69 @@ protected:
         return std::make_unique<SyncDevice>(*account, api, std::move(isOnline));
     }
 
-    // Runs the task to its end while the manual clock moves in small steps, as time would pass.
-    template <typename T> T drive(QCoro::Task<T> task, std::chrono::milliseconds step = std::chrono::milliseconds(100))
+    // Processes events until none arrived for a few polls in a row and no file work runs: the
+    // network and the disk are quiet.
+    static void settle()
+    {
+        QElapsedTimer guard;
+        guard.start();
+        int idle = 0;
+        while (idle < 5 && guard.elapsed() < 2000) {
+            const bool busy = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)
+                              || QThreadPool::globalInstance()->activeThreadCount() > 0;
+            if (busy) {
+                idle = 0;
+            } else {
+                ++idle;
+                QThread::usleep(1000);
+            }
+        }
+    }
+
+    // Moves the manual clock to the next due callback, no further than limit.
+    void advanceToNext(Micros limit)
+    {
+        const std::optional<Micros> next = clock.nextDue();
+        const Micros target = next ? std::min(*next, limit) : limit;
+        clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(target - clock.now(), Micros(0))));
+    }
+
+    // Runs the task to its end; time moves only while the program waits for it.
+    template <typename T> T drive(QCoro::Task<T> task)
     {
         StartedTask<T> started(std::move(task));
         QElapsedTimer guard;
         guard.start();
-        while (!started.done() && guard.elapsed() < 30'000) {
-            processEvents(2);
-            if (!started.done())
-                clock.advance(step);
+        while (guard.elapsed() < 30'000) {
+            settle();
+            if (started.done())
+                break;
+            advanceToNext(clock.now() + std::chrono::hours(1));
         }
         EXPECT_TRUE(started.done()) << "task did not finish";
         return started.value();
     }
 
-    // Lets time pass (timers fire) and the work they start finish.
+    // Lets the span pass: every callback due in it runs, with the work it starts.
     void pass(std::chrono::milliseconds span)
     {
-        for (auto left = span; left.count() > 0; left -= std::chrono::milliseconds(100)) {
-            clock.advance(std::chrono::milliseconds(100));
-            processEvents(2);
+        const Micros target = clock.now() + std::chrono::duration_cast<Micros>(span);
+        for (;;) {
+            settle();
+            const std::optional<Micros> next = clock.nextDue();
+            if (!next || *next > target)
+                break;
+            advanceToNext(target);
         }
-        processEvents(5);
+        advanceToNext(target);
+        clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(target - clock.now(), Micros(0))));
+        settle();
     }
 
     void initialise(SyncDevice &device) { drive(device.sync->init()); }
     void fullSync(SyncDevice &device) { drive(device.sync->syncAll()); }
 
+    LogCapture log;
     ScopedServices services;
     ManualClock clock;
     ScopedClockOverride clockOverride{clock};

@@ -35,7 +35,7 @@ TEST_F(ListSyncSafety, FailedServerAnswersKeepEveryListAndItsPendingState)
         SCOPED_TRACE(entry.name);
         const FakeResponse response = entry.response;
         server.fault = [response](const RecordedRequest &) -> std::optional<FakeResponse> { return response; };
-        drive(device->sync->syncAll(), 1s);
+        drive(device->sync->syncAll());
         EXPECT_EQ(device->readList(QStringLiteral("l1")), rosterXml(QStringLiteral("Alpha")));
         EXPECT_TRUE(device->sync->pendingSyncs().value().contains(QStringLiteral("l1")));
         EXPECT_TRUE(device->sync->isListDirty(QStringLiteral("l1")));
@@ -92,7 +92,6 @@ TEST_F(ListSyncSafety, CorruptFilesAreRestoredOrMovedAsideNeverDeleted)
 
 TEST_F(ListSyncSafety, UnsafeIdsFromTheServerAreSkipped)
 {
-    LogCapture log;
     server.put(QStringLiteral("good"), rosterXml(QStringLiteral("Good")));
     server.extraManifestLists["../escape"] = Json{{"name", "Evil"}, {"updatedAt", "2026-01-01T00:00:00Z"}};
     server.extraManifestLists[".hidden"] = Json{{"name", "Evil"}, {"updatedAt", "2026-01-01T00:00:00Z"}};
