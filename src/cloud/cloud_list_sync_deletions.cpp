@@ -24,6 +24,8 @@ QCoro::Task<> CloudListSync::markListDeleted(QString listId)
     _lastModifiedTimes.setValue(times);
     _lastSyncedListVersions.remove(listId);
     _listsDirty.remove(listId);
+    if (const auto timer = _listSyncTimers.find(listId); timer != _listSyncTimers.end())
+        timer->second->stop();
     Json state = Json::object();
     state["lastSyncTime"] = Timestamp::now(Timestamp::Zone::Utc).toIsoString();
     Json timesJson = Json::object();

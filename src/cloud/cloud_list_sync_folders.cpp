@@ -254,9 +254,11 @@ QCoro::Task<> CloudListSync::reconcileFoldersOcc(const SyncManifest &manifest)
     if (!lost || allUserDeleted) {
         if (lost)
             LoggingService::info(QStringLiteral("[ListSync] Safety adoption suppressed: the user deleted every missing folder"));
-        LoggingService::info(QStringLiteral("[ListSync] Folders upload: v=%1 local=%2 fp=%3")
+        LoggingService::info(QStringLiteral("[ListSync] Folders upload: v=%1 local=%2 server=%3 snapshot=%4 fp=%5")
                                  .arg(*v)
                                  .arg(local.size())
+                                 .arg(serverCount)
+                                 .arg(snapshot.size())
                                  .arg(shortFingerprint(fingerprint(local))));
         co_await uploadFoldersViaApi(v);
     } else {

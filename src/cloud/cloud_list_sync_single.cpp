@@ -176,7 +176,8 @@ QCoro::Task<SyncResult> CloudListSync::syncSingleListOnly(QString listId)
 
 QCoro::Task<SyncResult> CloudListSync::runSingleList(QString listId)
 {
-    if (syncLocked() || !acceptListId(listId))
+    // A list deleted here waits for its deletion to reach the server, never for an upload.
+    if (syncLocked() || !acceptListId(listId) || _deletedLists.value().contains(listId))
         co_return SyncResult::noChange;
     const bool online = co_await onlineWithinLimit();
     if (!online) {

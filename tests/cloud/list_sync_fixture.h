@@ -108,7 +108,14 @@ struct SyncDevice
         environment.onlineCheck = [online = std::move(online)]() -> QCoro::Task<bool> { co_return online(); };
         sync = std::make_shared<CloudListSync>(account, storage.get(), std::move(environment));
     }
-    ~SyncDevice() { sync->onClose(); }
+    // Work the service started runs out before the controller side and the directory go.
+    ~SyncDevice()
+    {
+        sync->onClose();
+        if (Services::tryFind<ListSyncService>() == sync.get())
+            Services::remove<ListSyncService>();
+        pumpUntil([this] { return sync.use_count() == 1; }, std::chrono::seconds(5));
+    }
 
     [[nodiscard]] QString listPath(const QString &id) const { return dir.filePath(QStringLiteral("army_lists/") + id + QStringLiteral(".xml")); }
     void writeList(const QString &id, const QString &text) const
@@ -160,12 +167,12 @@ public:
 
     // Processes events until none arrived for a few polls in a row and no file work runs: the
     // network and the disk are quiet.
-    static void settle()
+    static void settle(int idlePolls = 5)
     {
         QElapsedTimer guard;
         guard.start();
         int idle = 0;
-        while (idle < 5 && guard.elapsed() < 2000) {
+        while (idle < idlePolls && guard.elapsed() < 2000) {
             const bool busy = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)
                               || QThreadPool::globalInstance()->activeThreadCount() > 0;
             if (busy) {
@@ -177,11 +184,21 @@ public:
         }
     }
 
-    // Moves the manual clock to the next due callback, no further than limit.
+    // Moves the manual clock to the next due callback, no further than limit. A long jump (a
+    // time-out, a debounce) waits for a longer quiet spell first: requests run on the network
+    // thread, out of sight of the event loop.
     void advanceToNext(Micros limit)
     {
-        const std::optional<Micros> next = clock.nextDue();
+        std::optional<Micros> next = clock.nextDue();
         const Micros target = next ? std::min(*next, limit) : limit;
+        if (target - clock.now() > Micros(1'000'000)) {
+            settle(50);
+            next = clock.nextDue();
+            if (next && *next < target) {
+                clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(*next - clock.now(), Micros(0))));
+                return;
+            }
+        }
         clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(target - clock.now(), Micros(0))));
     }
 
@@ -195,7 +212,8 @@ public:
             settle();
             if (started.done())
                 break;
-            advanceToNext(clock.now() + std::chrono::hours(1));
+            if (clock.nextDue())
+                advanceToNext(clock.now() + std::chrono::hours(1));
         }
         EXPECT_TRUE(started.done()) << "task did not finish";
         return started.value();
