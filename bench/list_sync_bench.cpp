@@ -56,7 +56,7 @@ struct Bench
         : server(http)
         , api(http.baseUrl().toString())
     {
-        waitFor(online());
+        bench::waitFor(online());
         CloudListSync::resetProcessState();
         account->token = QStringLiteral("id-token");
         Services::add<FirebaseRestService>(account);
@@ -68,7 +68,7 @@ struct Bench
     {
         store = std::make_shared<test::MemorySecureStore>();
         storage = std::make_shared<SecureStorageService>();
-        waitFor(storage->init(store));
+        bench::waitFor(storage->init(store));
         dir = std::make_unique<QTemporaryDir>();
         ListSyncEnvironment environment;
         environment.api = &api;
@@ -98,7 +98,7 @@ void BM_FirstSyncDownloads300Lists(benchmark::State &state)
         CloudListSync::resetProcessState();
         auto device = bench.makeDevice();
         state.ResumeTiming();
-        waitFor(device->syncListsProcess(true));
+        bench::waitFor(device->syncListsProcess(true));
         state.PauseTiming();
         if (QDir(bench.dir->filePath(QStringLiteral("army_lists"))).entryList(QDir::Files).size() != kLists)
             state.SkipWithError("not every list was downloaded");
@@ -112,11 +112,11 @@ void BM_PassOverUnchanged300Lists(benchmark::State &state)
 {
     Bench bench;
     auto device = bench.makeDevice();
-    waitFor(device->syncListsProcess(true));
+    bench::waitFor(device->syncListsProcess(true));
     const qsizetype before = bench.http.requests().size();
     int passes = 0;
     for (auto _ : state) {
-        waitFor(device->syncListsProcess(true));
+        bench::waitFor(device->syncListsProcess(true));
         ++passes;
     }
     state.counters["requests_per_pass"] =
@@ -137,11 +137,11 @@ void BM_MarkListModifiedWith300Lists(benchmark::State &state)
 {
     Bench bench;
     auto device = bench.makeDevice();
-    waitFor(device->syncListsProcess(true));
-    waitFor(device->setAutomaticSyncEnabled(false));
+    bench::waitFor(device->syncListsProcess(true));
+    bench::waitFor(device->setAutomaticSyncEnabled(false));
     int index = 0;
     for (auto _ : state)
-        waitFor(markAndStore(*device, *bench.store, QStringLiteral("list-%1").arg(index++ % kLists)));
+        bench::waitFor(markAndStore(*device, *bench.store, QStringLiteral("list-%1").arg(index++ % kLists)));
     device->onClose();
 }
 BENCHMARK(BM_MarkListModifiedWith300Lists)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "foundation/ui/message_bar_overlay.h"
 #include "list_sync_fixture.h"
 #include "support/screenshot.h"
+#include "uikit/app_colors.h"
 #include "uikit/sync_status_icon.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,8 @@ struct Window
         : overlay(&widget)
     {
         widget.resize(size);
-        widget.setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::primaryBackground().name()));
+        widget.setObjectName(QStringLiteral("syncWindow"));
+        widget.setStyleSheet(QStringLiteral("QWidget#syncWindow { background: %1; }").arg(AppColors::primaryBackground().name()));
         widget.show();
     }
     QWidget widget;
