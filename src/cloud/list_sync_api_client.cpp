@@ -132,21 +132,30 @@ QCoro::Task<std::optional<QString>> ListSyncApiClient::downloadRosterXml(QString
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<ApiResponse>> ListSyncApiClient::putList(QString listId, Json data)
+{
+    std::optional<ApiResponse> response;
+    const std::optional<ApiHeaders> headers = co_await authHeaders();
+    if (!headers)
+        co_return response;
+    const QString body = dumpCompact(data);
+    const QString url = listUrl(listId);
+    response = co_await request(kPut, url, *headers, body, kListTimeout);
+    co_return response;
+}
+
 QCoro::Task<std::optional<SyncUpsertResult>> ListSyncApiClient::upsertList(QString listId, Json data)
 {
     const QString operation = QStringLiteral("upsertList(%1)").arg(listId);
-    const std::optional<ApiHeaders> headers = co_await authHeaders();
-    if (!headers)
-        co_return std::nullopt;
     try {
-        const QString body = dumpCompact(data);
-        const QString url = listUrl(listId);
-        const ApiResponse response = co_await request(kPut, url, *headers, body, kListTimeout);
-        if (response.status != 200) {
-            logStatus(operation, response.status);
+        const std::optional<ApiResponse> response = co_await putList(listId, std::move(data));
+        if (!response)
+            co_return std::nullopt;
+        if (response->status != 200) {
+            logStatus(operation, response->status);
             co_return std::nullopt;
         }
-        SyncUpsertResult result = SyncUpsertResult::fromJson(parsedObject(response.body));
+        SyncUpsertResult result = SyncUpsertResult::fromJson(parsedObject(response->body));
         co_return result;
     } catch (const std::exception &error) {
         logError(operation, error);
@@ -157,22 +166,19 @@ QCoro::Task<std::optional<SyncUpsertResult>> ListSyncApiClient::upsertList(QStri
 QCoro::Task<std::optional<ListUpsertResult>> ListSyncApiClient::upsertListWithOcc(QString listId, Json data)
 {
     const QString operation = QStringLiteral("upsertListWithOcc(%1)").arg(listId);
-    const std::optional<ApiHeaders> headers = co_await authHeaders();
-    if (!headers)
-        co_return std::nullopt;
     try {
-        const QString body = dumpCompact(data);
-        const QString url = listUrl(listId);
-        const ApiResponse response = co_await request(kPut, url, *headers, body, kListTimeout);
+        const std::optional<ApiResponse> response = co_await putList(listId, std::move(data));
         std::optional<ListUpsertResult> result;
-        if (response.status == 200)
-            result = ListUpsertResult::success(SyncUpsertResult::fromJson(parsedObject(response.body)));
-        else if (response.status == 409)
-            result = ListUpsertResult::conflict(ListUpsertConflict::fromJson(parsedObject(response.body)));
-        else if (response.status == 410)
-            result = ListUpsertResult::deleted(ListUpsertDeleted::fromJson(parsedObject(response.body)));
+        if (!response)
+            co_return result;
+        if (response->status == 200)
+            result = ListUpsertResult::success(SyncUpsertResult::fromJson(parsedObject(response->body)));
+        else if (response->status == 409)
+            result = ListUpsertResult::conflict(ListUpsertConflict::fromJson(parsedObject(response->body)));
+        else if (response->status == 410)
+            result = ListUpsertResult::deleted(ListUpsertDeleted::fromJson(parsedObject(response->body)));
         else
-            logStatus(operation, response.status);
+            logStatus(operation, response->status);
         co_return result;
     } catch (const std::exception &error) {
         logError(operation, error);

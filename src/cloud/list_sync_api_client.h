@@ -37,6 +37,8 @@ public:
 
 private:
     [[nodiscard]] QString listUrl(const QString &listId) const;
+    // The answer to a PUT of one list; none when no request was sent (no token).
+    QCoro::Task<std::optional<ApiResponse>> putList(QString listId, Json data);
     QCoro::Task<std::optional<QString>> sendBatch(QString operation, QList<Json> lists);
     void logStatus(const QString &operation, int status) const;
     void logError(const QString &operation, const std::exception &error) const;
