@@ -1,8 +1,10 @@
 #include "cloud/cloud_registration.h"
 
 #include "app/account_service.h"
+#include "cloud/cloud_list_sync.h"
 #include "cloud/firebase_account_service.h"
 #include "cloud/integration_visibility.h"
+#include "cloud/list_sync_api_client.h"
 #include "cloud/preference_api_client.h"
 #include "cloud/preference_sync.h"
 #include "foundation/services.h"
@@ -20,6 +22,14 @@ void installCloudAccount()
     if (!Services::has<IntegrationVisibilityService>())
         Services::add<IntegrationVisibilityService>(
             std::make_shared<FirestoreIntegrationVisibility>());
+    if (!Services::has<ListSyncServiceFactory>())
+        Services::add<ListSyncServiceFactory>(std::make_shared<CloudListSyncFactory>());
+}
+
+void registerListSyncApi()
+{
+    if (!Services::has<ListSyncApiService>())
+        Services::add<ListSyncApiService>(std::make_shared<ListSyncApiClient>());
 }
 
 void registerPreferenceApi()

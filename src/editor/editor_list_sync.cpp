@@ -18,6 +18,8 @@ QString syncResultName(SyncResult result)
         return QStringLiteral("conflict");
     case SyncResult::skipped:
         return QStringLiteral("skipped");
+    case SyncResult::createdRemote:
+        return QStringLiteral("createdRemote");
     case SyncResult::failed:
         break;
     }

@@ -8,8 +8,8 @@
 
 namespace kestrine {
 
-// How a single-list sync ended.
-enum class SyncResult { noChange, uploaded, remoteDownloaded, conflict, skipped, failed };
+// How a single-list sync ended; createdRemote is the first upload of a list new to the server.
+enum class SyncResult { noChange, uploaded, remoteDownloaded, conflict, skipped, failed, createdRemote };
 
 [[nodiscard]] QString syncResultName(SyncResult result);
 

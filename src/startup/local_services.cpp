@@ -210,7 +210,8 @@ QList<NetworkRegistration> networkServiceRegistrations()
         conditional<PublicProfileApiService, Inert<PublicProfileApiService>>(
             "PublicProfileApiService"),
         conditional<TournamentApiService, LocalTournaments>("TournamentApiService"),
-        conditional<ListSyncApiService, Inert<ListSyncApiService>>("ListSyncApiService"),
+        {QStringLiteral("ListSyncApiService"), [] { return Services::has<ListSyncApiService>(); },
+         registerListSyncApi},
         conditional<MatchHistoryApiService, Inert<MatchHistoryApiService>>(
             "MatchHistoryApiService"),
         conditional<MatchHistoryService, Inert<MatchHistoryService>>("MatchHistoryService"),

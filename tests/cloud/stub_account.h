@@ -12,6 +12,9 @@ public:
     QCoro::Task<std::optional<Json>> getCurrentUser() override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> refreshIdToken() override
     {
+        ++refreshes;
+        if (refreshDelay.count() > 0)
+            co_await clock().sleep(refreshDelay);
         std::optional<QString> held = token;
         co_return held;
     }
@@ -34,7 +37,9 @@ public:
     std::optional<QString> token;
     std::optional<QString> uid;
     std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds refreshDelay{0};
     int lookups = 0;
+    int refreshes = 0;
 };
 
 } // namespace kestrine::test

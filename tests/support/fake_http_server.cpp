@@ -166,6 +166,11 @@ void FakeHttpServer::on(const QByteArray &path, Handler handler)
     _handlers.insert(path, std::move(handler));
 }
 
+void FakeHttpServer::onPrefix(const QByteArray &prefix, Handler handler)
+{
+    _prefixHandlers.append({prefix, std::move(handler)});
+}
+
 int FakeHttpServer::requestCount(const QByteArray &path) const
 {
     return static_cast<int>(std::count_if(_requests.begin(), _requests.end(),
@@ -196,10 +201,12 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
 
 void FakeHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
 {
-    const auto handler = _handlers.constFind(request.path);
-    const FakeResponse response = handler == _handlers.constEnd()
-                                      ? FakeResponse::error(404, "no handler")
-                                      : (*handler)(request);
+    Handler found = _handlers.value(request.path);
+    for (qsizetype i = 0; !found && i < _prefixHandlers.size(); ++i) {
+        if (request.path.startsWith(_prefixHandlers[i].first))
+            found = _prefixHandlers[i].second;
+    }
+    const FakeResponse response = found ? found(request) : FakeResponse::error(404, "no handler");
     if (response.silent)
         return;
     QPointer<QTcpSocket> guard(socket);

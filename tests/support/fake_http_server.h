@@ -71,6 +71,8 @@ public:
 
     void on(const QByteArray &path, FakeResponse response);
     void on(const QByteArray &path, Handler handler);
+    // Answers the paths that start with prefix and have no handler of their own.
+    void onPrefix(const QByteArray &prefix, Handler handler);
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return _requests; }
     [[nodiscard]] int requestCount(const QByteArray &path) const;
@@ -82,6 +84,7 @@ private:
 
     QTcpServer *_server;
     QHash<QByteArray, Handler> _handlers;
+    QList<QPair<QByteArray, Handler>> _prefixHandlers;
     QHash<QTcpSocket *, QByteArray> _buffers;
     QList<RecordedRequest> _requests;
 };

@@ -52,4 +52,16 @@ std::size_t ManualClock::pendingCount() const
     });
 }
 
+std::optional<Micros> ManualClock::nextDue() const
+{
+    std::optional<Micros> earliest;
+    for (const Pending &pending : _pending) {
+        if (pending.handle->isCancelled() || (pending.hasContext && pending.context.isNull()))
+            continue;
+        if (!earliest || pending.due < *earliest)
+            earliest = pending.due;
+    }
+    return earliest;
+}
+
 } // namespace kestrine::test

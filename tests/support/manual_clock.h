@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "foundation/clock.h"
 
 #include <vector>
@@ -20,6 +22,8 @@ public:
     void advance(std::chrono::milliseconds by);
     void setNow(Micros now) { _now = now; }
     [[nodiscard]] std::size_t pendingCount() const;
+    // The due time of the earliest callback still to run, or none.
+    [[nodiscard]] std::optional<Micros> nextDue() const;
 
 private:
     struct Pending

@@ -1,6 +1,7 @@
 #include "startup/ui/application_start.h"
 
 #include "app/ui/home_routes.h"
+#include "cloud/ui/sync_progress_dialog.h"
 #include "data_updates/update_service.h"
 #include "editor/ui/editor_routes.h"
 #include "export/ui/deep_link_channel.h"
@@ -84,6 +85,7 @@ void registerWindowServices(QMainWindow *window)
     Services::add<PaneFullScreenOpener>(std::make_shared<NavigationFullScreenOpener>());
     Services::add<AppUpdateCheck>(
         std::make_shared<AppUpdateDialogs>(std::make_shared<const UpdateService>(), window));
+    Services::add<SyncProgressPresenter>(std::make_shared<WindowSyncProgress>(window));
 }
 
 // A change of the theme rebuilds the look of every view, and so does a change of the font size.
