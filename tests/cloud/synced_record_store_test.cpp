@@ -177,6 +177,7 @@ TEST_F(SyncedRecordStoreTest, ThePullMergesWithTheNewerRecordWinning)
                               Json{{"payload", "not a note"}}});
     serveUpsertsFor("new");
     runTask(store.sync());
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount("/api/match-events/new") == 1; }));
     pushesSettle();
     EXPECT_EQ(store.byId(QStringLiteral("old"))->text, QStringLiteral("server"));
     EXPECT_EQ(store.byId(QStringLiteral("new"))->text, QStringLiteral("local"));
