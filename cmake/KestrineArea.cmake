@@ -4,8 +4,50 @@
 #   kestrine_add_area(<area> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 #   kestrine_add_area_ui(<area> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 #   kestrine_add_area_tests(<area> [DEPS ...] [GUI])
+#   kestrine_use_precompiled_headers(<target> LOGIC|UI|TESTS|UI_TESTS)
 
 set(KESTRINE_SOURCE_ROOT "${PROJECT_SOURCE_DIR}/src")
+
+option(KESTRINE_PRECOMPILED_HEADERS "Precompile the Qt, standard and test headers most sources include" ON)
+
+# Headers most sources include, precompiled once per kind in a host target and reused by every
+# target of that kind. A host links only the libraries whose headers it precompiles: GCC rejects a
+# precompiled header built with a macro (such as QT_NETWORK_LIB) that the using target lacks.
+set(KESTRINE_PCH_LOGIC
+    <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory> <optional> <set>
+    <string> <unordered_map> <utility> <variant> <vector>
+    <QByteArray> <QCoreApplication> <QDateTime> <QDebug> <QDir> <QFile> <QFileInfo> <QHash> <QList>
+    <QMap> <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList> <QUrl> <QVariant>
+    <nlohmann/json.hpp> <qcoro/qcorotask.h>)
+set(KESTRINE_PCH_UI ${KESTRINE_PCH_LOGIC}
+    <QApplication> <QColor> <QDialog> <QFrame> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QMenu>
+    <QMouseEvent> <QPainter> <QPushButton> <QScrollArea> <QTimer> <QToolButton> <QVBoxLayout> <QWidget>)
+set(KESTRINE_PCH_TEST_EXTRAS <gtest/gtest.h> <QElapsedTimer> <QTemporaryDir>)
+set(KESTRINE_PCH_TESTS ${KESTRINE_PCH_LOGIC} ${KESTRINE_PCH_TEST_EXTRAS})
+set(KESTRINE_PCH_UI_TESTS ${KESTRINE_PCH_UI} ${KESTRINE_PCH_TEST_EXTRAS})
+
+set(_kestrine_pch_libs_LOGIC Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
+set(_kestrine_pch_libs_UI ${_kestrine_pch_libs_LOGIC} Qt6::Widgets)
+set(_kestrine_pch_libs_TESTS ${_kestrine_pch_libs_LOGIC} GTest::gtest)
+set(_kestrine_pch_libs_UI_TESTS ${_kestrine_pch_libs_UI} GTest::gtest)
+
+function(kestrine_use_precompiled_headers target kind)
+    if(NOT KESTRINE_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    string(TOLOWER "kestrine_pch_${kind}" host)
+    if(NOT TARGET ${host})
+        set(source "${PROJECT_BINARY_DIR}/${host}.cpp")
+        if(NOT EXISTS "${source}")
+            file(WRITE "${source}" "// Host of the ${kind} precompiled header.\n")
+        endif()
+        add_library(${host} OBJECT "${source}")
+        set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+        target_link_libraries(${host} PRIVATE ${_kestrine_pch_libs_${kind}})
+        target_precompile_headers(${host} PRIVATE ${KESTRINE_PCH_${kind}})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
 
 function(_kestrine_collect out dir exclude_ui)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
@@ -28,6 +70,11 @@ function(_kestrine_library target dir exclude_ui)
     target_include_directories(${target} PUBLIC "${KESTRINE_SOURCE_ROOT}")
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    if(Qt6::Widgets IN_LIST ARG_PUBLIC_DEPS OR Qt6::Widgets IN_LIST ARG_PRIVATE_DEPS)
+        kestrine_use_precompiled_headers(${target} UI)
+    else()
+        kestrine_use_precompiled_headers(${target} LOGIC)
+    endif()
 endfunction()
 
 function(kestrine_add_area area)
@@ -56,6 +103,11 @@ function(kestrine_add_area_tests area)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${main} kestrine_test_support
         GTest::gtest GTest::gmock)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    if(ARG_GUI)
+        kestrine_use_precompiled_headers(${target} UI_TESTS)
+    else()
+        kestrine_use_precompiled_headers(${target} TESTS)
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
