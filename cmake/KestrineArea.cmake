@@ -26,6 +26,9 @@ set(KESTRINE_PCH_TEST_EXTRAS <gtest/gtest.h> <QElapsedTimer> <QTemporaryDir>)
 set(KESTRINE_PCH_TESTS ${KESTRINE_PCH_LOGIC} ${KESTRINE_PCH_TEST_EXTRAS})
 set(KESTRINE_PCH_UI_TESTS ${KESTRINE_PCH_UI} ${KESTRINE_PCH_TEST_EXTRAS})
 
+set(KESTRINE_TEST_UNITY_BATCH 4 CACHE STRING
+    "Test sources compiled together as one unit (1 compiles each alone)")
+
 set(_kestrine_pch_libs_LOGIC Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
 set(_kestrine_pch_libs_UI ${_kestrine_pch_libs_LOGIC} Qt6::Widgets)
 set(_kestrine_pch_libs_TESTS ${_kestrine_pch_libs_LOGIC} GTest::gtest)
@@ -85,6 +88,36 @@ function(kestrine_add_area_ui area)
     _kestrine_library(kestrine_${area}_ui "${KESTRINE_SOURCE_ROOT}/${area}/ui" FALSE ${ARGN})
 endfunction()
 
+# Test files share much of their compiled code (fixtures, test macros, Qt and JSON templates): a
+# few compiled as one unit cost a third of what each costs alone. The groups keep apart files that
+# declare one name twice; a change to any test file sorts them again.
+function(_kestrine_unity_groups target area)
+    list(FILTER ARGN INCLUDE REGEX "\\.cpp$")
+    if(KESTRINE_TEST_UNITY_BATCH LESS_EQUAL 1 OR NOT ARGN)
+        return()
+    endif()
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py
+            ${area} ${KESTRINE_TEST_UNITY_BATCH} ${ARGN}
+        OUTPUT_VARIABLE assignments
+        COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" assignments "${assignments}")
+    foreach(assignment IN LISTS assignments)
+        string(REPLACE "|" ";" assignment "${assignment}")
+        list(LENGTH assignment fields)
+        if(fields EQUAL 2)
+            list(GET assignment 0 group)
+            list(GET assignment 1 file)
+            if(group)
+                set_source_files_properties(${file} PROPERTIES UNITY_GROUP ${group})
+            endif()
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py ${ARGN})
+endfunction()
+
 # Every *_test.cpp below tests/<area>/ goes into one executable kestrine_<area>_tests.
 function(kestrine_add_area_tests area)
     cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
@@ -103,13 +136,17 @@ function(kestrine_add_area_tests area)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${main} kestrine_test_support
         GTest::gtest GTest::gmock)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    _kestrine_unity_groups(${target} ${area} ${sources})
     if(ARG_GUI)
         kestrine_use_precompiled_headers(${target} UI_TESTS)
     else()
         kestrine_use_precompiled_headers(${target} TESTS)
     endif()
+    # A parameter shows as its index: printed values of case structs made names hundreds of
+    # characters long. The label names the area: ctest -L <area>.
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        NO_PRETTY_VALUES
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${area}
         TIMEOUT 300)
 endfunction()
