@@ -114,6 +114,8 @@ function(_kestrine_unity_groups target area)
         endif()
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # Fixtures in anonymous namespaces are fine in an included source file.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py ${ARGN})
 endfunction()
