@@ -97,11 +97,15 @@ def declared_names(text):
             parens += 1
         elif t == ")":
             parens -= 1
+        if parens > 0:
+            # Default arguments and macro arguments may hold braces.
+            statement.append(t)
+            continue
         if t == "{":
-            if parens == 0 and statement and statement[0] == "namespace" or statement == ["inline", "namespace"]:
+            if statement[:1] == ["namespace"] or statement[:2] == ["inline", "namespace"]:
                 scopes.append(True)
             else:
-                name = statement_name(statement) if parens == 0 else None
+                name = statement_name(statement)
                 if name:
                     names.add(name)
                 scopes.append(False)
