@@ -9,6 +9,7 @@
 #include "editor/ui/edit_roster_screen.h"
 #include "text_import/roster_lookup.h"
 #include "phase_process.h"
+#include "road_support.h"
 #include "support/installed_game_data.h"
 #include "support/screenshot.h"
 #include "support/started_task.h"
@@ -39,30 +40,13 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using road::kLimit;
+using road::RunningApplication;
+using road::shown;
+using road::waitShown;
 
-constexpr auto kLimit = 60s;
 const QString kListName = u"Road Import"_s;
 const QString kFolderName = u"Necron Lists"_s;
-
-template <typename W> W *shown()
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *self = qobject_cast<W *>(top); self && self->isVisible())
-            return self;
-        for (W *widget : top->findChildren<W *>()) {
-            if (widget->isVisible())
-                return widget;
-        }
-    }
-    return nullptr;
-}
-
-template <typename W> W *waitShown(const char *what)
-{
-    W *found = nullptr;
-    EXPECT_TRUE(pumpUntil([&] { return (found = shown<W>()) != nullptr; }, kLimit)) << what << " did not show";
-    return found;
-}
 
 void chooseFromCreateMenu(HomeScreen &home, const QString &entry)
 {
@@ -78,27 +62,6 @@ void chooseFromCreateMenu(HomeScreen &home, const QString &entry)
     }
     FAIL() << "no entry " << entry.toStdString();
 }
-
-class RunningApplication final
-{
-public:
-    RunningApplication()
-        : _window(createMainWindow())
-    {
-        _window->resize(420, 800);
-        startApplication(*_window);
-    }
-    ~RunningApplication()
-    {
-        _window->close();
-        QCoreApplication::processEvents();
-        finishApplication();
-    }
-    HomeScreen *home() { return waitShown<HomeScreen>("the home screen"); }
-
-private:
-    std::unique_ptr<QMainWindow> _window;
-};
 
 QString folderSectionOf(HomeScreen &home)
 {
