@@ -5,10 +5,8 @@
 #include "app/ui/import_list_dialog.h"
 #include "app/ui/list_tile.h"
 #include "app/ui/text_prompt_dialog.h"
-#include "data_updates/repository_info.h"
 #include "editor/ui/edit_roster_screen.h"
 #include "text_import/roster_lookup.h"
-#include "phase_process.h"
 #include "road_support.h"
 #include "support/installed_game_data.h"
 #include "support/screenshot.h"
@@ -23,9 +21,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -155,38 +151,20 @@ TEST(ImportRoadPhase, DISABLED_FindItAgain)
     expectImportedList(*editor->controller().armyList().value());
 }
 
-class ImportRoadTest : public ::testing::Test
+class ImportRoadTest : public road::RoadHome
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        const QDir documents(home.filePath(u"Documents"_s));
-        ASSERT_TRUE(installSharedEdition(u"wh40k-11e"_s, documents.filePath(u"BSData"_s), u"wh40k-11e_main"_s));
-        RepositoryInfo record;
-        record.url = u"https://github.com/BSData/wh40k-11e"_s;
-        record.branch = u"main"_s;
-        record.lastCommitSha = u"0000000000000000000000000000000000000000"_s;
-        record.lastDownloaded = Timestamp::now();
-        writeFileBytes(documents.filePath(u"repository_info.json"_s),
-                       QByteArray::fromStdString(Json::array({record.toJson()}).dump()));
-    }
-
-    void runPhase(const QString &phase)
-    {
-        const PhaseRun run = runPhaseProcess(home.path(), u"ImportRoadPhase.DISABLED_"_s + phase);
-        EXPECT_TRUE(run.passed) << phase.toStdString() << "\n--- output ---\n" << run.output.right(8000).toStdString();
-    }
-
-    QTemporaryDir home;
+    ImportRoadTest()
+        : RoadHome(u"wh40k-11e"_s)
+    {}
 };
 
 TEST_F(ImportRoadTest, AnImportedTextIsAListInItsFolderAfterARestart)
 {
-    runPhase(u"ImportTheList"_s);
+    runPhase(u"ImportRoadPhase"_s, u"ImportTheList"_s);
     if (HasFailure())
         return;
-    runPhase(u"FindItAgain"_s);
+    runPhase(u"ImportRoadPhase"_s, u"FindItAgain"_s);
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "editor_ui/selection_fixture.h"
 #include "foundation/services.h"
 #include "shell/navigation_service.h"
-#include "phase_process.h"
 #include "support/installed_game_data.h"
 #include "support/screenshot.h"
 #include "support/started_task.h"

@@ -5,12 +5,12 @@
 #include "app/ui/home_screen.h"
 #include "data_updates/repository_info.h"
 #include "editor_ui/selection_fixture.h"
+#include "phase_process.h"
 #include "support/installed_game_data.h"
 #include "support/started_task.h"
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,13 +92,18 @@ private:
 class RoadHome : public ::testing::Test
 {
 protected:
+    // The shared data edition installed as the download of "BSData/<edition>" on branch main.
+    explicit RoadHome(QString edition = u"wh40k-10e"_s)
+        : _edition(std::move(edition))
+    {}
+
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
         const QDir documents(home.filePath(u"Documents"_s));
-        ASSERT_TRUE(installSharedEdition(u"wh40k-10e"_s, documents.filePath(u"BSData"_s), u"wh40k-10e_main"_s));
+        ASSERT_TRUE(installSharedEdition(_edition, documents.filePath(u"BSData"_s), _edition + u"_main"_s));
         RepositoryInfo record;
-        record.url = u"https://github.com/BSData/wh40k-10e"_s;
+        record.url = u"https://github.com/BSData/"_s + _edition;
         record.branch = u"main"_s;
         record.lastCommitSha = u"0000000000000000000000000000000000000000"_s;
         record.lastDownloaded = Timestamp::now();
@@ -110,32 +115,10 @@ protected:
     // the log's end are part of the failure message.
     void runPhase(const QString &suite, const QString &phase)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_s, home.path());
-        for (const QString &name : {u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_CACHE_HOME"_s,
-                                    u"XDG_DOCUMENTS_DIR"_s, u"XDG_RUNTIME_DIR"_s})
-            environment.remove(name);
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        // No desktop secret service, and no way out to the network.
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"disabled:"_s);
-        for (const QString &proxy : {u"http_proxy"_s, u"https_proxy"_s, u"all_proxy"_s, u"HTTP_PROXY"_s,
-                                     u"HTTPS_PROXY"_s, u"ALL_PROXY"_s})
-            environment.insert(proxy, u"http://127.0.0.1:9"_s);
-        environment.remove(u"no_proxy"_s);
-        environment.remove(u"NO_PROXY"_s);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter="_s + suite + u".DISABLED_"_s + phase});
-        ASSERT_TRUE(process.waitForStarted());
-        const bool ended = process.waitForFinished(int(std::chrono::milliseconds(4min).count()));
-        if (!ended)
-            process.kill();
-        const QString output = QString::fromUtf8(process.readAll());
-        EXPECT_TRUE(ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-            << phase.toStdString() << (process.exitStatus() == QProcess::CrashExit ? " crashed" : " failed")
-            << "\n--- output ---\n" << output.toStdString() << "\n--- log ---\n" << log().right(6000).toStdString();
+        const PhaseRun run = runPhaseProcess(home.path(), suite + u".DISABLED_"_s + phase);
+        EXPECT_TRUE(run.passed) << phase.toStdString() << (run.crashed ? " crashed" : " failed")
+                                << "\n--- output ---\n" << run.output.toStdString() << "\n--- log ---\n"
+                                << log().right(6000).toStdString();
     }
 
     [[nodiscard]] QString log() const
@@ -155,6 +138,9 @@ protected:
     }
 
     QTemporaryDir home;
+
+private:
+    QString _edition;
 };
 
 } // namespace kestrine::test::road
