@@ -24,6 +24,20 @@ bool isRequiredMin(const Constraint &constraint)
     return constraint.type == u"min" && constraint.scope == u"parent" && constraint.field == u"selections";
 }
 
+// Whether an option can be reported missing: it is no Warlord or points-limit override and some
+// constraint of its own requires it of its parent.
+bool mayBeRequired(const SelectionEntry &option)
+{
+    if (option.name == u"Warlord")
+        return false;
+    const QString trimmed = option.name.trimmed();
+    if (trimmed == u"Override points limit?" || trimmed == u"Override points limit")
+        return false;
+    const SharedList<Constraint> &constraints = detail::orEmpty(option.constraints);
+    return std::any_of(constraints.begin(), constraints.end(),
+                       [](const Shared<Constraint> &constraint) { return isRequiredMin(*constraint); });
+}
+
 bool hasMin(const SharedList<Constraint> &constraints)
 {
     return std::any_of(constraints.begin(), constraints.end(),
@@ -79,9 +93,10 @@ private:
                    const QSet<QString> &present, QSet<QString> &visitedGroups, std::vector<Candidate> &out)
     {
         for (const auto &entry : entries) {
-            if (!present.contains(entry->id))
+            if (mayBeRequired(*entry) && !present.contains(entry->id)) {
                 out.push_back({entry, passed});
-            _keep.push_back(entry);
+                _keep.push_back(entry);
+            }
         }
         for (const auto &group : groups)
             descend(group, passed, present, visitedGroups, out);
@@ -148,10 +163,7 @@ private:
         std::optional<bool> visible;
         for (const Candidate &candidate : candidates) {
             const SelectionEntry &option = *candidate.entry;
-            if (option.name == u"Warlord")
-                continue;
-            const QString trimmed = option.name.trimmed();
-            if (trimmed == u"Override points limit?" || trimmed == u"Override points limit")
+            if (!mayBeRequired(option))
                 continue;
             SharedList<Constraint> required;
             for (const auto &constraint : detail::orEmpty(option.constraints)) {
