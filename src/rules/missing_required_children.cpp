@@ -28,14 +28,14 @@ bool isRequiredMin(const Constraint &constraint)
 // constraint of its own requires it of its parent.
 bool mayBeRequired(const SelectionEntry &option)
 {
+    const SharedList<Constraint> &constraints = detail::orEmpty(option.constraints);
+    if (std::none_of(constraints.begin(), constraints.end(),
+                     [](const Shared<Constraint> &constraint) { return isRequiredMin(*constraint); }))
+        return false;
     if (option.name == u"Warlord")
         return false;
     const QString trimmed = option.name.trimmed();
-    if (trimmed == u"Override points limit?" || trimmed == u"Override points limit")
-        return false;
-    const SharedList<Constraint> &constraints = detail::orEmpty(option.constraints);
-    return std::any_of(constraints.begin(), constraints.end(),
-                       [](const Shared<Constraint> &constraint) { return isRequiredMin(*constraint); });
+    return trimmed != u"Override points limit?" && trimmed != u"Override points limit";
 }
 
 bool hasMin(const SharedList<Constraint> &constraints)
