@@ -6,7 +6,9 @@
 #include "viewer/ui/viewer_style.h"
 #include "viewer/panel_units.h"
 
+#include "viewer/ui/panel_attackers.h"
 #include "app/app_controller.h"
+#include "calculator/mathhammer_launcher.h"
 #include "app/app_services.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
@@ -79,9 +81,7 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
         };
     }
     if (shown && GameProfiles::forSystemId(shown->gameSystemId).damageCalcKind != DamageCalcKind::none) {
-        _context.onCalculator = [this](const SelectionPtr &selection) {
-            SelectionReferenceActions::openDiceCalculator(_context.list, selection, defaultSelectionNavigate());
-        };
+        _context.onCalculator = [this](const SelectionPtr &selection) { openCalculator(selection); };
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +91,20 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_scroll);
     rebuild();
+}
+
+void RosterPanel::openCalculator(const SelectionPtr &selection)
+{
+    auto attackers = std::make_shared<PanelAttackers>(_context);
+    AttackerCandidates candidates = [attackers, selection] { return attackers->candidates(selection); };
+    MathhammerOpenOptions options;
+    options.members = _context.data.grouping.membersOf(selection);
+    options.openedFromOpponent = _context.isOpponent;
+    if (_context.isOpponent)
+        options.otherList = _context.data.viewedList ? _context.data.viewedList : _context.data.currentList;
+    MathhammerLauncher::open(std::move(candidates), _context.list->gameSystemId,
+                             _context.data.grouping.groupedProfilesFor(selection), _context.list, selection,
+                             std::move(options));
 }
 
 QList<UnitTile *> RosterPanel::tiles() const

@@ -77,6 +77,8 @@ private:
     QCoro::Task<> readPrimaryMissions();
     void addReferenceSections(QVBoxLayout *layout);
     void addUnits(QVBoxLayout *layout);
+    // The dice calculator for the unit, with the side's other units as candidate attackers.
+    void openCalculator(const SelectionPtr &selection);
     QWidget *card(const QString &key, const QString &title, const QString &badge, bool openAtFirst,
                   const std::function<void(QVBoxLayout *)> &fill);
     QWidget *forceBody(const Force &force);
