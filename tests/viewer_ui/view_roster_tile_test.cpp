@@ -7,6 +7,9 @@
 #include "calculator/mathhammer_launcher.h"
 #include "games/in_game_usage_store.h"
 #include "shell/route_names.h"
+#include "uikit/arrow_nav_list.h"
+#include "uikit/datasheet_follow.h"
+#include "uikit/split_pane_controller.h"
 #include "support/screenshot.h"
 #include "support/started_task.h"
 
@@ -184,6 +187,36 @@ TEST_F(ViewRosterTiles, CalculatorIconOffersTheSidesOtherLivingUnitsAsAttackers)
     const std::vector<MathhammerAttacker> revived = PanelAttackers(opponentPanel.context()).candidates(squad);
     ASSERT_EQ(revived.size(), 1u);
     EXPECT_EQ(revived[0].source(), MathhammerUnitSource::opponentList);
+}
+
+TEST_F(ViewRosterTiles, TheRowOfTheFollowedUnitIsOutlined)
+{
+    ViewRosterScreen &view = open(QVariant::fromValue(list), QSize(1400, 900));
+    ASSERT_TRUE(view.splitController()->isActive());
+    DatasheetFollow follow(view.splitController());
+    RosterPanel::Hooks hooks;
+    hooks.datasheetFollow = &follow;
+    RosterPanel panel(*view.data(), list, false, controller.get(), hooks);
+    const auto outlined = [&] {
+        QStringList ids;
+        for (ArrowNavItem *row : panel.findChildren<ArrowNavItem *>(u"unitNavRow"_qs)) {
+            if (row->isSelected())
+                ids.append(row->property("selectionId").toString());
+        }
+        return ids;
+    };
+    EXPECT_TRUE(outlined().isEmpty());
+    follow.markShown(terminators->id);
+    EXPECT_EQ(outlined(), QStringList{terminators->id});
+    follow.markShown(squad->id);
+    EXPECT_EQ(outlined(), QStringList{squad->id}) << "the combined tile carries its bodyguard's id";
+    panel.rebuild();
+    settle();
+    EXPECT_EQ(outlined(), QStringList{squad->id}) << "a rebuild keeps the outline";
+    panel.resize(420, 700);
+    panel.show();
+    settle();
+    saveScreenshot(panel, u"viewer_followed_row"_qs);
 }
 
 } // namespace
