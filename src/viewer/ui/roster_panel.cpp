@@ -6,7 +6,9 @@
 #include "viewer/ui/viewer_style.h"
 #include "viewer/panel_units.h"
 
+#include "viewer/ui/panel_attackers.h"
 #include "app/app_controller.h"
+#include "calculator/mathhammer_launcher.h"
 #include "app/app_services.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
@@ -79,10 +81,12 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
         };
     }
     if (shown && GameProfiles::forSystemId(shown->gameSystemId).damageCalcKind != DamageCalcKind::none) {
-        _context.onCalculator = [this](const SelectionPtr &selection) {
-            SelectionReferenceActions::openDiceCalculator(_context.list, selection, defaultSelectionNavigate());
-        };
+        _context.onCalculator = [this](const SelectionPtr &selection) { openCalculator(selection); };
     }
+    if (_hooks.datasheetFollow)
+        _followed = _hooks.datasheetFollow->shown().subscribe(this, [this](const std::optional<QString> &) {
+            markFollowedRow();
+        });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _scroll->setWidgetResizable(true);
@@ -91,6 +95,36 @@ RosterPanel::RosterPanel(ViewerData &data, ArmyListPtr list, bool isOpponent, Ap
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_scroll);
     rebuild();
+}
+
+void RosterPanel::openCalculator(const SelectionPtr &selection)
+{
+    auto attackers = std::make_shared<PanelAttackers>(_context);
+    AttackerCandidates candidates = [attackers, selection] { return attackers->candidates(selection); };
+    MathhammerOpenOptions options;
+    options.members = _context.data.grouping.membersOf(selection);
+    options.openedFromOpponent = _context.isOpponent;
+    if (_context.isOpponent)
+        options.otherList = _context.data.viewedList ? _context.data.viewedList : _context.data.currentList;
+    MathhammerLauncher::open(std::move(candidates), _context.list->gameSystemId,
+                             _context.data.grouping.groupedProfilesFor(selection), _context.list, selection,
+                             std::move(options));
+}
+
+bool RosterPanel::isFollowed(const QString &selectionId) const
+{
+    if (!_hooks.datasheetFollow)
+        return false;
+    const std::optional<QString> shown = _hooks.datasheetFollow->shown().value();
+    return shown && *shown == selectionId;
+}
+
+void RosterPanel::markFollowedRow()
+{
+    if (!_content)
+        return;
+    for (ArrowNavItem *row : _content->findChildren<ArrowNavItem *>(u"unitNavRow"_s))
+        row->setSelected(isFollowed(row->property("selectionId").toString()));
 }
 
 QList<UnitTile *> RosterPanel::tiles() const
@@ -365,7 +399,9 @@ QWidget *RosterPanel::forceBody(const Force &force)
                                points > 0 ? QString::number(points) + u" pts"_s : QString(), true,
                                [&](QVBoxLayout *cardBody) {
                                    for (const SelectionPtr &unit : category.units) {
-                                       auto *row = new ArrowNavItem(nullptr, false, 6, 2);
+                                       auto *row = new ArrowNavItem(nullptr, isFollowed(unit->id), 6, 2);
+                                       row->setObjectName(u"unitNavRow"_s);
+                                       row->setProperty("selectionId", unit->id);
                                        auto *rowLayout = new QVBoxLayout(row);
                                        rowLayout->setContentsMargins(0, 0, 0, 0);
                                        rowLayout->addWidget(selectionTile(unit, row));

@@ -2,6 +2,8 @@
 
 #include "viewer/ui/panel_context.h"
 
+#include "foundation/rx.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -77,6 +79,11 @@ private:
     QCoro::Task<> readPrimaryMissions();
     void addReferenceSections(QVBoxLayout *layout);
     void addUnits(QVBoxLayout *layout);
+    // Outlines the row of the unit whose datasheet the companion tab follows.
+    void markFollowedRow();
+    [[nodiscard]] bool isFollowed(const QString &selectionId) const;
+    // The dice calculator for the unit, with the side's other units as candidate attackers.
+    void openCalculator(const SelectionPtr &selection);
     QWidget *card(const QString &key, const QString &title, const QString &badge, bool openAtFirst,
                   const std::function<void(QVBoxLayout *)> &fill);
     QWidget *forceBody(const Force &force);
@@ -109,6 +116,7 @@ private:
     bool _missionsRequested = false;
     std::optional<PrimaryMissionData> _missions;
     bool _rebuildQueued = false;
+    RxSubscription _followed;
 };
 
 } // namespace kestrine

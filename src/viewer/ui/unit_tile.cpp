@@ -11,6 +11,7 @@
 #include "foundation/prefs.h"
 #include "rules/cost_service.h"
 #include "rules/roster_utils.h"
+#include "rules/visible_rules_service.h"
 #include "editor/ui/selection_profile_list.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/keyword_display.h"
@@ -280,7 +281,7 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
         if (_context.onKeyword)
             onKeyword = [this](const QString &keyword) { _context.onKeyword(_selection, keyword); };
         layout->addWidget(buildSelectionProfileList(profiles, own, onKeyword));
-        addKeywordFooter(table, *card, *layout);
+        addOtherProfilesFooter(table, *card, *layout);
         return card;
     }
     const auto cellRow = [&](const std::vector<QStringList> &cells, bool bold) {
@@ -360,13 +361,15 @@ QWidget *UnitTile::profileCard(const ProfileTable &table)
         }
         layout->addWidget(holder);
     }
-    addKeywordFooter(table, *card, *layout);
+    addOtherProfilesFooter(table, *card, *layout);
     return card;
 }
 
-void UnitTile::addKeywordFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout)
+void UnitTile::addOtherProfilesFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout)
 {
     if (table.title == kOtherProfilesTitle) {
+        if (QWidget *rules = rulesRow(card))
+            layout.addWidget(rules);
         SelectionList members = _context.data.grouping.membersOf(_selection);
         if (members.empty())
             members.push_back(_selection);
@@ -380,6 +383,24 @@ void UnitTile::addKeywordFooter(const ProfileTable &table, QWidget &card, QVBoxL
         if (QWidget *chips = RuleChips::buildGroupedKeywordChips(&card, grouped.shared, groups, onTap))
             layout.addWidget(chips);
     }
+}
+
+QWidget *UnitTile::rulesRow(QWidget &card) const
+{
+    if (!_context.controller)
+        return nullptr;
+    AppController &controller = *_context.controller;
+    const Shared<SelectionEntry> entry = controller.getSharedEntryForSelection(*_selection);
+    if (!entry)
+        return nullptr;
+    const Selection *unit = _selection.get();
+    const VisibleRulesService::HiddenTest isHidden = [&controller, unit](const Subject &subject) {
+        return controller.isEntryHidden(subject, unit);
+    };
+    QList<RuleText> chips;
+    for (const auto &rule : VisibleRulesService::visibleRulesFor(isHidden, *_selection, *entry, controller.sharedRules))
+        chips.append(RuleText{rule->name, rule->description()});
+    return RuleChips::buildRules(&card, chips);
 }
 
 QWidget *UnitTile::notesBox()

@@ -44,8 +44,10 @@ private:
     void buildOptionLines();
     void buildBody();
     QWidget *profileCard(const ProfileTable &table);
-    // "Other Profiles" ends with the keywords of the unit or of each member of its group.
-    void addKeywordFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout);
+    // "Other Profiles" ends with the unit's visible rules, then the keywords of the unit or of
+    // each member of its group.
+    void addOtherProfilesFooter(const ProfileTable &table, QWidget &card, QVBoxLayout &layout);
+    QWidget *rulesRow(QWidget &card) const;
     QWidget *notesBox();
     QWidget *countersBox();
 

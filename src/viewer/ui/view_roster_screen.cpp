@@ -747,6 +747,8 @@ void ViewRosterScreen::confirmAndResetTracking()
                     "Saved list contents (units, wargear, counters, notes) are not affected. This cannot be undone."_s,
                     QMessageBox::NoButton, this);
     box.setObjectName(u"resetTrackingDialog"_s);
+    box.setStyleSheet(QStringLiteral("QMessageBox { background: %1; } QLabel { color: %2; }")
+                          .arg(AppColors::modalBackground().name(), AppColors::primaryText().name()));
     box.addButton(u"Cancel"_s, QMessageBox::RejectRole);
     QPushButton *reset = box.addButton(u"Reset"_s, QMessageBox::AcceptRole);
     box.exec();
