@@ -190,6 +190,7 @@ TEST_F(QrImportTest, TheHomeScreensScanStoresTheSharedListAndSaysSo)
             scan = action;
     }
     ASSERT_NE(scan, nullptr);
+    saveScreenshot(*menu, QStringLiteral("qr_home_create_options"));
     scan->trigger();
     menu->close();
 
@@ -206,6 +207,7 @@ TEST_F(QrImportTest, TheHomeScreensScanStoresTheSharedListAndSaysSo)
     home.setSectionExpanded(HomeScreen::allListsKey, true);
     ASSERT_TRUE(pumpUntil([&] { return home.tileIds(HomeScreen::allListsKey).size() == 1; }, 10s));
     EXPECT_NE(home.tileIds(HomeScreen::allListsKey).front(), necronsList()->id);
+    static_cast<void>(pumpUntil([] { return false; }, 300ms));
     saveScreenshot(home, QStringLiteral("qr_home_import_library"));
 }
 
