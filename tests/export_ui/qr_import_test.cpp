@@ -167,33 +167,41 @@ TEST_F(QrImportTest, TheScannerTakesTheFirstCodeSeenAndShowsWhyWithoutACamera)
     EXPECT_FALSE(runTask(showQrScanner()));
 }
 
-TEST_F(QrImportTest, TheHomeScreensScanStoresTheSharedListAndSaysSo)
+TEST_F(QrImportTest, TheHomeScreensScanImportsASharedListOrTellsWhyNot)
 {
     Services::add(std::make_shared<GameSystemService>(std::make_shared<GitHubService>()));
     AppController controller;
     runTask(controller.loadArmyLists());
     runTask(controller.loadFolders());
     QImage code;
-    code.loadFromData(renderQrPng(QStringLiteral("https://share.kestrine.app/s/abc123")), "PNG");
-    auto source = std::make_shared<PictureSource>(QList<QImage>{code});
-    Services::add<QrListImport>(std::make_shared<QrScanListImport>([source] { return source; }));
+    Services::add<QrListImport>(std::make_shared<QrScanListImport>(
+        [&code] { return std::make_shared<PictureSource>(QList<QImage>{code}); }));
     HomeScreen home(controller);
     home.resize(900, 700);
     home.show();
+    const auto scanFromHome = [&](const QString &link) {
+        code.loadFromData(renderQrPng(link), "PNG");
+        home.findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (menu = openDialog<QMenu>(QStringLiteral("createOptions"))) != nullptr; }, 10s));
+        QAction *scan = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().endsWith(QStringLiteral("Scan QR Code")))
+                scan = action;
+        }
+        ASSERT_NE(scan, nullptr);
+        saveScreenshot(*menu, QStringLiteral("qr_home_create_options"));
+        scan->trigger();
+        menu->close();
+    };
 
-    home.findChild<QToolButton *>(QStringLiteral("createButton"))->click();
-    QMenu *menu = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (menu = openDialog<QMenu>(QStringLiteral("createOptions"))) != nullptr; }, 10s));
-    QAction *scan = nullptr;
-    for (QAction *action : menu->actions()) {
-        if (action->text().endsWith(QStringLiteral("Scan QR Code")))
-            scan = action;
-    }
-    ASSERT_NE(scan, nullptr);
-    saveScreenshot(*menu, QStringLiteral("qr_home_create_options"));
-    scan->trigger();
-    menu->close();
+    scanFromHome(QStringLiteral("https://share.kestrine.app/s/gone"));
+    ASSERT_TRUE(pumpUntil([&] { return !bars.bars.empty(); }, 20s));
+    EXPECT_EQ(bars.lines(), QStringList{QStringLiteral("Error / List not found.")});
+    EXPECT_EQ(home.findChild<ImportCompleteDialog *>(), nullptr);
+    EXPECT_TRUE(controller.armyListMetadata().value().empty());
 
+    scanFromHome(QStringLiteral("https://share.kestrine.app/s/abc123"));
     ImportCompleteDialog *complete = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (complete = home.findChild<ImportCompleteDialog *>()) && complete->isVisible(); }, 20s));
     EXPECT_EQ(complete->message()->text(), QStringLiteral("\"Dynasty\" was imported successfully."));
