@@ -4,19 +4,29 @@
 
 #include "export/qr_import_service.h"
 #include "export/qr_render.h"
+#include "export/ui/qr_scan_list_import.h"
 #include "export/ui/qr_scanner_dialog.h"
 
+#include "app/app_controller.h"
+#include "app/ui/home_screen.h"
+#include "app/ui/import_list_dialog.h"
+
 #include "data_updates/game_system_service.h"
+#include "data_updates/github_service.h"
 #include "gamedata/roster_xml.h"
 
+#include "support/started_task.h"
 #include "support/screenshot.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
 namespace kestrine::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Shares of the fake server: "abc123" a 10th-edition list whose system name uses the legacy segment.
 class QrImportTest : public ExportUiFixture
@@ -155,6 +165,72 @@ TEST_F(QrImportTest, TheScannerTakesTheFirstCodeSeenAndShowsWhyWithoutACamera)
         dialog->findChild<QToolButton *>(QStringLiteral("closeScanner"))->click();
     });
     EXPECT_FALSE(runTask(showQrScanner()));
+}
+
+TEST_F(QrImportTest, TheHomeScreensScanImportsASharedListOrTellsWhyNot)
+{
+    Services::add(std::make_shared<GameSystemService>(std::make_shared<GitHubService>()));
+    AppController controller;
+    runTask(controller.loadArmyLists());
+    runTask(controller.loadFolders());
+    QImage code;
+    Services::add<QrListImport>(std::make_shared<QrScanListImport>(
+        [&code] { return std::make_shared<PictureSource>(QList<QImage>{code}); }));
+    HomeScreen home(controller);
+    home.resize(900, 700);
+    home.show();
+    const auto scanFromHome = [&](const QString &link) {
+        code.loadFromData(renderQrPng(link), "PNG");
+        home.findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (menu = openDialog<QMenu>(QStringLiteral("createOptions"))) != nullptr; }, 10s));
+        QAction *scan = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().endsWith(QStringLiteral("Scan QR Code")))
+                scan = action;
+        }
+        ASSERT_NE(scan, nullptr);
+        saveScreenshot(*menu, QStringLiteral("qr_home_create_options"));
+        scan->trigger();
+        menu->close();
+    };
+
+    scanFromHome(QStringLiteral("https://share.kestrine.app/s/gone"));
+    ASSERT_TRUE(pumpUntil([&] { return !bars.bars.empty(); }, 20s));
+    EXPECT_EQ(bars.lines(), QStringList{QStringLiteral("Error / List not found.")});
+    EXPECT_EQ(home.findChild<ImportCompleteDialog *>(), nullptr);
+    EXPECT_TRUE(controller.armyListMetadata().value().empty());
+
+    scanFromHome(QStringLiteral("https://share.kestrine.app/s/abc123"));
+    ImportCompleteDialog *complete = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (complete = home.findChild<ImportCompleteDialog *>()) && complete->isVisible(); }, 20s));
+    EXPECT_EQ(complete->message()->text(), QStringLiteral("\"Dynasty\" was imported successfully."));
+    EXPECT_EQ(fetches, 1);
+    saveScreenshot(*complete, QStringLiteral("qr_home_import_complete"));
+    QStringList names;
+    for (const ArmyListMetadata &row : controller.armyListMetadata().value())
+        names << row.name;
+    EXPECT_EQ(names, QStringList{QStringLiteral("Dynasty")});
+    complete->close();
+    home.setSectionExpanded(HomeScreen::allListsKey, true);
+    ASSERT_TRUE(pumpUntil([&] { return home.tileIds(HomeScreen::allListsKey).size() == 1; }, 10s));
+    EXPECT_NE(home.tileIds(HomeScreen::allListsKey).front(), necronsList()->id);
+    static_cast<void>(pumpUntil([] { return false; }, 300ms));
+    saveScreenshot(home, QStringLiteral("qr_home_import_library"));
+}
+
+TEST_F(QrImportTest, WithoutAQrImportTheCreateOptionsOfferNoScan)
+{
+    Services::add(std::make_shared<GameSystemService>(std::make_shared<GitHubService>()));
+    AppController controller;
+    HomeScreen home(controller);
+    home.show();
+    home.findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (menu = openDialog<QMenu>(QStringLiteral("createOptions"))) != nullptr; }, 10s));
+    for (QAction *action : menu->actions())
+        EXPECT_FALSE(action->text().contains(QStringLiteral("Scan"))) << action->text().toStdString();
+    menu->close();
 }
 
 } // namespace

@@ -117,6 +117,23 @@ QCoro::Task<> HomeScreen::runImport(QPointer<ImportListDialog> dialog)
     self->showImportWarnings(outcome.warnings, outcome.list);
 }
 
+QCoro::Task<> HomeScreen::openQrScannerForImport()
+{
+    auto *scanner = Services::tryFind<QrListImport>();
+    if (!scanner)
+        co_return;
+    QPointer<HomeScreen> self(this);
+    AppController &controller = _controller;
+    ArmyListPtr list = co_await scanner->scanSharedList();
+    if (!list || !self)
+        co_return;
+    ImportRoadOutcome outcome = co_await ListImportRoad::importList(controller, list, std::nullopt);
+    if (outcome.message)
+        showImportMessage(*outcome.message);
+    if (self && outcome.list && !outcome.message)
+        self->showImportCompleteDialog(outcome.list);
+}
+
 QCoro::Task<> HomeScreen::importQvForce(QPointer<ImportListDialog> dialog, QString code, QString customName)
 {
     auto *forceCodes = Services::tryFind<QvForceCodeImports>();

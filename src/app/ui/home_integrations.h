@@ -119,6 +119,16 @@ public:
     virtual void maybeShow(std::function<bool()> canShow, std::function<void()> addGameSystem) = 0;
 };
 
+// The QR import of a shared list. While none is registered, the home screen offers no scan.
+class QrListImport
+{
+public:
+    virtual ~QrListImport() = default;
+    // Scans a code and fetches the list of the share it names; none when the scan was closed or
+    // after a message told why.
+    virtual QCoro::Task<std::shared_ptr<ArmyList>> scanSharedList() = 0;
+};
+
 // Newer game data of the installed systems: system key to its version mark. Changes nothing.
 class AvailableDataUpdates
 {

@@ -944,6 +944,10 @@ void HomeScreen::showCreateOptions()
             &HomeScreen::showAddFolderDialog);
     connect(menu->addAction(QStringLiteral("\u2B07  Import List")), &QAction::triggered, this,
             [this] { Q_EMIT importRequested(); });
+    if (Services::has<QrListImport>()) {
+        connect(menu->addAction(QStringLiteral("\u25A6  Scan QR Code")), &QAction::triggered, this,
+                [this] { launch(this, openQrScannerForImport()); });
+    }
     menu->popup(_addButton->mapToGlobal(QPoint(0, 0)) - QPoint(menu->sizeHint().width() - _addButton->width(),
                                                               menu->sizeHint().height()));
 }

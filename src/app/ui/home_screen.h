@@ -189,6 +189,8 @@ private:
     QDialog *showUpdateProgress();
     void showUpdateStatus(const UpdateSweepResult &result);
     QCoro::Task<> runImport(QPointer<ImportListDialog> dialog);
+    // "Scan QR Code": the scanned share stored as a new list, then "Import Complete".
+    QCoro::Task<> openQrScannerForImport();
     QCoro::Task<> importQvForce(QPointer<ImportListDialog> dialog, QString code, QString customName);
     QCoro::Task<> finishQvForceImport(QvForceImported imported, std::optional<Folder> folder);
     static void showImportMessage(const ImportMessage &message);

@@ -113,6 +113,22 @@ QCoro::Task<ImportRoadOutcome> ListImportRoad::importSharedList(AppController &c
     co_return outcome;
 }
 
+QCoro::Task<ImportRoadOutcome> ListImportRoad::importList(AppController &controller, ArmyListPtr list,
+                                                          std::optional<Folder> folder,
+                                                          std::function<void()> onStored)
+{
+    ImportRoadOutcome outcome;
+    try {
+        co_await storeAndFile(controller, list, folder, onStored, outcome);
+    } catch (const std::exception &error) {
+        const QString reason = errorText(error);
+        LoggingService::error(QStringLiteral("Import army list error: ") + reason);
+        outcome.message = ImportMessage{QStringLiteral("Import Failed"), QStringLiteral("Could not import list: ") + reason,
+                                        ImportMessage::Style::error};
+    }
+    co_return outcome;
+}
+
 std::optional<ImportMessage> ListImportRoad::checkTextInputs(const QString &text, const QString &name)
 {
     if (text.trimmed().isEmpty())

@@ -53,6 +53,10 @@ public:
     static QCoro::Task<ImportRoadOutcome> importSharedList(AppController &controller, SharedArmyList share,
                                                            std::optional<Folder> folder,
                                                            std::function<void()> onStored = {});
+    // A list already read, such as the list of a scanned share.
+    static QCoro::Task<ImportRoadOutcome> importList(AppController &controller, ArmyListPtr list,
+                                                     std::optional<Folder> folder,
+                                                     std::function<void()> onStored = {});
     // A pasted list text; a non-empty name names the list.
     static QCoro::Task<ImportRoadOutcome> importListText(AppController &controller, QString text, QString name,
                                                          std::optional<Folder> folder,

@@ -4,6 +4,7 @@
 #include "export/qr_import_service.h"
 #include "export/ui/deep_link_channel.h"
 #include "export/ui/deep_link_service.h"
+#include "export/ui/qr_scan_list_import.h"
 #include "export/ui/roster_export_service.h"
 
 #include "app/app_controller.h"
@@ -37,6 +38,8 @@ void registerExportServices(const QList<QUrl> &startLinks)
     }
     if (!Services::has<QrImportService>())
         Services::add(std::make_shared<QrImportService>());
+    if (!Services::has<QrListImport>())
+        Services::add<QrListImport>(std::make_shared<QrScanListImport>());
     auto *links = dynamic_cast<LinkStagingService *>(Services::tryFind<DeepLinkService>());
     if (!links)
         return;

@@ -9,7 +9,7 @@ namespace kestrine {
 // listener for later processes and the scheme's desktop entry.
 void registerDeepLinks();
 // After the core services: the export service (the export dialog's and the share payload's),
-// then the links this process was started with.
+// the QR imports, then the links this process was started with.
 void registerExportServices(const QList<QUrl> &startLinks);
 
 } // namespace kestrine
