@@ -189,9 +189,12 @@ TEST(SimulationService, FailuresAreErrorsNotEmptyStatistics)
 TEST(SimulationService, NewerRunSupersedesTheOlderOne)
 {
     MonteCarloSimulationRunner runner;
+    // The older run is long enough that it cannot end before the newer one starts.
+    const std::vector<Profile> volley(10, gun("Rifle", "200", "4", "0", "1"));
+    const MonteCarloParameters heavy = parametersFor(volley, kInfantry);
     const MonteCarloParameters parameters =
         parametersFor({gun("Rifle", "20", "4", "0", "1")}, kInfantry);
-    auto older = runner.run(parameters);
+    auto older = runner.run(heavy);
     auto newer = runner.run(parameters);
     EXPECT_FALSE(test::runTask(std::move(older)).has_value());
     const std::optional<MonteCarloResults> latest = test::runTask(std::move(newer));
