@@ -80,6 +80,34 @@ void draw(QPainter &p, AppIcon icon, double s)
         p.drawLine(QPointF(s * 0.28, s * 0.4), QPointF(s / 2, s * 0.62));
         p.drawLine(QPointF(s / 2, s * 0.62), QPointF(s * 0.72, s * 0.4));
         break;
+    case AppIcon::folder: {
+        QPainterPath outline;
+        outline.moveTo(m, s * 0.28);
+        outline.lineTo(s * 0.42, s * 0.28);
+        outline.lineTo(s * 0.5, s * 0.36);
+        outline.lineTo(s - m, s * 0.36);
+        outline.lineTo(s - m, s - m * 1.2);
+        outline.lineTo(m, s - m * 1.2);
+        outline.closeSubpath();
+        p.drawPath(outline);
+        break;
+    }
+    case AppIcon::download:
+        p.drawLine(QPointF(s / 2, m), QPointF(s / 2, s * 0.62));
+        p.drawLine(QPointF(s * 0.3, s * 0.44), QPointF(s / 2, s * 0.62));
+        p.drawLine(QPointF(s * 0.7, s * 0.44), QPointF(s / 2, s * 0.62));
+        p.drawLine(QPointF(m, s - m), QPointF(s - m, s - m));
+        break;
+    case AppIcon::qrCode: {
+        const double corner = s * 0.26;
+        for (const QPointF &at : {QPointF(m, m), QPointF(s - m - corner, m), QPointF(m, s - m - corner)})
+            p.drawRect(QRectF(at, QSizeF(corner, corner)));
+        p.drawPoint(QPointF(s * 0.6, s * 0.6));
+        p.drawPoint(QPointF(s - m, s * 0.6));
+        p.drawPoint(QPointF(s * 0.6, s - m));
+        p.drawPoint(QPointF(s - m, s - m));
+        break;
+    }
     }
 }
 

@@ -5,7 +5,7 @@
 
 namespace kestrine {
 
-enum class AppIcon { close, back, openFullScreen, verticalSplit, add, sync, syncProblem, dropDown };
+enum class AppIcon { close, back, openFullScreen, verticalSplit, add, sync, syncProblem, dropDown, folder, download, qrCode };
 
 // The application's line icons, drawn in the given colour (they follow the palette, so they are
 // drawn rather than loaded).

@@ -220,7 +220,7 @@ TEST(MainRoadPhase, DISABLED_BuildTheRoster)
     create->click();
     QMenu *options = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (options = shown<QMenu>()) != nullptr; }));
-    triggerMenuEntry(options, u"+  Create Roster"_s);
+    triggerMenuEntry(options, u"Create Roster"_s);
     CreateRosterScreen *form = waitShown<CreateRosterScreen>("Create Roster");
     ASSERT_NE(form, nullptr);
     const QString spaceMarines = u"Imperium - Space Marines"_s;

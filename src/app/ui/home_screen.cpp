@@ -19,6 +19,7 @@
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
+#include "uikit/app_icons.h"
 #include "uikit/arrow_nav_list.h"
 #include "uikit/search_shortcut_target.h"
 #include "uikit/sync_status_icon.h"
@@ -938,15 +939,16 @@ void HomeScreen::showCreateOptions()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("createOptions"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(QStringLiteral("+  Create Roster")), &QAction::triggered, this,
-            [] { NavigationService::toNamed(routes::createRoster); });
-    connect(menu->addAction(QStringLiteral("\U0001F4C1  Create Folder")), &QAction::triggered, this,
-            &HomeScreen::showAddFolderDialog);
-    connect(menu->addAction(QStringLiteral("\u2B07  Import List")), &QAction::triggered, this,
-            [this] { Q_EMIT importRequested(); });
+    const QColor iconColor = palette().color(QPalette::WindowText);
+    connect(menu->addAction(appIcon(AppIcon::add, iconColor), QStringLiteral("Create Roster")), &QAction::triggered,
+            this, [] { NavigationService::toNamed(routes::createRoster); });
+    connect(menu->addAction(appIcon(AppIcon::folder, iconColor), QStringLiteral("Create Folder")),
+            &QAction::triggered, this, &HomeScreen::showAddFolderDialog);
+    connect(menu->addAction(appIcon(AppIcon::download, iconColor), QStringLiteral("Import List")),
+            &QAction::triggered, this, [this] { Q_EMIT importRequested(); });
     if (Services::has<QrListImport>()) {
-        connect(menu->addAction(QStringLiteral("\u25A6  Scan QR Code")), &QAction::triggered, this,
-                [this] { launch(this, openQrScannerForImport()); });
+        connect(menu->addAction(appIcon(AppIcon::qrCode, iconColor), QStringLiteral("Scan QR Code")),
+                &QAction::triggered, this, [this] { launch(this, openQrScannerForImport()); });
     }
     menu->popup(_addButton->mapToGlobal(QPoint(0, 0)) - QPoint(menu->sizeHint().width() - _addButton->width(),
                                                               menu->sizeHint().height()));
