@@ -3,7 +3,8 @@
 #include "../export/export_fixture.h"
 
 #include "export/list_tool_payload.h"
-#include "export/opponent_roster_source.h"
+#include "foundation/plain_store.h"
+#include "games/opponent_list_store.h"
 #include "export/redirect_page.h"
 #include "export/ui/deep_link_service.h"
 
@@ -70,19 +71,6 @@ TEST_F(OutsideToolsTest, AClosedExportDialogOpensNothingForTheSharedPath)
     EXPECT_TRUE(bars.bars.empty());
 }
 
-class StoredOpponent final : public OpponentRosterSource
-{
-public:
-    QCoro::Task<ArmyListPtr> opponentListFor(QString gameSystemId) override
-    {
-        asked.append(gameSystemId);
-        ArmyListPtr list = opponent;
-        co_return list;
-    }
-    ArmyListPtr opponent;
-    QStringList asked;
-};
-
 TEST_F(OutsideToolsTest, AuspexArrayUploadsBothListsAndOpensOnlyWebAddresses)
 {
     QList<Json> bodies;
@@ -102,9 +90,14 @@ TEST_F(OutsideToolsTest, AuspexArrayUploadsBothListsAndOpensOnlyWebAddresses)
     pressOpen();
     EXPECT_EQ(opener->opened, QList<QUrl>{QUrl(QStringLiteral("https://auspex.test/r/1"))});
 
-    auto opponents = std::make_shared<StoredOpponent>();
-    opponents->opponent = legionList();
-    Services::add<OpponentRosterSource>(opponents);
+    // The opponent saved in the versus slot of the list's game goes along as the defender.
+    auto plain = std::make_shared<PlainStore>();
+    runTask(plain->load());
+    Services::add<PlainStore>(plain);
+    const ArmyListPtr opponent = std::make_shared<ArmyList>(*legionList());
+    opponent->gameSystemId = necronsList()->gameSystemId;
+    OpponentListStore slot(OpponentListStore::gameOf(opponent->gameSystemId));
+    ASSERT_TRUE(runTask(slot.save(opponent)));
     struct Case
     {
         QByteArray body;
@@ -125,7 +118,6 @@ TEST_F(OutsideToolsTest, AuspexArrayUploadsBothListsAndOpensOnlyWebAddresses)
         EXPECT_EQ(bars.lines(), QStringList{QStringLiteral("Export Failed / ") + c.bar});
         EXPECT_EQ(bodies.last()["defender"]["filename"], "Legion.json");
     }
-    EXPECT_EQ(opponents->asked.last(), QStringLiteral("wh40k-11e_main"));
     EXPECT_EQ(opener->opened.size(), 1);
 }
 

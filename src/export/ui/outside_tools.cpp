@@ -1,7 +1,7 @@
 #include "export/ui/roster_export_service.h"
 
 #include "export/list_tool_payload.h"
-#include "export/opponent_roster_source.h"
+#include "games/opponent_list_store.h"
 #include "export/redirect_page.h"
 #include "export/ui/web_share_dialogs.h"
 
@@ -233,18 +233,13 @@ bool isWebUrl(const QUrl &url)
     return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+// The versus-mode opponent saved for the list's game, or null.
 QCoro::Task<ArmyListPtr> loadOpponentList(QString gameSystemId)
 {
-    auto *source = Services::tryFind<OpponentRosterSource>();
-    if (!source)
-        co_return ArmyListPtr();
-    try {
-        ArmyListPtr opponent = co_await source->opponentListFor(gameSystemId);
-        co_return opponent;
-    } catch (const std::exception &error) {
-        LoggingService::error(QStringLiteral("[ExportService] Failed to load opponent list: ") + exportFailureText(error));
-    }
-    co_return ArmyListPtr();
+    OpponentListStore store(OpponentListStore::gameOf(gameSystemId));
+    co_await store.load();
+    ArmyListPtr opponent = store.list;
+    co_return opponent;
 }
 
 } // namespace
