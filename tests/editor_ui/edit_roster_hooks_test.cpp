@@ -171,7 +171,11 @@ TEST_F(EditRosterHooksTest, AnOpenTimeSyncReloadsOnlyAChangedCopy)
 
     // A downloaded copy with another name replaces the edited roster.
     sync->result = SyncResult::remoteDownloaded;
-    sync->beforeAnswer = [&] { renameOnDisk(list, u"From server"_qs); };
+    // The download lands after the saves the opening started, as the sync's own upload comes first.
+    sync->beforeAnswer = [&] {
+        waitForSaves(list->id);
+        renameOnDisk(list, u"From server"_qs);
+    };
     screen = openScreen(app, list);
     // The reload after the sync may still be reading the file.
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.armyList().value()->name == u"From server"; }, 20000));
