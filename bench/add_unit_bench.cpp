@@ -1,11 +1,11 @@
 // Adding one new unit, with its default picks, to a Space Marines force over the 10th-edition
 // data. Loading and the index build happen once, outside the timing; each iteration adds the unit
 // to an emptied force.
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 #include "rules/headless_rules_host.h"
 #include "rules/shared_data_host.h"
 #include "bench_support.h"
-#include "rules/rules_engine.h"
+#include "rules/engine/rules_engine.h"
 
 
 

@@ -1,6 +1,6 @@
 // Loading an installed system the way a roster is opened: the game-system file, then a faction
 // with every library it links, from a BSData tree on disk (file reading included).
-#include "rules/installed_catalogue_service.h"
+#include "gamedata/installed_catalogue_service.h"
 #include "support/installed_game_data.h"
 #include "bench_support.h"
 

@@ -4,7 +4,7 @@
 #include "text_import/text_import_11e_service.h"
 
 #include "rules/headless_rules_host.h"
-#include "rules/installed_catalogue_service.h"
+#include "gamedata/installed_catalogue_service.h"
 
 #include "gamedata/army_list.h"
 

@@ -5,7 +5,7 @@
 #include "editor/ui/selection_card.h"
 #include "editor/ui/selection_editor_screen.h"
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 #include "rules/strike_force_roster.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Building the shared-entry index over the 10th-edition game system, Space Marines and every
 // catalogue it reaches through catalogue links. Files are read and parsed once, outside the timing.
 #include "rules/headless_rules_host.h"
-#include "rules/rules_engine.h"
-#include "rules/rules_host.h"
+#include "rules/engine/rules_engine.h"
+#include "rules/engine/rules_host.h"
 
 #include "support/real_game_data.h"
 

@@ -1,5 +1,5 @@
 #include "dice/simulation_service.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 
 #include "bench_support.h"
 #include "rules/headless_rules_host.h"
-#include "rules/rules_engine.h"
+#include "rules/engine/rules_engine.h"
 #include "rules/shared_data_host.h"
 #include "rules/strike_force_roster.h"
 

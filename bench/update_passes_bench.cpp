@@ -4,7 +4,7 @@
 // add runs. Loading, the index build and the roster happen once, outside the timing.
 #include "space_marines_roster.h"
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 
 #include <benchmark/benchmark.h>
 

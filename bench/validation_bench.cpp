@@ -1,7 +1,7 @@
 // A full validation of a hand-written 2,000-point Space Marines roster over the 10th-edition
 // data, as the update passes run it (inside the force-count memo), after one recalculation.
 #include "space_marines_roster.h"
-#include "rules/roster_constraints_service.h"
+#include "rules/validation/roster_constraints_service.h"
 
 #include <benchmark/benchmark.h>
 

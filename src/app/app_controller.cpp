@@ -4,7 +4,7 @@
 #include "app/app_log.h"
 #include "app/stack_trace.h"
 
-#include "rules/detachment_reference.h"
+#include "rules/reference/detachment_reference.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/background_task.h"

@@ -2,9 +2,9 @@
 
 #include "app/app_services.h"
 
-#include "rules/rules_host.h"
+#include "rules/engine/rules_host.h"
 #include "rules/rules_host_services.h"
-#include "rules/unit_default_freshness.h"
+#include "rules/defaults/unit_default_freshness.h"
 
 #include "data_updates/data_update_gate.h"
 #include "data_updates/game_system_service.h"

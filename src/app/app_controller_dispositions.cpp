@@ -1,7 +1,7 @@
 #include "app/app_controller.h"
 
-#include "rules/detachment_reference.h"
-#include "rules/detachment_utils.h"
+#include "rules/reference/detachment_reference.h"
+#include "rules/engine/detachment_utils.h"
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"

@@ -3,8 +3,8 @@
 #include "app/app_log.h"
 #include "app/game_system_ids.h"
 
-#include "rules/dead_pick_repair.h"
-#include "rules/rules_engine.h"
+#include "rules/defaults/dead_pick_repair.h"
+#include "rules/engine/rules_engine.h"
 
 #include "data_updates/data_version_reconcile.h"
 #include "data_updates/listing_source.h"

@@ -3,11 +3,11 @@
 #include "app/app_log.h"
 #include "app/game_system_ids.h"
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 
 #include "data_updates/data_version_reconcile.h"
 #include "data_updates/listing_source.h"
-#include "rules/points_limit.h"
+#include "rules/validation/points_limit.h"
 
 #include "gamedata/roster_files.h"
 #include "gamedata/roster_xml.h"

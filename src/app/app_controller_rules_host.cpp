@@ -2,8 +2,8 @@
 
 #include "foundation/background_task.h"
 
-#include "rules/rules_engine.h"
-#include "rules/cost_service.h"
+#include "rules/engine/rules_engine.h"
+#include "rules/validation/cost_service.h"
 
 #include "gamedata/selection.h"
 

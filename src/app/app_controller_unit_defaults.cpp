@@ -2,7 +2,7 @@
 
 #include "app/app_log.h"
 
-#include "rules/unit_default_applier.h"
+#include "rules/defaults/unit_default_applier.h"
 
 #include "gamedata/selection.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/auth_session_state.h"
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 #include "gamedata/roster_controller.h"
 #include "gamedata/shared_army_list.h"

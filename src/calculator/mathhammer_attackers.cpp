@@ -1,6 +1,6 @@
 #include "calculator/mathhammer_attackers.h"
 
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 #include "viewer/profile_table.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "calculator/mathhammer_list_defaults_builder.h"
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 #include "rules/headless_rules_host.h"
-#include "rules/rules_engine.h"
+#include "rules/engine/rules_engine.h"
 
 #include "gamedata/army_list.h"
 #include "gamedata/catalog_text_utils.h"

@@ -3,7 +3,7 @@
 #include "calculator/calculator_limits.h"
 
 #include "gamedata/model_loadout_arrangement.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include "foundation/pattern.h"
 

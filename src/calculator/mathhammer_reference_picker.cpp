@@ -6,7 +6,7 @@
 
 #include "games/opponent_list_store.h"
 #include "reference/edition_reference_source.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/clock.h"

@@ -3,7 +3,7 @@
 #include "calculator/list_defaults_request.h"
 #include "calculator/mathhammer_reference_unit.h"
 
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 #include "foundation/json.h"
 

@@ -4,9 +4,9 @@
 #include "calculator/calculator_limits.h"
 #include "dice/mathhammer_target.h"
 
-#include "rules/cost_service.h"
-#include "rules/profile_key.h"
-#include "rules/roster_utils.h"
+#include "rules/validation/cost_service.h"
+#include "rules/engine/profile_key.h"
+#include "rules/engine/roster_utils.h"
 
 #include "foundation/pattern.h"
 

@@ -6,12 +6,12 @@
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
 #include "gamedata/game_profile.h"
-#include "rules/default_fill.h"
-#include "rules/force_building.h"
-#include "rules/points_limit.h"
-#include "rules/rules_host.h"
-#include "rules/selection_edits.h"
-#include "rules/subject.h"
+#include "rules/picks/default_fill.h"
+#include "rules/picks/force_building.h"
+#include "rules/validation/points_limit.h"
+#include "rules/engine/rules_host.h"
+#include "rules/picks/selection_edits.h"
+#include "rules/engine/subject.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "gamedata/game_system.h"
 #include "gamedata/selection.h"
 #include "gamedata/selection_entry.h"
-#include "rules/entry_candidate_finder.h"
+#include "rules/picks/entry_candidate_finder.h"
 
 #include <QHash>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "foundation/services.h"
 #include "foundation/storage_core.h"
 #include "gamedata/game_data_files.h"
-#include "rules/homebrew_catalogues.h"
+#include "gamedata/homebrew_catalogues.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "dice/dice_limits.h"
 #include "dice/mathhammer_keywords.h"
 #include "dice/wound_roll.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>

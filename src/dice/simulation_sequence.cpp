@@ -6,7 +6,7 @@
 #include "dice/mathhammer_target.h"
 #include "foundation/errors.h"
 #include "foundation/pattern.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 #include "foundation/clock.h"
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include <QFuture>
 #include <QThreadPool>

@@ -3,7 +3,7 @@
 #include "app/app_services.h"
 #include "gamedata/edition.h"
 #include "gamedata/game_profile.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 namespace kestrine {
 

@@ -3,8 +3,8 @@
 #include "app/app_controller.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/selection_id.h"
-#include "rules/force_unique_use.h"
-#include "rules/rules_engine.h"
+#include "rules/validation/force_unique_use.h"
+#include "rules/engine/rules_engine.h"
 
 #include <QMap>
 

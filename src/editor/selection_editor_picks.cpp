@@ -1,12 +1,12 @@
 #include "editor/selection_editor_picks.h"
 
-#include "rules/count_rescaling.h"
-#include "rules/effective_constraints.h"
-#include "rules/group_pick_count.h"
-#include "rules/pick_limits.h"
-#include "rules/rules_host.h"
-#include "rules/selection_edits.h"
-#include "rules/split_pick_scaling.h"
+#include "rules/picks/count_rescaling.h"
+#include "rules/engine/effective_constraints.h"
+#include "rules/picks/group_pick_count.h"
+#include "rules/picks/pick_limits.h"
+#include "rules/engine/rules_host.h"
+#include "rules/picks/selection_edits.h"
+#include "rules/picks/split_pick_scaling.h"
 
 #include <QHash>
 

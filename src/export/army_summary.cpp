@@ -1,6 +1,6 @@
 #include "export/army_summary.h"
 
-#include "rules/roster_utils.h"
+#include "rules/engine/roster_utils.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "export/export_host.h"
 
 #include "app/app_controller.h"
-#include "rules/association_service.h"
+#include "rules/attachments/association_service.h"
 
 #include "foundation/services.h"
 

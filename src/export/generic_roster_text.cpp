@@ -2,11 +2,11 @@
 
 #include "export/export_categories.h"
 
-#include "rules/cost_service.h"
-#include "rules/detachment_utils.h"
-#include "rules/installed_host.h"
-#include "rules/points_limit.h"
-#include "rules/rules_host.h"
+#include "rules/validation/cost_service.h"
+#include "rules/engine/detachment_utils.h"
+#include "rules/engine/installed_host.h"
+#include "rules/validation/points_limit.h"
+#include "rules/engine/rules_host.h"
 
 #include "gamedata/game_profile.h"
 #include "gamedata/selection_entry.h"

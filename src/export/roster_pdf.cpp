@@ -3,9 +3,9 @@
 #include "export/export_categories.h"
 #include "export/roster_text_exporter.h"
 
-#include "rules/attachment_utils.h"
-#include "rules/cost_service.h"
-#include "rules/roster_utils.h"
+#include "rules/attachments/attachment_utils.h"
+#include "rules/validation/cost_service.h"
+#include "rules/engine/roster_utils.h"
 
 #include "gamedata/keyword_display.h"
 

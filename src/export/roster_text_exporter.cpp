@@ -3,10 +3,10 @@
 #include "export/export_categories.h"
 #include "export/generic_roster_text.h"
 
-#include "rules/attachment_utils.h"
-#include "rules/cost_service.h"
-#include "rules/detachment_utils.h"
-#include "rules/roster_utils.h"
+#include "rules/attachments/attachment_utils.h"
+#include "rules/validation/cost_service.h"
+#include "rules/engine/detachment_utils.h"
+#include "rules/engine/roster_utils.h"
 
 #include "gamedata/edition.h"
 #include "gamedata/game_profile.h"

@@ -1,7 +1,7 @@
 #include "export/share_reference_payload.h"
 
-#include "rules/detachment_reference.h"
-#include "rules/detachment_utils.h"
+#include "rules/reference/detachment_reference.h"
+#include "rules/engine/detachment_utils.h"
 
 namespace kestrine {
 

@@ -3,7 +3,7 @@
 #include "export/export_categories.h"
 #include "export/export_host.h"
 
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 #include "gamedata/edition.h"
 #include "gamedata/roster_xml.h"

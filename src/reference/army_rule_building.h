@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/json.h"
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 #include <QSet>
 #include <QString>

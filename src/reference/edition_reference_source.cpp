@@ -3,7 +3,7 @@
 #include "app/app_controller.h"
 #include "app/app_services.h"
 #include "foundation/services.h"
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 
 namespace kestrine {
 

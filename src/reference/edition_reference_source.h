@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gamedata/game_profile.h"
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 #include <memory>
 #include <optional>

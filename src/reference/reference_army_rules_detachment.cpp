@@ -10,8 +10,8 @@
 #include "reference/reference_ids.h"
 #include "reference/reference_log.h"
 #include "reference/reference_text_normalizer.h"
-#include "rules/installed_host.h"
-#include "rules/rules_host.h"
+#include "rules/engine/installed_host.h"
+#include "rules/engine/rules_host.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/json.h"
 #include "reference/reference_ids.h"
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "foundation/http_client.h"
 #include "foundation/storage_core.h"
 #include "reference/reference_tables.h"
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "foundation/logging_service.h"
 #include "reference/reference_tables.h"
 #include "reference/reference_text_normalizer.h"
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 namespace kestrine {
 

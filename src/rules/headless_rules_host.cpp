@@ -1,9 +1,9 @@
 #include "rules/headless_rules_host.h"
 
-#include "rules/cost_service.h"
-#include "rules/roster_access.h"
-#include "rules/rules_engine.h"
-#include "rules/unit_default_applier.h"
+#include "rules/validation/cost_service.h"
+#include "rules/engine/roster_access.h"
+#include "rules/engine/rules_engine.h"
+#include "rules/defaults/unit_default_applier.h"
 
 #include "gamedata/army_list.h"
 #include "gamedata/selection.h"

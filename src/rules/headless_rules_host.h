@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/rules_host.h"
+#include "rules/engine/rules_host.h"
 #include "rules/rules_host_services.h"
 
 #include "foundation/json.h"

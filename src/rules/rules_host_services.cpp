@@ -1,9 +1,9 @@
 #include "rules/rules_host_services.h"
 
-#include "rules/association_attachments.h"
-#include "rules/installed_catalogue_service.h"
-#include "rules/roster_constraints_service.h"
-#include "rules/selection_unit_sizes.h"
+#include "rules/attachments/association_attachments.h"
+#include "gamedata/installed_catalogue_service.h"
+#include "rules/validation/roster_constraints_service.h"
+#include "rules/picks/selection_unit_sizes.h"
 
 namespace kestrine {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "rules/attachment_services.h"
-#include "rules/catalogue_service.h"
-#include "rules/constraints_service.h"
-#include "rules/unit_size_services.h"
+#include "rules/engine/attachment_services.h"
+#include "gamedata/catalogue_service.h"
+#include "rules/engine/constraints_service.h"
+#include "rules/engine/unit_size_services.h"
 
 #include <memory>
 

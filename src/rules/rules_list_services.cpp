@@ -1,7 +1,7 @@
 #include "rules/rules_list_services.h"
 
-#include "rules/detachment_utils.h"
-#include "rules/points_limit.h"
+#include "rules/engine/detachment_utils.h"
+#include "rules/validation/points_limit.h"
 
 namespace kestrine {
 

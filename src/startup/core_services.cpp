@@ -19,9 +19,9 @@
 #include "foundation/secure_storage_legacy_settings.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
-#include "rules/association_service.h"
-#include "rules/default_build_repair.h"
-#include "rules/roster_constraints_service.h"
+#include "rules/attachments/association_service.h"
+#include "rules/defaults/default_build_repair.h"
+#include "rules/validation/roster_constraints_service.h"
 #include "rules/rules_list_services.h"
 #include "shell/app_environment.h"
 

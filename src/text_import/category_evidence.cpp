@@ -2,7 +2,7 @@
 
 #include "text_import/import_name_matcher.h"
 
-#include "rules/rules_host.h"
+#include "rules/engine/rules_host.h"
 
 #include "gamedata/modifier.h"
 

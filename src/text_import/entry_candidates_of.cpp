@@ -1,6 +1,6 @@
 #include "text_import/entry_candidates_of.h"
 
-#include "rules/rules_host.h"
+#include "rules/engine/rules_host.h"
 
 namespace kestrine {
 

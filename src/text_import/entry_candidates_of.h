@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/entry_candidate_finder.h"
+#include "rules/picks/entry_candidate_finder.h"
 
 #include "gamedata/selection.h"
 

@@ -3,10 +3,10 @@
 #include "text_import/entry_candidates_of.h"
 #include "text_import/import_name_matcher.h"
 
-#include "rules/cost_service.h"
-#include "rules/detachment_utils.h"
-#include "rules/rules_host.h"
-#include "rules/selection_edits.h"
+#include "rules/validation/cost_service.h"
+#include "rules/engine/detachment_utils.h"
+#include "rules/engine/rules_host.h"
+#include "rules/picks/selection_edits.h"
 
 #include "gamedata/edition.h"
 

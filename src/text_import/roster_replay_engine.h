@@ -3,7 +3,7 @@
 #include "text_import/import_recipe.h"
 #include "text_import/unit_convergence.h"
 
-#include "rules/entry_candidate_finder.h"
+#include "rules/picks/entry_candidate_finder.h"
 
 #include "gamedata/army_list.h"
 

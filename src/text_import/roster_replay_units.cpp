@@ -2,10 +2,10 @@
 
 #include "text_import/loadout_capture.h"
 
-#include "rules/constraints_service.h"
-#include "rules/cost_service.h"
-#include "rules/leader_association_service.h"
-#include "rules/rules_host.h"
+#include "rules/engine/constraints_service.h"
+#include "rules/validation/cost_service.h"
+#include "rules/attachments/leader_association_service.h"
+#include "rules/engine/rules_host.h"
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"

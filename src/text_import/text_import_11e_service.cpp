@@ -3,8 +3,8 @@
 #include "text_import/roster_replay_engine.h"
 #include "text_import/text_format_registry.h"
 
-#include "rules/force_building.h"
-#include "rules/rules_host.h"
+#include "rules/picks/force_building.h"
+#include "rules/engine/rules_host.h"
 
 #include "data_updates/data_update_gate.h"
 

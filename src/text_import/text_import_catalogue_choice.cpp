@@ -3,8 +3,8 @@
 #include "text_import/detachment_catalogue_scan.h"
 #include "text_import/import_name_matcher.h"
 
-#include "rules/catalogue_service.h"
-#include "rules/rules_host.h"
+#include "gamedata/catalogue_service.h"
+#include "rules/engine/rules_host.h"
 
 #include "foundation/errors.h"
 #include "foundation/homebrew_names.h"

@@ -2,11 +2,11 @@
 
 #include "text_import/import_name_matcher.h"
 
-#include "rules/count_rescaling.h"
-#include "rules/force_building.h"
-#include "rules/pick_limits.h"
-#include "rules/rules_host.h"
-#include "rules/selection_edits.h"
+#include "rules/picks/count_rescaling.h"
+#include "rules/picks/force_building.h"
+#include "rules/picks/pick_limits.h"
+#include "rules/engine/rules_host.h"
+#include "rules/picks/selection_edits.h"
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"

@@ -4,11 +4,11 @@
 #include "text_import/entry_candidates_of.h"
 #include "text_import/import_name_matcher.h"
 
-#include "rules/constraints_service.h"
-#include "rules/cost_service.h"
-#include "rules/roster_constraints_service.h"
-#include "rules/rules_host.h"
-#include "rules/selection_edits.h"
+#include "rules/engine/constraints_service.h"
+#include "rules/validation/cost_service.h"
+#include "rules/validation/roster_constraints_service.h"
+#include "rules/engine/rules_host.h"
+#include "rules/picks/selection_edits.h"
 
 #include "foundation/logging_service.h"
 

@@ -4,8 +4,8 @@
 #include "viewer/selection_parts.h"
 
 #include "games/in_game_usage_store.h"
-#include "rules/cost_service.h"
-#include "rules/roster_utils.h"
+#include "rules/validation/cost_service.h"
+#include "rules/engine/roster_utils.h"
 
 #include <QSet>
 

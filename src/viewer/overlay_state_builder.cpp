@@ -2,7 +2,7 @@
 
 #include "foundation/homebrew_names.h"
 #include "foundation/logging_service.h"
-#include "rules/detachment_utils.h"
+#include "rules/engine/detachment_utils.h"
 #include "viewer/stratagem_order.h"
 
 #include <QHash>

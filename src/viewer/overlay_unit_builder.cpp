@@ -5,8 +5,8 @@
 
 #include "gamedata/keyword_display.h"
 #include "gamedata/profile_holder.h"
-#include "rules/profile_key.h"
-#include "rules/roster_utils.h"
+#include "rules/engine/profile_key.h"
+#include "rules/engine/roster_utils.h"
 
 #include <QRegularExpression>
 #include <QSet>

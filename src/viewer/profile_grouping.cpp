@@ -2,9 +2,9 @@
 
 #include "viewer/selection_parts.h"
 
-#include "rules/profile_key.h"
-#include "rules/roster_utils.h"
-#include "rules/weapon_mode_order.h"
+#include "rules/engine/profile_key.h"
+#include "rules/engine/roster_utils.h"
+#include "rules/engine/weapon_mode_order.h"
 
 #include <QSet>
 

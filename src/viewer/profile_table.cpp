@@ -1,7 +1,7 @@
 #include "viewer/profile_table.h"
 
 #include "gamedata/profile_holder.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 #include "viewer/selection_parts.h"
 
 #include "games/in_game_usage_store.h"
-#include "rules/weapon_bearers.h"
+#include "rules/engine/weapon_bearers.h"
 
 #include <QSet>
 

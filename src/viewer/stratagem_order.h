@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "games/in_game_usage_store.h"
 #include "games/opponent_list_store.h"
 #include "gamedata/army_list.h"
-#include "rules/detachment_reference.h"
+#include "rules/reference/detachment_reference.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 #include "app_fixture.h"
 
 namespace kestrine::test {

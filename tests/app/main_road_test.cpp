@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
-#include "rules/cost_service.h"
-#include "rules/force_building.h"
+#include "rules/validation/cost_service.h"
+#include "rules/picks/force_building.h"
 
 namespace kestrine::test {
 namespace {

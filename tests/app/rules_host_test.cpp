@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "rules/headless_rules_host.h"
-#include "rules/rules_engine.h"
+#include "rules/engine/rules_engine.h"
 
 namespace kestrine::test {
 namespace {

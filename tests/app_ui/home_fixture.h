@@ -7,7 +7,7 @@
 
 #include "app/app_fixture.h"
 #include "app/quiet_visibility.h"
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 #include "shell/navigation_service.h"
 #include "shell/navigator.h"
 

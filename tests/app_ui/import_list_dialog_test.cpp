@@ -6,7 +6,7 @@
 #include "text_import/text_import_11e_service.h"
 
 #include "data_updates/game_system_service.h"
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 #include "foundation/connectivity_utils.h"
 #include "gamedata/roster_xml.h"
 #include "shell/route_names.h"

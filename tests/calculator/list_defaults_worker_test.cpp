@@ -3,7 +3,7 @@
 #include "calculator/mathhammer_list_defaults.h"
 #include "calculator/mathhammer_list_defaults_builder.h"
 
-#include "rules/unit_default_applier.h"
+#include "rules/defaults/unit_default_applier.h"
 
 #include "foundation/storage_core.h"
 #include "support/installed_game_data.h"

@@ -1,6 +1,6 @@
 #include "calculator/mathhammer_reference_unit.h"
 
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 #include <gtest/gtest.h>
 

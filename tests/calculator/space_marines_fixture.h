@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 #include "rules/headless_rules_host.h"
 #include "shared_data_host.h"
 #include "support/task_runner.h"

@@ -6,7 +6,7 @@
 #include "dice/mathhammer_target.h"
 #include "push_recording_navigator.h"
 
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 #include "shell/route_names.h"
 
 namespace kestrine {

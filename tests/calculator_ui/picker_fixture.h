@@ -6,7 +6,7 @@
 
 #include "app/app_services.h"
 #include "games/opponent_list_store.h"
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 
 #include "foundation/app_snackbar.h"
 #include "foundation/plain_store.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/services.h"
-#include "rules/homebrew_catalogues.h"
+#include "gamedata/homebrew_catalogues.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/task_runner.h"

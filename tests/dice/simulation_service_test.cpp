@@ -3,7 +3,7 @@
 #include "dice/simulation_service.h"
 #include "dice_test_support.h"
 #include "foundation/errors.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 #include "support/task_runner.h"
 
 #include <gtest/gtest.h>

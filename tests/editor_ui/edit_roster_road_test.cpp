@@ -4,8 +4,8 @@
 #include "editor/ui/edit_roster_dialogs.h"
 #include "editor/ui/unit_row.h"
 
-#include "rules/cost_service.h"
-#include "rules/selection_edits.h"
+#include "rules/validation/cost_service.h"
+#include "rules/picks/selection_edits.h"
 
 #include <functional>
 #include "support/screenshot.h"

@@ -1,9 +1,9 @@
 #include "selection_fixture.h"
 
 #include "reference/reference_engines.h"
-#include "rules/detachment_reference.h"
-#include "rules/detachment_utils.h"
-#include "rules/roster_access.h"
+#include "rules/reference/detachment_reference.h"
+#include "rules/engine/detachment_utils.h"
+#include "rules/engine/roster_access.h"
 
 #include "support/screenshot.h"
 #include "support/started_task.h"

@@ -1,4 +1,4 @@
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 #include "selection_fixture.h"
 
 #include "editor/ui/selection_dispositions.h"

@@ -5,8 +5,8 @@
 #include "editor/ui/selection_card.h"
 #include "editor/ui/selection_editor_screen.h"
 
-#include "rules/cost_service.h"
-#include "rules/force_building.h"
+#include "rules/validation/cost_service.h"
+#include "rules/picks/force_building.h"
 
 #include "support/screenshot.h"
 

@@ -6,7 +6,7 @@
 #include "editor/ui/selection_card_expansion.h"
 #include "editor/ui/selection_editor_screen.h"
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 
 #include <QApplication>
 #include <QCheckBox>

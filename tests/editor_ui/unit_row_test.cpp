@@ -4,7 +4,7 @@
 #include "editor/ui/subfaction_host_tiles.h"
 #include "editor/ui/unit_hobby.h"
 
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 #include "foundation/preference_store.h"
 #include "foundation/prefs.h"

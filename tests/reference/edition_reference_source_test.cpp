@@ -2,7 +2,7 @@
 #include "reference/reference_engines.h"
 
 #include "foundation/services.h"
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 
 #include <gtest/gtest.h>
 

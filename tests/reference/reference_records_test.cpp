@@ -1,4 +1,4 @@
-#include "rules/reference_records.h"
+#include "rules/reference/reference_records.h"
 
 #include "reference_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "test_host.h"
 
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 namespace kestrine::test {
 

@@ -2,7 +2,7 @@
 
 #include "test_host.h"
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 #include "support/task_runner.h"
 
 namespace kestrine::test {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "rules/headless_rules_host.h"
-#include "rules/installed_catalogue_service.h"
-#include "rules/rules_engine.h"
+#include "gamedata/installed_catalogue_service.h"
+#include "rules/engine/rules_engine.h"
 #include "support/task_runner.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/force_building.h"
-#include "rules/rules_host.h"
+#include "rules/picks/force_building.h"
+#include "rules/engine/rules_host.h"
 
 #include "gamedata/army_list.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "rules/attachment_services.h"
-#include "rules/catalogue_service.h"
-#include "rules/constraints_service.h"
-#include "rules/unit_size_services.h"
-#include "rules/roster_access.h"
-#include "rules/rules_engine.h"
-#include "rules/rules_host.h"
+#include "rules/engine/attachment_services.h"
+#include "gamedata/catalogue_service.h"
+#include "rules/engine/constraints_service.h"
+#include "rules/engine/unit_size_services.h"
+#include "rules/engine/roster_access.h"
+#include "rules/engine/rules_engine.h"
+#include "rules/engine/rules_host.h"
 
 #include "gamedata/army_list.h"
 #include "gamedata/catalogue_parser.h"

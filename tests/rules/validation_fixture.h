@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/roster_constraints_service.h"
+#include "rules/validation/roster_constraints_service.h"
 
 #include "test_host.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gamedata/selection.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include <initializer_list>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "viewer/option_lines.h"
 
 #include "games/in_game_usage_store.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 #include <gtest/gtest.h>
 

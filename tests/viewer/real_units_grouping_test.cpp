@@ -3,9 +3,9 @@
 #include "viewer/roster_grouping.h"
 
 #include "games/in_game_usage_store.h"
-#include "rules/roster_utils.h"
+#include "rules/engine/roster_utils.h"
 
-#include "rules/force_building.h"
+#include "rules/picks/force_building.h"
 #include "rules/headless_rules_host.h"
 #include "shared_data_host.h"
 #include "support/task_runner.h"

@@ -11,7 +11,7 @@
 
 #include "app/app_services.h"
 #include "foundation/app_snackbar.h"
-#include "rules/empty_reference_provider.h"
+#include "rules/reference/empty_reference_provider.h"
 #include "support/screenshot.h"
 #include "support/started_task.h"
 #include "foundation/services.h"

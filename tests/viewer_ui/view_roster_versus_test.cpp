@@ -4,7 +4,7 @@
 #include "support/screenshot.h"
 #include "support/started_task.h"
 #include "games/set_opponent_dialog.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 #include "shell/start_up_services.h"
 #include "uikit/split_pane.h"
 #include "uikit/split_pane_controller.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/rx.h"
-#include "rules/homebrew_catalogues.h"
+#include "gamedata/homebrew_catalogues.h"
 
 #include <QList>
 #include <QMap>

@@ -6,9 +6,9 @@
 
 #include "app/app_controller.h"
 #include "foundation/app_snackbar.h"
-#include "rules/cost_service.h"
-#include "rules/leader_association_service.h"
-#include "rules/rules_host.h"
+#include "rules/validation/cost_service.h"
+#include "rules/attachments/leader_association_service.h"
+#include "rules/engine/rules_host.h"
 #include "uikit/app_colors.h"
 
 #include <QDialogButtonBox>

@@ -12,7 +12,7 @@
 #include "app/app_controller.h"
 #include "foundation/background_task.h"
 #include "foundation/homebrew_names.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 #include "rules/ui/constraint_violations_dialog.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"

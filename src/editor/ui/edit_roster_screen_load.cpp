@@ -11,8 +11,8 @@
 #include "foundation/services.h"
 #include "gamedata/game_profile.h"
 #include "gamedata/missing_libraries.h"
-#include "rules/cost_service.h"
-#include "rules/dead_pick_repair.h"
+#include "rules/validation/cost_service.h"
+#include "rules/defaults/dead_pick_repair.h"
 #include "uikit/split_pane_controller.h"
 
 #include <QDebug>

@@ -2,9 +2,9 @@
 
 #include "app/app_controller.h"
 #include "app/app_services.h"
-#include "rules/detachment_reference.h"
-#include "rules/detachment_utils.h"
-#include "rules/reference_records.h"
+#include "rules/reference/detachment_reference.h"
+#include "rules/engine/detachment_utils.h"
+#include "rules/reference/reference_records.h"
 
 #include "foundation/errors.h"
 #include "foundation/logging_service.h"

@@ -11,7 +11,7 @@
 #include "editor/ui/selection_options_builder.h"
 
 #include "app/app_controller.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 #include "rules/ui/constraint_violations_dialog.h"
 
 #include "foundation/homebrew_names.h"

@@ -7,7 +7,7 @@
 #include "editor/ui/selection_reference_actions.h"
 
 #include "gamedata/army_list.h"
-#include "rules/association_service.h"
+#include "rules/attachments/association_service.h"
 
 #include "foundation/rx.h"
 

@@ -3,8 +3,8 @@
 #include "editor/ui/selection_profile_list.h"
 #include "editor/ui/selection_rich_text.h"
 
-#include "rules/profile_modifier_service.h"
-#include "rules/weapon_mode_order.h"
+#include "rules/engine/profile_modifier_service.h"
+#include "rules/engine/weapon_mode_order.h"
 
 #include "gamedata/keyword_display.h"
 #include "gamedata/profile.h"

@@ -6,7 +6,7 @@
 #include "gamedata/model_loadout_arrangement.h"
 #include "gamedata/selection.h"
 #include "gamedata/selection_entry.h"
-#include "rules/association_service.h"
+#include "rules/attachments/association_service.h"
 
 #include <QHash>
 #include <QSet>

@@ -13,7 +13,7 @@
 #include "foundation/services.h"
 #include "foundation/text_sanitization_utils.h"
 #include "gamedata/game_profile.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 #include "shell/navigation_service.h"
 #include "shell/navigator.h"
 #include "shell/route_names.h"

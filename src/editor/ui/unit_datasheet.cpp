@@ -3,7 +3,7 @@
 #include "editor/ui/selection_info_sections.h"
 
 #include "app/app_controller.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 #include "uikit/app_colors.h"
 
 #include <QLabel>

@@ -10,9 +10,9 @@
 #include "calculator/mathhammer_launcher.h"
 #include "foundation/services.h"
 #include "gamedata/game_profile.h"
-#include "rules/cost_service.h"
-#include "rules/leader_association_service.h"
-#include "rules/roster_utils.h"
+#include "rules/validation/cost_service.h"
+#include "rules/attachments/leader_association_service.h"
+#include "rules/engine/roster_utils.h"
 #include "uikit/app_colors.h"
 #include "uikit/datasheet_follow.h"
 

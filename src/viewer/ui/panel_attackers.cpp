@@ -3,7 +3,7 @@
 #include "viewer/panel_units.h"
 
 #include "app/app_controller.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 
 namespace kestrine {
 

@@ -25,7 +25,7 @@
 #include "foundation/background_task.h"
 #include "foundation/services.h"
 #include "gamedata/list_freeze_service.h"
-#include "rules/cost_service.h"
+#include "rules/validation/cost_service.h"
 #include "shell/start_up_services.h"
 #include "uikit/app_colors.h"
 #include "uikit/arrow_nav_list.h"

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QWidget>
 
-#include "rules/reference_mission_records.h"
+#include "rules/reference/reference_mission_records.h"
 
 #include <qcoro/qcorotask.h>
 

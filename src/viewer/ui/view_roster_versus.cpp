@@ -10,7 +10,7 @@
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
 #include "games/set_opponent_dialog.h"
-#include "rules/detachment_utils.h"
+#include "rules/engine/detachment_utils.h"
 #include "shell/start_up_services.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,0 @@
-#include "rules/rules_logging.h"
-
-namespace kestrine {
-
-Q_LOGGING_CATEGORY(lcRules, "kestrine.rules", QtInfoMsg)
-
-} // namespace kestrine
