@@ -26,8 +26,8 @@ set(KESTRINE_PCH_TEST_EXTRAS <gtest/gtest.h> <QElapsedTimer> <QTemporaryDir>)
 set(KESTRINE_PCH_TESTS ${KESTRINE_PCH_LOGIC} ${KESTRINE_PCH_TEST_EXTRAS})
 set(KESTRINE_PCH_UI_TESTS ${KESTRINE_PCH_UI} ${KESTRINE_PCH_TEST_EXTRAS})
 
-set(KESTRINE_TEST_UNITY_BATCH 4 CACHE STRING
-    "Test sources compiled together as one unit (1 compiles each alone)")
+set(KESTRINE_UNITY_BATCH 4 CACHE STRING
+    "Sources of one library or test executable compiled together as one unit (1 compiles each alone)")
 
 set(_kestrine_pch_libs_LOGIC Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
 set(_kestrine_pch_libs_UI ${_kestrine_pch_libs_LOGIC} Qt6::Widgets)
@@ -73,6 +73,7 @@ function(_kestrine_library target dir exclude_ui)
     target_include_directories(${target} PUBLIC "${KESTRINE_SOURCE_ROOT}")
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    _kestrine_unity_groups(${target} ${target} ${sources})
     if(Qt6::Widgets IN_LIST ARG_PUBLIC_DEPS OR Qt6::Widgets IN_LIST ARG_PRIVATE_DEPS)
         kestrine_use_precompiled_headers(${target} UI)
     else()
@@ -88,17 +89,18 @@ function(kestrine_add_area_ui area)
     _kestrine_library(kestrine_${area}_ui "${KESTRINE_SOURCE_ROOT}/${area}/ui" FALSE ${ARGN})
 endfunction()
 
-# Test files share much of their compiled code (fixtures, test macros, Qt and JSON templates): a
-# few compiled as one unit cost a third of what each costs alone. The groups keep apart files that
-# declare one name twice; a change to any test file sorts them again.
+# The sources of a target share most of what they include (Qt, JSON and the area's own headers;
+# fixtures and test macros in tests): a few compiled as one unit cost a fraction of what each costs
+# alone. The groups keep apart files that declare one name twice; a change to any source of the
+# target sorts them again.
 function(_kestrine_unity_groups target area)
     list(FILTER ARGN INCLUDE REGEX "\\.cpp$")
-    if(KESTRINE_TEST_UNITY_BATCH LESS_EQUAL 1 OR NOT ARGN)
+    if(KESTRINE_UNITY_BATCH LESS_EQUAL 1 OR NOT ARGN)
         return()
     endif()
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py
-            ${area} ${KESTRINE_TEST_UNITY_BATCH} ${ARGN}
+            ${area} ${KESTRINE_UNITY_BATCH} ${ARGN}
         OUTPUT_VARIABLE assignments
         COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" assignments "${assignments}")
@@ -114,7 +116,7 @@ function(_kestrine_unity_groups target area)
         endif()
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    # Fixtures in anonymous namespaces are fine in an included source file.
+    # Helpers and fixtures in anonymous namespaces are fine in an included source file.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
         ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py ${ARGN})

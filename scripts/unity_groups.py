@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Sorts the sources of one test executable into unity groups.
+"""Sorts the sources of one library or test executable into unity groups.
 
-Two files share a group only when no name declared at namespace scope (helpers in anonymous
-namespaces, fixtures, constants, aliases) appears in both: one translation unit would see both
-definitions. A file that defines macros or a Q_OBJECT class is compiled alone.
+Two files share a group only when no name one declares at namespace scope (helpers in anonymous
+namespaces, fixtures, constants, aliases) appears in the other at all: one translation unit would
+see both definitions, or a call meant for a function of a header would find the other file's
+helper too. A file that defines macros or a Q_OBJECT class is compiled alone.
 
     unity_groups.py <prefix> <batch size> <file>...
 
@@ -124,26 +125,33 @@ def declared_names(text):
     return names
 
 
+def identifiers(text):
+    return set(re.findall(r"[A-Za-z_]\w*", strip_comments_and_literals(text)))
+
+
 def compiled_alone(text):
-    return re.search(r"^\s*#\s*(define|undef)\b", text, re.M) is not None or "Q_OBJECT" in text
+    return (re.search(r"^\s*#\s*(define|undef)\b", text, re.M) is not None or "Q_OBJECT" in text
+            or re.search(r'^\s*#\s*include\s*"[^"]*moc[^"]*"', text, re.M) is not None)
 
 
 def main():
     prefix, batch, files = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    groups = []  # [names, count]
+    groups = []  # [declared names, identifiers, count]
     for path in sorted(files):
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
         group = ""
         if batch > 1 and not compiled_alone(text):
             names = declared_names(text)
-            for index, (taken, members) in enumerate(groups):
-                if members < batch and not names & taken:
-                    taken |= names
-                    groups[index][1] += 1
+            used = identifiers(text)
+            for index, (declared, seen, members) in enumerate(groups):
+                if members < batch and not names & seen and not declared & used:
+                    declared |= names
+                    seen |= used
+                    groups[index][2] += 1
                     break
             else:
-                groups.append([set(names), 1])
+                groups.append([set(names), set(used), 1])
                 index = len(groups) - 1
             group = f"{prefix}_{index}"
         print(f"{group}|{path}")
