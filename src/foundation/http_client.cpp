@@ -176,6 +176,15 @@ QNetworkReply *HttpClient::start(const HttpRequest &request)
     return _manager->sendCustomRequest(qrequest, method, request.body);
 }
 
+namespace {
+thread_local int requestsSent = 0;
+}
+
+int HttpClient::requestsInFlight()
+{
+    return requestsSent;
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     const auto timeout = request.timeout.value_or(_timeout);
@@ -183,12 +192,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     std::unique_ptr<QNetworkReply> reply(start(request));
     reply->setParent(nullptr);
     inFlight->insert(reply.get());
+    ++requestsSent;
 
     bool timedOut = false;
     if (!reply->isFinished())
         timedOut = !co_await waitForSignal(reply.get(), &QNetworkReply::finished, timeout);
     // From here on only locals: the client may be gone.
     inFlight->remove(reply.get());
+    --requestsSent;
     if (timedOut)
         reply->abort();
 

@@ -115,6 +115,9 @@ public:
 
     [[nodiscard]] QNetworkAccessManager &manager() { return *_manager; }
 
+    // Requests of every client of this thread that have been sent and not yet answered.
+    [[nodiscard]] static int requestsInFlight();
+
 private:
     QNetworkReply *start(const HttpRequest &request);
 

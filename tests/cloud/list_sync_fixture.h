@@ -5,6 +5,7 @@
 #include "cloud/list_sync_host.h"
 #include "fake_list_sync_server.h"
 #include "foundation/app_snackbar.h"
+#include "foundation/http_client.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
 #include "stub_account.h"
@@ -165,8 +166,8 @@ public:
         return std::make_unique<SyncDevice>(*account, api, std::move(isOnline));
     }
 
-    // Processes events until none arrived for a few polls in a row and no file work runs: the
-    // network and the disk are quiet.
+    // Processes events until none arrived for a few polls in a row, no request waits for its
+    // answer and no file work runs: the network and the disk are quiet.
     static void settle(int idlePolls = 5)
     {
         QElapsedTimer guard;
@@ -174,7 +175,8 @@ public:
         int idle = 0;
         while (idle < idlePolls && guard.elapsed() < 2000) {
             const bool busy = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)
-                              || QThreadPool::globalInstance()->activeThreadCount() > 0;
+                              || QThreadPool::globalInstance()->activeThreadCount() > 0
+                              || HttpClient::requestsInFlight() > 0;
             if (busy) {
                 idle = 0;
             } else {
