@@ -57,12 +57,13 @@ template <typename W> W *waitShown(const char *what)
 class RunningApplication final
 {
 public:
-    RunningApplication()
+    // The account's secrets go to secureStore when one is given, else to the desktop keychain.
+    explicit RunningApplication(std::shared_ptr<SecureStore> secureStore = {})
         : _window(createMainWindow())
     {
         // A laptop-narrow window.
         _window->resize(420, 800);
-        startApplication(*_window);
+        startApplication(*_window, std::move(secureStore));
     }
     ~RunningApplication()
     {
