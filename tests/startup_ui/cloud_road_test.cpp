@@ -58,11 +58,11 @@ struct FakeCloud
     // The ".env" lines that point the application at these servers.
     [[nodiscard]] QByteArray environment() const
     {
-        return ("KESTRINE_IDENTITY_URL=" + identity.baseUrl().toString() + "\nKESTRINE_TOKEN_URL="
-                + tokens.baseUrl().toString() + "\nKESTRINE_DOCUMENT_URL=" + documents.baseUrl().toString()
-                + "\nKESTRINE_API_BASE=" + api.baseUrl().toString()
-                + "\nFIREBASE_API_KEY=road-api-key\nFIREBASE_PROJECT_ID=road\n")
-            .toUtf8();
+        const QString text = u"KESTRINE_IDENTITY_URL="_s + identity.baseUrl().toString() + u"\nKESTRINE_TOKEN_URL="_s
+                             + tokens.baseUrl().toString() + u"\nKESTRINE_DOCUMENT_URL="_s + documents.baseUrl().toString()
+                             + u"\nKESTRINE_API_BASE="_s + api.baseUrl().toString()
+                             + u"\nFIREBASE_API_KEY=road-api-key\nFIREBASE_PROJECT_ID=road\n"_s;
+        return text.toUtf8();
     }
 
     FakeHttpServer identity;

@@ -58,7 +58,7 @@ private:
             const QString path = QDir(_folder).filePath(name);
             _saved << path;
             dialog->selectFile(path);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
             return;
         }
     }
