@@ -95,6 +95,13 @@ public:
         _poll.start();
     }
     [[nodiscard]] const QList<QColor> &colors() const { return _colors; }
+    [[nodiscard]] QString names() const
+    {
+        QStringList names;
+        for (const QColor &color : _colors)
+            names << color.name(QColor::HexArgb);
+        return names.join(u' ');
+    }
 
 private:
     QTimer _poll;
@@ -143,7 +150,11 @@ TEST(CloudRoadPhase, DISABLED_SignInAndTheListsArrive)
     ASSERT_TRUE(waitUntil([&] { return home->tileIds(HomeScreen::allListsKey).size() == 2; }))
         << "the lists of the account did not arrive";
     home->setSectionExpanded(HomeScreen::allListsKey, true);
-    ASSERT_TRUE(waitUntil([&] { return watch.colors().contains(kGreen); })) << "the sync icon never turned green";
+    ASSERT_TRUE(waitUntil([&] { return watch.colors().contains(kGreen); }))
+        << "the sync icon never turned green: " << watch.names().toStdString() << " source "
+        << (Services::tryFind<SyncStatusSource>() != nullptr) << " ready "
+        << controller->isSyncServiceReady.value() << " kind " << int(icon->state().kind) << " icons "
+        << home->findChildren<SyncStatusIcon *>().size();
     const QList<QColor> &seen = watch.colors();
     const qsizetype orange = seen.indexOf(kOrange);
     ASSERT_GE(orange, 0) << "the sync icon never turned orange";

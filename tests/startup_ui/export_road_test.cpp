@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -54,8 +55,11 @@ private:
             auto *dialog = qobject_cast<QFileDialog *>(top);
             if (!dialog || !dialog->isVisible() || dialog->acceptMode() != QFileDialog::AcceptSave)
                 continue;
+            // A folder per save, so that no save meets an earlier file and its overwrite question.
             const QString name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            const QString path = QDir(_folder).filePath(name);
+            const QString folder = QDir(_folder).filePath(QString::number(_saved.size() + 1));
+            QDir().mkpath(folder);
+            const QString path = QDir(folder).filePath(name);
             _saved << path;
             dialog->selectFile(path);
             QMetaObject::invokeMethod(dialog, "accept");
@@ -216,6 +220,11 @@ QStringList unitNames(const ArmyList &list)
     return names;
 }
 
+QString storedPath(const QString &listId)
+{
+    return QDir::home().filePath(u"Documents/army_lists/"_s + listId + u".xml"_s);
+}
+
 void expectRoszHoldsTheList(const QString &archive, const ArmyList &list)
 {
     const QStringList entries = toolOutput(u"bsdtar"_s, {u"-tf"_s, archive}).split(u'\n', Qt::SkipEmptyParts);
@@ -224,7 +233,17 @@ void expectRoszHoldsTheList(const QString &archive, const ArmyList &list)
     const ArmyList read = ArmyListParser::parseArmyList(toolOutput(u"bsdtar"_s, {u"-xOf"_s, archive}));
     EXPECT_EQ(read.name, list.name);
     EXPECT_EQ(unitNames(read), unitNames(list));
-    EXPECT_EQ(ArmyListParser::generateXml(read), ArmyListParser::generateXml(list));
+    const ArmyList saved = ArmyListParser::parseArmyList(QString::fromUtf8(readFileBytes(storedPath(list.id))));
+    // The export gives the selections fresh ids; everything else is the saved roster.
+    static const QRegularExpression ids(uR"( id="[^"]*")"_s);
+    const QString fromFile = ArmyListParser::generateXml(read).replace(ids, uR"( id="")"_s);
+    const QString fromSaved = ArmyListParser::generateXml(saved).replace(ids, uR"( id="")"_s);
+    qsizetype at = 0;
+    while (at < fromFile.size() && at < fromSaved.size() && fromFile[at] == fromSaved[at])
+        ++at;
+    EXPECT_EQ(fromFile, fromSaved) << "the roster file differs from the saved list at " << at << ":\n"
+                                   << fromFile.mid(at - 200, 400).toStdString() << "\n---\n"
+                                   << fromSaved.mid(at - 200, 400).toStdString();
 }
 
 void expectPdfNames(const QString &pdf, const QStringList &names)
@@ -263,16 +282,16 @@ void copyShareCard(EditRosterScreen &editor, const QString &screenshot)
 TEST(ExportRoadPhase, DISABLED_SpaceMarinesThroughTheExportDialog)
 {
     RunningApplication app;
+    ASSERT_NE(app.home(), nullptr);
     auto *controller = Services::tryFind<AppController>();
     ASSERT_NE(controller, nullptr);
-    ASSERT_NE(app.home(), nullptr);
     const ArmyListPtr built = spaceMarinesList(*controller);
     EditRosterScreen *editor = openFromHome(app);
     ASSERT_NE(editor, nullptr);
     const ArmyListPtr list = editor->controller().armyList().value();
     ASSERT_EQ(list->id, built->id);
+    const QByteArray storedBefore = readFileBytes(storedPath(list->id));
     SaveAsAnswerer answerer(QDir::home().filePath(u"saved"_s));
-    QDir::home().mkpath(u"saved"_s);
 
     chooseEntry(*editor, u"Text"_s, u"Simple Text"_s, u"export_road_dialog_narrow"_s);
     {
@@ -311,22 +330,20 @@ TEST(ExportRoadPhase, DISABLED_SpaceMarinesThroughTheExportDialog)
     copyShareCard(*editor, u"export_road_summary_wide"_s);
     saveScreenshot(app.window(), u"export_road_editor_wide"_s);
 
-    const ArmyListPtr after = editor->controller().armyList().value();
-    EXPECT_EQ(ArmyListParser::generateXml(*after), ArmyListParser::generateXml(*list)) << "an export changed the list";
+    EXPECT_EQ(readFileBytes(storedPath(list->id)), storedBefore) << "an export changed the saved list";
 }
 
 TEST(ExportRoadPhase, DISABLED_NecronsThroughTheExportDialog)
 {
     RunningApplication app;
+    ASSERT_NE(app.home(), nullptr);
     auto *controller = Services::tryFind<AppController>();
     ASSERT_NE(controller, nullptr);
-    ASSERT_NE(app.home(), nullptr);
     ASSERT_TRUE(necronsList(*controller));
     EditRosterScreen *editor = openFromHome(app);
     ASSERT_NE(editor, nullptr);
     const ArmyListPtr list = editor->controller().armyList().value();
     SaveAsAnswerer answerer(QDir::home().filePath(u"saved"_s));
-    QDir::home().mkpath(u"saved"_s);
 
     const QString detailed = exportText(*editor, u"Detailed Text"_s, u"export_road_necrons_detailed"_s);
     const QString wtc = exportText(*editor, u"WTC Text"_s);

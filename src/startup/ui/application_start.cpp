@@ -1,5 +1,6 @@
 #include "startup/ui/application_start.h"
 
+#include "app/ui/app_sync_status.h"
 #include "app/ui/home_routes.h"
 #include "cloud/ui/sync_progress_dialog.h"
 #include "data_updates/update_service.h"
@@ -88,6 +89,7 @@ void registerWindowServices(QMainWindow *window)
     Services::add<AppUpdateCheck>(
         std::make_shared<AppUpdateDialogs>(std::make_shared<const UpdateService>(), window));
     Services::add<SyncProgressPresenter>(std::make_shared<WindowSyncProgress>(window));
+    Services::add<SyncStatusSource>(std::make_shared<AppSyncStatus>());
 }
 
 // A change of the theme rebuilds the look of every view, and so does a change of the font size.
