@@ -17,6 +17,7 @@
 #include "uikit/sync_status_icon.h"
 
 #include <QTimer>
+#include <QToolButton>
 
 // A signed-in user's lists arriving in the running application: the account and list-sync servers
 // are fakes on 127.0.0.1 named by the ".env" configuration, the user signs in through the account
@@ -80,14 +81,28 @@ QString rosterNamed(const QString &file, const QString &name)
     return xml.replace(at, end - at + 1, u" name=\""_s + name + u'"');
 }
 
-// Every colour the home screen's sync icon shows while it is being watched.
+// The shown sync icon of the screen; the icon class has no meta-object of its own.
+SyncStatusIcon *shownIcon(QWidget &screen)
+{
+    for (QToolButton *button : screen.findChildren<QToolButton *>(u"syncStatusIcon"_s)) {
+        if (auto *icon = dynamic_cast<SyncStatusIcon *>(button); icon && icon->isVisible())
+            return icon;
+    }
+    return nullptr;
+}
+
+// Every colour the home screen's shown sync icon takes while it is being watched; the screen
+// makes a new icon each time it rebuilds its bar.
 class IconWatch final
 {
 public:
-    explicit IconWatch(SyncStatusIcon *icon)
+    explicit IconWatch(HomeScreen *home)
     {
         _poll.setInterval(10);
-        QObject::connect(&_poll, &QTimer::timeout, [this, icon] {
+        QObject::connect(&_poll, &QTimer::timeout, [this, screen = QPointer<HomeScreen>(home)] {
+            SyncStatusIcon *icon = screen ? shownIcon(*screen) : nullptr;
+            if (!icon)
+                return;
             const QColor color = icon->state().color;
             if (_colors.isEmpty() || _colors.last() != color)
                 _colors << color;
@@ -137,9 +152,8 @@ TEST(CloudRoadPhase, DISABLED_SignInAndTheListsArrive)
     EXPECT_TRUE(home->tileIds(HomeScreen::allListsKey).isEmpty());
     settle();
     saveScreenshot(app.window(), u"cloud_road_before_narrow"_s);
-    SyncStatusIcon *icon = shown<SyncStatusIcon>(home);
-    ASSERT_NE(icon, nullptr);
-    IconWatch watch(icon);
+    ASSERT_NE(shownIcon(*home), nullptr);
+    IconWatch watch(home);
 
     auto *account = dynamic_cast<FirebaseAccountService *>(Services::tryFind<FirebaseRestService>());
     ASSERT_NE(account, nullptr);
@@ -151,21 +165,22 @@ TEST(CloudRoadPhase, DISABLED_SignInAndTheListsArrive)
         << "the lists of the account did not arrive";
     home->setSectionExpanded(HomeScreen::allListsKey, true);
     ASSERT_TRUE(waitUntil([&] { return watch.colors().contains(kGreen); }))
-        << "the sync icon never turned green: " << watch.names().toStdString() << " source "
-        << (Services::tryFind<SyncStatusSource>() != nullptr) << " ready "
-        << controller->isSyncServiceReady.value() << " kind " << int(icon->state().kind) << " icons "
-        << home->findChildren<SyncStatusIcon *>().size();
+        << "the sync icon never turned green: " << watch.names().toStdString();
     const QList<QColor> &seen = watch.colors();
     const qsizetype orange = seen.indexOf(kOrange);
     ASSERT_GE(orange, 0) << "the sync icon never turned orange";
     EXPECT_GT(seen.indexOf(kGreen, orange), orange) << "green came before orange";
-    QStringList names;
-    for (ListTile *tile : home->findChildren<ListTile *>()) {
-        if (tile->isVisible())
-            names << tile->findChild<QLabel *>(u"tileName"_s)->toolTip();
-    }
-    names.sort();
-    EXPECT_EQ(names, (QStringList{u"Gladius Strike"_s, u"Vanguard Patrol"_s}));
+    const auto tileNames = [home] {
+        QStringList names;
+        for (QLabel *label : home->findChildren<QLabel *>(u"tileName"_s)) {
+            if (label->isVisible())
+                names << label->toolTip();
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList expected{u"Gladius Strike"_s, u"Vanguard Patrol"_s};
+    EXPECT_TRUE(waitUntil([&] { return tileNames() == expected; })) << tileNames().join(u", "_s).toStdString();
     settle();
     saveScreenshot(app.window(), u"cloud_road_after_narrow"_s);
     app.window().resize(1400, 900);
