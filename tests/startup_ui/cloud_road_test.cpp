@@ -196,7 +196,6 @@ TEST(CloudRoadPhase, DISABLED_SignInAndTheListsArrive)
     SyncProgressDialog *progress = shown<SyncProgressDialog>();
     ASSERT_NE(progress, nullptr) << "no progress dialog";
     processEvents();
-    saveScreenshot(app.window(), u"cloud_road_sync_progress_wide"_s);
     saveScreenshot(*progress, u"cloud_road_sync_progress_dialog"_s);
     ASSERT_TRUE(manual.finish(road::kLimit));
     EXPECT_TRUE(manual.value());

@@ -80,33 +80,17 @@ QString toolOutput(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Two leaders attached: a Captain to the Intercessors and a Chaplain to the Terminators.
 ArmyListPtr spaceMarinesList(AppController &app)
 {
-    runTask(app.loadGameSystem(kTenthMain));
-    runTask(app.loadCatalogue(kTenthMain, kSpaceMarines));
-    app.populateSharedSelectionEntries(true);
-    const ArmyListPtr list =
-        runTask(app.createRoster(u"Export Road"_s, kTenthMain, kSpaceMarines, forceEntry(app, u"Army Roster"_s)));
-    app.loadArmyList(list);
-    const ForcePtr force = list->forces().front();
-    const auto add = [&](const QString &name) {
-        runTask(addSelectionFromEntry(force, linkedEntry(app, name)));
-        return force->selections.back();
-    };
-    const SelectionPtr squad = add(u"Intercessor Squad"_s);
-    const SelectionPtr captain = add(u"Captain"_s);
-    const SelectionPtr terminators = add(u"Terminator Squad"_s);
-    const SelectionPtr chaplain = add(u"Chaplain in Terminator Armour"_s);
-    add(u"Repulsor"_s);
-    captain->attached = squad->id;
-    chaplain->attached = terminators->id;
-    ArmyListUpdateOptions options;
-    options.recalculate = true;
-    app.updateArmyList(list, options);
-    runTask(app.saveArmyList(list));
-    EXPECT_TRUE(waitUntil([&] { return app.savesInFlight(list->id) == 0; }));
-    runTask(app.loadArmyLists());
-    return list;
+    return road::buildSavedSpaceMarines(app, u"Export Road"_s,
+                                        {u"Intercessor Squad"_s, u"Captain"_s, u"Terminator Squad"_s,
+                                         u"Chaplain in Terminator Armour"_s, u"Repulsor"_s},
+                                        [](QHash<QString, SelectionPtr> &units, ArmyList &) {
+                                            units[u"Captain"_s]->attached = units[u"Intercessor Squad"_s]->id;
+                                            units[u"Chaplain in Terminator Armour"_s]->attached =
+                                                units[u"Terminator Squad"_s]->id;
+                                        });
 }
 
 ArmyListPtr necronsList(AppController &app)
