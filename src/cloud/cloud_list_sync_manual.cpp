@@ -40,6 +40,16 @@ void showError(const ResultMessage &message)
     AppSnackbar::present(bar);
 }
 
+void showComplete()
+{
+    MessageBar bar;
+    bar.style = MessageBar::Style::Modal;
+    bar.title = QStringLiteral("Sync Complete");
+    bar.message = QStringLiteral("Your lists have been synchronized");
+    bar.duration = std::chrono::seconds(3);
+    AppSnackbar::present(bar);
+}
+
 QCoro::Task<std::optional<QString>> forcedRefresh(FirebaseRestService &account)
 {
     if (auto *firebase = dynamic_cast<FirebaseAccountService *>(&account)) {
@@ -164,8 +174,7 @@ QCoro::Task<bool> CloudListSync::syncListsWithFeedback()
     watch->stop();
     finishManualSync(done);
     if (succeeded)
-        AppSnackbar::show(QStringLiteral("Sync Complete"), QStringLiteral("Your lists have been synchronized"),
-                          std::nullopt, std::chrono::seconds(3));
+        showComplete();
     else
         showError(*failure);
     co_return succeeded;

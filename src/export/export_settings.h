@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 namespace kestrine {
 
 // The addresses the exports talk to, each a scheme and host without a trailing slash. Read from
@@ -20,6 +22,9 @@ struct ExportSettings
     QString armyAssist = QStringLiteral("https://armyassist.app");
     QString auspexArray = QStringLiteral("https://auspexarray.app");
     QString yellowScribe = QStringLiteral("https://yellowscribe.app");
+    // Limits of the Auspex Array and YellowScribe requests: making the connection, then the answer.
+    std::chrono::milliseconds toolConnectLimit{15'000};
+    std::chrono::milliseconds toolResponseLimit{30'000};
 
     // KESTRINE_WEB_BASE, KESTRINE_API_BASE, GAME_DATACARDS_BASE, ADEPTUS_MINIMUS_BASE, DAIMON_BASE,
     // FIND_MY_LIST_BASE, WAR40K_BASE, ARMY_ASSIST_BASE, AUSPEX_ARRAY_BASE, YELLOWSCRIBE_BASE.

@@ -18,6 +18,8 @@ struct MessageBar
         Error,
         // The toolkit's default bar.
         Plain,
+        // A success: the modal background with a green check-circle icon.
+        Modal,
     };
 
     Style style = Style::Normal;

@@ -35,15 +35,20 @@ QByteArray rangeHeader(const ByteRange &range)
     return value;
 }
 
+// Signals the relay once the request has gone out or the reply has ended, whichever is first.
+void relaySentOrFinished(QNetworkReply *reply, detail::SignalWaiter *relay)
+{
+    QObject::connect(reply, &QNetworkReply::requestSent, relay, [relay] { Q_EMIT relay->done(true); });
+    QObject::connect(reply, &QNetworkReply::finished, relay, [relay] { Q_EMIT relay->done(true); });
+}
+
 // Texts name the failure in the words the network error helpers look for.
-void describeFailure(QNetworkReply &reply, bool timedOut, std::chrono::milliseconds timeout,
-                     HttpResponse &response)
+void describeFailure(QNetworkReply &reply, const QString &timeOutText, HttpResponse &response)
 {
     const auto code = reply.error();
-    if (timedOut) {
+    if (!timeOutText.isEmpty()) {
         response.error = HttpError::TimedOut;
-        response.errorText =
-            QStringLiteral("TimeoutException: no answer within %1 ms").arg(timeout.count());
+        response.errorText = QStringLiteral("TimeoutException: ") + timeOutText;
         return;
     }
     if (code == QNetworkReply::NoError && response.status < 400)
@@ -194,9 +199,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     inFlight->insert(reply.get());
     ++requestsSent;
 
-    bool timedOut = false;
-    if (!reply->isFinished())
-        timedOut = !co_await waitForSignal(reply.get(), &QNetworkReply::finished, timeout);
+    QString timeOutText;
+    if (request.connectTimeout && !reply->isFinished()) {
+        detail::SignalWaiter relay;
+        relaySentOrFinished(reply.get(), &relay);
+        const bool sent = co_await waitForSignal(&relay, &detail::SignalWaiter::done, *request.connectTimeout);
+        if (!sent)
+            timeOutText = QStringLiteral("no connection within %1 ms").arg(request.connectTimeout->count());
+    }
+    if (timeOutText.isEmpty() && !reply->isFinished()) {
+        const bool answered = co_await waitForSignal(reply.get(), &QNetworkReply::finished, timeout);
+        if (!answered)
+            timeOutText = QStringLiteral("no answer within %1 ms").arg(timeout.count());
+    }
+    const bool timedOut = !timeOutText.isEmpty();
     // From here on only locals: the client may be gone.
     inFlight->remove(reply.get());
     --requestsSent;
@@ -210,7 +226,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         response.headers = reply->rawHeaderPairs();
         response.body = reply->readAll();
     }
-    describeFailure(*reply, timedOut, timeout, response);
+    describeFailure(*reply, timeOutText, response);
     co_return response;
 }
 

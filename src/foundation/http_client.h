@@ -56,6 +56,9 @@ struct HttpRequest
     QDateTime ifModifiedSince;
     // Overrides the client's default time-out.
     std::optional<std::chrono::milliseconds> timeout;
+    // When set, the connection must be made and the request sent within this limit; the time-out
+    // above then runs from the moment the request was sent.
+    std::optional<std::chrono::milliseconds> connectTimeout;
 
     // Sets the body to the compact JSON text and the matching content type.
     void setJsonBody(const Json &value);

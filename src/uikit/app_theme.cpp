@@ -109,6 +109,7 @@ QLabel#pointsBadge { background-color: %29; color: %25; border-radius: 4px; padd
 #messageBar { background-color: %7; border: 1px solid %8; border-radius: 4px; }
 #messageBar[barStyle="error"] { background-color: %30; border: none; }
 #messageBar[barStyle="plain"] { background-color: %20; border: none; }
+#messageBar[barStyle="modal"] { background-color: %11; }
 #messageBar[barStyle="error"] QLabel { color: %6; }
 #messageBar[barStyle="plain"] QLabel { color: %21; }
 QPlainTextEdit#shareContent { background-color: %17; color: %2; }

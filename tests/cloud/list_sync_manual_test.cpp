@@ -88,6 +88,10 @@ TEST_F(ManualSync, EachOutcomeShowsItsMessage)
         const bool result = drive(device->sync->syncListsWithFeedback());
         EXPECT_EQ(result, entry.result);
         EXPECT_EQ(messages.titles(), entry.titles);
+        for (const MessageBar &bar : messages.bars)
+            EXPECT_EQ(bar.style, bar.title == QStringLiteral("Sync Complete") ? MessageBar::Style::Modal
+                                                                              : MessageBar::Style::Error)
+                << bar.title.toStdString();
         EXPECT_EQ(progress->opened, 1);
         EXPECT_TRUE(progress->done());
         EXPECT_GE(progress->closed, 1);

@@ -1,5 +1,6 @@
 #include "list_sync_fixture.h"
 
+#include "app/auth_session_state.h"
 #include "support/log_capture.h"
 
 namespace kestrine::test {
@@ -46,6 +47,38 @@ TEST_F(ListSyncSafety, FailedServerAnswersKeepEveryListAndItsPendingState)
     fullSync(*device);
     EXPECT_EQ(server.lists.value(QStringLiteral("l1")).rosterData, rosterXml(QStringLiteral("Alpha")));
     EXPECT_FALSE(device->sync->isListDirty(QStringLiteral("l1")));
+}
+
+// Without a token the run fails before any request and drops the pending marks, which only
+// a sign-in can act on; an expired session skips the run and keeps them.
+TEST_F(ListSyncSafety, AFailedTokenCheckFailsTheRunAndAnExpiredSessionSkipsIt)
+{
+    device->writeList(QStringLiteral("l1"), rosterXml(QStringLiteral("Alpha")));
+    online = false;
+    drive(device->sync->markListModified(QStringLiteral("l1"), std::nullopt, true));
+    online = true;
+    const qsizetype requests = http.requests().size();
+
+    auto session = std::make_shared<AuthSessionState>();
+    session->expired.setValue(true);
+    Services::add<AuthSessionState>(session);
+    drive(device->sync->syncAll());
+    EXPECT_TRUE(device->sync->pendingSyncs().value().contains(QStringLiteral("l1")));
+    Services::remove<AuthSessionState>();
+
+    account->token.reset();
+    clock.advance(std::chrono::minutes(6));
+    try {
+        drive(device->sync->syncAll());
+        ADD_FAILURE() << "the run did not fail";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(errorText(error), QStringLiteral("Authentication failed: Unable to verify or refresh token"));
+    }
+    EXPECT_TRUE(device->sync->pendingSyncs().value().isEmpty());
+    EXPECT_EQ(device->record()["pendingSyncs"], Json::array());
+    EXPECT_EQ(http.requests().size(), requests);
+    EXPECT_EQ(device->readList(QStringLiteral("l1")), rosterXml(QStringLiteral("Alpha")));
+    EXPECT_TRUE(device->sync->isListDirty(QStringLiteral("l1")));
 }
 
 TEST_F(ListSyncSafety, UnusableServerCopiesAreNeverWritten)

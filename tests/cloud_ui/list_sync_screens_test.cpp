@@ -5,6 +5,7 @@
 #include "list_sync_fixture.h"
 #include "support/screenshot.h"
 #include "uikit/app_colors.h"
+#include "uikit/app_theme.h"
 #include "uikit/sync_status_icon.h"
 
 #include <QHBoxLayout>
@@ -33,6 +34,8 @@ struct Window
 
 class ListSyncScreens : public ListSyncFixture
 {
+protected:
+    ListSyncScreens() { applyAppTheme(); }
 };
 
 TEST_F(ListSyncScreens, ProgressDialogAndEveryResultMessage)
@@ -79,6 +82,9 @@ TEST_F(ListSyncScreens, ProgressDialogAndEveryResultMessage)
             auto device = makeDevice();
             drive(device->sync->syncListsWithFeedback());
             EXPECT_EQ(window.overlay.titleText(), entry.title);
+            const bool success = entry.title == QStringLiteral("Sync Complete");
+            EXPECT_EQ(window.overlay.property("barStyle").toString(), success ? QStringLiteral("modal") : QStringLiteral("error"));
+            EXPECT_EQ(window.overlay.findChild<QLabel *>(QStringLiteral("messageBarIcon"))->isVisible(), success);
             EXPECT_FALSE(progress->dialog());
             saveScreenshot(window.widget, QStringLiteral("sync_result_") + QString::fromLatin1(entry.name) + suffix);
         }

@@ -13,6 +13,7 @@
 #include "gamedata/roster_xml.h"
 
 #include "support/screenshot.h"
+#include "support/started_task.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -251,6 +252,41 @@ TEST_F(OutsideToolsTest, YellowScribeGetsOneReshapedRosAndItsCodeIsShown)
         runTask(yellow.exportToYellowScribe(list));
         EXPECT_EQ(bars.lines(), QStringList{QStringLiteral("Export Failed / ") + c.bar});
     }
+}
+
+// A tool that takes the upload and never answers ends in the failure bar 30 s after the request
+// went out, on the fixture's clock.
+TEST_F(OutsideToolsTest, SilentToolServersEndInExportFailedAfterTheirAnswerLimit)
+{
+    tools.on("/api/share-roster", FakeResponse::neverAnswer());
+    tools.on("/makeArmyAndReturnCode", FakeResponse::neverAnswer());
+    ExportSettings settings;
+    settings.auspexArray = tools.baseUrl().toString();
+    settings.yellowScribe = tools.baseUrl().toString();
+    RosterExportService silent(host, settings, opener);
+    const ArmyListPtr list = necronsList();
+    QDir().mkpath(dataDir.filePath(QStringLiteral("army_lists")));
+    writeFileBytes(dataDir.filePath(QStringLiteral("army_lists/necrons-1.xml")),
+                   ArmyListParser::generateXml(*list).toUtf8());
+    QWidget context;
+    context.show();
+    const auto runSilent = [&](QCoro::Task<> task, qsizetype requests) {
+        StartedTask<void> export_(std::move(task));
+        ASSERT_TRUE(pumpUntil([&] { return tools.requests().size() == requests; }));
+        manualClock.advance(std::chrono::seconds(29));
+        processEvents();
+        EXPECT_FALSE(export_.done());
+        manualClock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(export_.finish());
+    };
+
+    runSilent(silent.exportToAuspexArray(list, &context), 1);
+    runSilent(silent.exportToYellowScribe(list), 2);
+
+    EXPECT_EQ(bars.lines(),
+              (QStringList{QStringLiteral("Export Failed / Failed to export to Auspex Array: Exception: Auspex Array did not answer in time"),
+                           QStringLiteral("Export Failed / Failed to export to YellowScribe: Exception: YellowScribe did not answer in time")}));
+    EXPECT_EQ(openDialog(QStringLiteral("externalExportConfirmation")), nullptr);
 }
 
 } // namespace

@@ -7,9 +7,15 @@
 #include "support/task_runner.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -154,6 +160,60 @@ TEST_F(HttpClientTimingTest, SilentServerTimesOutAtTheRequestsOwnTimeOut)
     clock.advance(1s);
     ASSERT_TRUE(task.finish());
     EXPECT_EQ(task.value().error, HttpError::TimedOut);
+}
+
+TEST_F(HttpClientTimingTest, AnswerLimitRunsFromTheSentRequestWhenAConnectLimitIsSet)
+{
+    server.on("/silent", FakeResponse::neverAnswer());
+    HttpRequest request;
+    request.target = QStringLiteral("/silent");
+    request.connectTimeout = 2s;
+    request.timeout = 5s;
+    StartedTask<HttpResponse> task(client.send(request));
+    ASSERT_TRUE(pumpUntil([&] { return server.requests().size() == 1; }));
+
+    clock.advance(4999ms);
+    processEvents();
+    EXPECT_FALSE(task.done());
+    clock.advance(1ms);
+    ASSERT_TRUE(task.finish());
+    EXPECT_EQ(task.value().errorText, QStringLiteral("TimeoutException: no answer within 5000 ms"));
+}
+
+// A listener whose accept queue is full drops the next handshake, so that connection never opens.
+TEST(HttpClientConnect, AConnectionThatNeverOpensTimesOutAtTheConnectLimit)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const quint16 port = ntohs(address.sin_port);
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(filler.waitForConnected(10000));
+
+    ManualClock clock;
+    ScopedClockOverride installed{clock};
+    HttpClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), 30s);
+    HttpRequest request;
+    request.target = QStringLiteral("/x");
+    request.connectTimeout = 15s;
+    StartedTask<HttpResponse> task(client.send(request));
+    processEvents();
+    clock.advance(14s);
+    processEvents();
+    EXPECT_FALSE(task.done());
+    clock.advance(1s);
+    ASSERT_TRUE(task.finish());
+    const HttpResponse response = task.value();
+    EXPECT_EQ(response.error, HttpError::TimedOut);
+    EXPECT_EQ(response.errorText, QStringLiteral("TimeoutException: no connection within 15000 ms"));
+    ::close(listener);
 }
 
 TEST(HttpClient, RefusedConnectionIsANetworkError)

@@ -53,16 +53,43 @@ template <typename W> W *waitShown(const char *what)
     return found;
 }
 
+// A 10th-edition Space Marines roster built the way the editor builds one: the named units are
+// added in order, arrange sees them by name before the roster is recalculated, saved and listed.
+inline ArmyListPtr buildSavedSpaceMarines(AppController &app, const QString &name, const QStringList &units,
+                                          const std::function<void(QHash<QString, SelectionPtr> &, ArmyList &)> &arrange)
+{
+    runTask(app.loadGameSystem(kTenthMain));
+    runTask(app.loadCatalogue(kTenthMain, kSpaceMarines));
+    app.populateSharedSelectionEntries(true);
+    const ArmyListPtr list = runTask(app.createRoster(name, kTenthMain, kSpaceMarines, forceEntry(app, u"Army Roster"_s)));
+    app.loadArmyList(list);
+    const ForcePtr force = list->forces().front();
+    QHash<QString, SelectionPtr> added;
+    for (const QString &unit : units) {
+        runTask(addSelectionFromEntry(force, linkedEntry(app, unit)));
+        added.insert(unit, force->selections.back());
+    }
+    arrange(added, *list);
+    ArmyListUpdateOptions options;
+    options.recalculate = true;
+    app.updateArmyList(list, options);
+    runTask(app.saveArmyList(list));
+    EXPECT_TRUE(waitUntil([&] { return app.savesInFlight(list->id) == 0; }));
+    runTask(app.loadArmyLists());
+    return list;
+}
+
 // The application in this process, started the way main starts it.
 class RunningApplication final
 {
 public:
-    RunningApplication()
+    // The account's secrets go to secureStore when one is given, else to the desktop keychain.
+    explicit RunningApplication(std::shared_ptr<SecureStore> secureStore = {})
         : _window(createMainWindow())
     {
         // A laptop-narrow window.
         _window->resize(420, 800);
-        startApplication(*_window);
+        startApplication(*_window, std::move(secureStore));
     }
     ~RunningApplication()
     {

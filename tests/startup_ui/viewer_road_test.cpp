@@ -28,32 +28,14 @@ const QString kMarker = u"locked_view_roster_list_id"_s;
 // with a note and a counter, a vehicle and a list counter; saved and listed on the home screen.
 ArmyListPtr buildList(AppController &app)
 {
-    runTask(app.loadGameSystem(kTenthMain));
-    runTask(app.loadCatalogue(kTenthMain, kSpaceMarines));
-    app.populateSharedSelectionEntries(true);
-    const ArmyListPtr list =
-        runTask(app.createRoster(u"Viewer Road"_s, kTenthMain, kSpaceMarines, forceEntry(app, u"Army Roster"_s)));
-    app.loadArmyList(list);
-    const ForcePtr force = list->forces().front();
-    const auto add = [&](const QString &name) {
-        runTask(addSelectionFromEntry(force, linkedEntry(app, name)));
-        return force->selections.back();
-    };
-    const SelectionPtr squad = add(u"Intercessor Squad"_s);
-    const SelectionPtr captain = add(u"Captain"_s);
-    const SelectionPtr terminators = add(u"Terminator Squad"_s);
-    add(u"Repulsor"_s);
-    captain->attached = squad->id;
-    terminators->setNotes(u"Deep strike turn 2"_s);
-    terminators->setCounter(u"Wounds"_s, 0);
-    list->setCounter(u"CP"_s, 2);
-    ArmyListUpdateOptions options;
-    options.recalculate = true;
-    app.updateArmyList(list, options);
-    runTask(app.saveArmyList(list));
-    EXPECT_TRUE(waitUntil([&] { return app.savesInFlight(list->id) == 0; }));
-    runTask(app.loadArmyLists());
-    return list;
+    return road::buildSavedSpaceMarines(
+        app, u"Viewer Road"_s, {u"Intercessor Squad"_s, u"Captain"_s, u"Terminator Squad"_s, u"Repulsor"_s},
+        [](QHash<QString, SelectionPtr> &units, ArmyList &list) {
+            units[u"Captain"_s]->attached = units[u"Intercessor Squad"_s]->id;
+            units[u"Terminator Squad"_s]->setNotes(u"Deep strike turn 2"_s);
+            units[u"Terminator Squad"_s]->setCounter(u"Wounds"_s, 0);
+            list.setCounter(u"CP"_s, 2);
+        });
 }
 
 QString storedListId()

@@ -36,6 +36,7 @@ struct ImportWarning;
 struct QvForceImported;
 class FolderDropArea;
 class ListTile;
+class ListSyncService;
 struct ListTileOptions;
 
 // A tile menu entry: its text and its action value.
@@ -178,6 +179,8 @@ private:
     // Gives the focus back to the tile moved by keyboard, once the screen is rebuilt.
     void restoreFocus();
     void followListSync();
+    // Follows the controller's current sync service when it is not followed yet.
+    void followSyncService();
     void followTournaments();
     void followDeepLinks();
     void onListSyncCompleted();
@@ -208,6 +211,9 @@ private:
     QPointer<ArrowNavList> _content;
     std::vector<RxSubscription> _subscriptions;
     RxSubscription _syncWorker;
+    RxSubscription _syncReadyWorker;
+    // Compared only, never called: the service _syncWorker follows.
+    const ListSyncService *_followedSync = nullptr;
     RxSubscription _tournamentWorker;
     RxSubscription _submissionsWorker;
     RxSubscription _deepLinkWorker;

@@ -151,9 +151,21 @@ void HomeScreen::scheduleAnnouncement()
 
 void HomeScreen::followListSync()
 {
+    // A sign-in after the set-up makes its sync service later: follow it once it is ready.
+    _followedSync = nullptr;
+    _syncReadyWorker = _controller.isSyncServiceReady.subscribe(this, [this](bool ready) {
+        if (ready)
+            followSyncService();
+    });
+    followSyncService();
+}
+
+void HomeScreen::followSyncService()
+{
     ListSyncService *sync = _controller.listSyncService();
-    if (!sync)
+    if (!sync || sync == _followedSync)
         return;
+    _followedSync = sync;
     // A sync has completed each time the running flag falls.
     auto wasSyncing = std::make_shared<bool>(sync->isSyncing().value());
     _syncWorker = sync->isSyncing().subscribe(this, [this, wasSyncing](bool syncing) {

@@ -62,6 +62,11 @@ QToolButton *actionButton(const QString &text, const QString &tip, QWidget *pare
     button->setText(text);
     button->setToolTip(tip);
     button->setObjectName(tip);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: 1px solid %2;"
+                                         " border-radius: 6px; padding: 6px 14px; }"
+                                         "QToolButton:hover { border-color: %3; }")
+                              .arg(AppColors::primaryText().name(), AppColors::cardBorder().name(),
+                                   AppColors::accentColor().name()));
     return button;
 }
 

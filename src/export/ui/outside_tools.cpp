@@ -25,7 +25,6 @@ namespace kestrine {
 
 namespace {
 
-constexpr std::chrono::seconds kToolResponseLimit{30};
 constexpr int kLongArmyAssistUrl = 8000;
 
 void logInfo(const QString &text)
@@ -356,8 +355,9 @@ QCoro::Task<QString> RosterExportService::_createAuspexArrayShareUrl(QString jso
     body["attacker"] = shareSide(fileName, json);
     if (opponentJson && !opponentJson->isEmpty())
         body["defender"] = shareSide(opponentFileName.value_or(QString()), *opponentJson);
-    HttpClient client(QUrl(_settings.auspexArray), kToolResponseLimit);
+    HttpClient client(QUrl(_settings.auspexArray), _settings.toolResponseLimit);
     HttpRequest request;
+    request.connectTimeout = _settings.toolConnectLimit;
     request.method = "POST";
     request.target = QStringLiteral("/api/share-roster");
     request.headers = {{"Content-Type", "application/json"}};

@@ -28,8 +28,6 @@ namespace kestrine {
 
 namespace {
 
-constexpr std::chrono::seconds kUploadResponseLimit{30};
-
 QString readText(const QString &path)
 {
     QFile file(path);
@@ -106,8 +104,9 @@ QCoro::Task<QString> RosterExportService::_generateYellowScribeCode(ArmyListPtr 
     QFile::remove(temporary);
     const QByteArray zip = zipSingleEntry(baseName + QStringLiteral(".ros"), xml.toUtf8());
 
-    HttpClient client(QUrl(_settings.yellowScribe), kUploadResponseLimit);
+    HttpClient client(QUrl(_settings.yellowScribe), _settings.toolResponseLimit);
     HttpRequest request;
+    request.connectTimeout = _settings.toolConnectLimit;
     request.method = "POST";
     request.target = QStringLiteral("/makeArmyAndReturnCode?filename=")
         + QString::fromLatin1(QUrl::toPercentEncoding(baseName + QStringLiteral(".rosz")));

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -12,10 +14,33 @@ namespace kestrine {
 namespace {
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 640;
+constexpr int kIconSize = 24;
+
+// A green filled circle with a white tick, drawn at the screen's pixel ratio.
+QPixmap checkCircle(qreal ratio)
+{
+    QPixmap pixmap(QSize(kIconSize, kIconSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x4C, 0xAF, 0x50));
+    painter.drawEllipse(QRectF(1, 1, kIconSize - 2, kIconSize - 2));
+    QPainterPath tick;
+    tick.moveTo(kIconSize * 0.28, kIconSize * 0.52);
+    tick.lineTo(kIconSize * 0.44, kIconSize * 0.68);
+    tick.lineTo(kIconSize * 0.74, kIconSize * 0.36);
+    painter.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+    return pixmap;
+}
 } // namespace
 
 MessageBarOverlay::MessageBarOverlay(QWidget *parent)
     : QFrame(parent)
+    , _icon(new QLabel(this))
     , _title(new QLabel(this))
     , _message(new QLabel(this))
     , _action(new QPushButton(this))
@@ -29,11 +54,15 @@ MessageBarOverlay::MessageBarOverlay(QWidget *parent)
     _title->setFont(bold);
     _message->setWordWrap(true);
     _action->setFlat(true);
+    _icon->setObjectName(QStringLiteral("messageBarIcon"));
+    _icon->setFixedSize(kIconSize, kIconSize);
+    _icon->hide();
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(_title);
     texts->addWidget(_message);
     auto *row = new QHBoxLayout(this);
+    row->addWidget(_icon, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(_action);
 
@@ -61,6 +90,10 @@ void MessageBarOverlay::present(const MessageBar &bar)
     _action->setVisible(hasAction);
     _action->setText(hasAction ? *bar.actionLabel : QString());
     _onAction = hasAction ? bar.onAction : std::function<void()>();
+    const bool success = bar.style == MessageBar::Style::Modal;
+    if (success)
+        _icon->setPixmap(checkCircle(devicePixelRatioF()));
+    _icon->setVisible(success);
     applyStyle(bar.style);
     placeAtBottom();
     show();
@@ -110,6 +143,12 @@ void MessageBarOverlay::applyStyle(MessageBar::Style style)
     case MessageBar::Style::Normal:
         name = QStringLiteral("normal");
         colors.setColor(QPalette::Window, colors.color(QPalette::Base));
+        colors.setColor(QPalette::WindowText, colors.color(QPalette::Text));
+        setFrameShape(QFrame::StyledPanel);
+        break;
+    case MessageBar::Style::Modal:
+        name = QStringLiteral("modal");
+        colors.setColor(QPalette::Window, colors.color(QPalette::AlternateBase));
         colors.setColor(QPalette::WindowText, colors.color(QPalette::Text));
         setFrameShape(QFrame::StyledPanel);
         break;

@@ -32,6 +32,7 @@ private:
     void placeAtBottom();
     void applyStyle(MessageBar::Style style);
 
+    QLabel *_icon;
     QLabel *_title;
     QLabel *_message;
     QPushButton *_action;

@@ -1,5 +1,6 @@
 #include "startup/ui/application_start.h"
 
+#include "app/ui/app_sync_status.h"
 #include "app/ui/home_routes.h"
 #include "cloud/ui/sync_progress_dialog.h"
 #include "data_updates/update_service.h"
@@ -67,11 +68,13 @@ QCoro::Task<> loadEnvironment()
                                       .filePath(QStringLiteral(".env")));
 }
 
-QCoro::Task<> initializeCoreServices(std::shared_ptr<WidgetPlatformDialogs> dialogs)
+QCoro::Task<> initializeCoreServices(std::shared_ptr<WidgetPlatformDialogs> dialogs,
+                                     std::shared_ptr<SecureStore> secureStore)
 {
     CoreServiceInputs inputs;
     inputs.dialogs = std::move(dialogs);
-    inputs.secureStore = std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine"));
+    inputs.secureStore = secureStore ? std::move(secureStore)
+                                     : std::make_shared<KeychainSecureStore>(QStringLiteral("Kestrine"));
     inputs.currentThemeName = currentThemeName;
     inputs.applyTheme = AppColors::applyTheme;
     co_await kestrine::initializeCoreServices(std::move(inputs));
@@ -86,6 +89,7 @@ void registerWindowServices(QMainWindow *window)
     Services::add<AppUpdateCheck>(
         std::make_shared<AppUpdateDialogs>(std::make_shared<const UpdateService>(), window));
     Services::add<SyncProgressPresenter>(std::make_shared<WindowSyncProgress>(window));
+    Services::add<SyncStatusSource>(std::make_shared<AppSyncStatus>());
 }
 
 // A change of the theme rebuilds the look of every view, and so does a change of the font size.
@@ -138,7 +142,7 @@ ConnectivityReconnectListener &reconnectListener()
     return listener;
 }
 
-QCoro::Task<> start(QMainWindow *window, QStackedWidget *content)
+QCoro::Task<> start(QMainWindow *window, QStackedWidget *content, std::shared_ptr<SecureStore> secureStore)
 {
     try {
         FatalSignalLog::install();
@@ -155,7 +159,7 @@ QCoro::Task<> start(QMainWindow *window, QStackedWidget *content)
             SystemProxyOverrides::install(std::make_shared<const SystemProxyOverrides>(*found));
         co_await loadEnvironment();
         registerDeepLinks();
-        co_await initializeCoreServices(std::make_shared<WidgetPlatformDialogs>(window));
+        co_await initializeCoreServices(std::make_shared<WidgetPlatformDialogs>(window), std::move(secureStore));
         registerWindowServices(window);
         registerExportServices(DeepLinkChannel::linksIn(QCoreApplication::arguments().mid(1)));
         AppColors::loadSavedTheme();
@@ -198,11 +202,11 @@ std::unique_ptr<QMainWindow> createMainWindow()
     return window;
 }
 
-void startApplication(QMainWindow &window)
+void startApplication(QMainWindow &window, std::shared_ptr<SecureStore> secureStore)
 {
-    QTimer::singleShot(0, &window, [&window] {
+    QTimer::singleShot(0, &window, [&window, secureStore] {
         auto *content = qobject_cast<QStackedWidget *>(window.centralWidget());
-        startUp() = start(&window, content);
+        startUp() = start(&window, content, secureStore);
     });
 }
 
