@@ -263,6 +263,14 @@ void UnitActionPlanning::planResolvedModel(const ItemRecipe &item, int g, int i,
     }
 }
 
+bool UnitActionPlanning::isRequiredPick(const Selection &child)
+{
+    const Shared<SelectionEntry> entry = _host.getSharedEntryForSelection(child);
+    return entry && !entry->id.isEmpty() && minPerParent(*entry) > 0;
+}
+
+// Removes what sits in a group the plan wants something else in; a pick the data requires stays,
+// since removing it only leaves the unit invalid.
 void UnitActionPlanning::cleanUpGroups()
 {
     QSet<const Selection *> removed;
@@ -273,7 +281,7 @@ void UnitActionPlanning::cleanUpGroups()
         const auto exclusive = _plan.exclusiveGroups.constFind(parent.get());
         for (const SelectionPtr &child : parent->selections.value_or(SelectionList{})) {
             const QString id = selectionEntryIdOf(*child);
-            if (!_plan.isProtected(*parent, id)) {
+            if (!_plan.isProtected(*parent, id) && !isRequiredPick(*child)) {
                 const bool inGroup = groups != _plan.wantedGroups.constEnd()
                                      && std::any_of(groups->begin(), groups->end(), [&](const QString &path) {
                                             return UnitConvergence::storageInExactGroup(child->entryGroupId, path);

@@ -91,6 +91,7 @@ private:
     void planLine(int g, int i);
     void planResolvedModel(const ItemRecipe &item, int g, int i, const ModelResolution &resolution);
     void cleanUpGroups();
+    [[nodiscard]] bool isRequiredPick(const Selection &child);
     [[nodiscard]] std::vector<const ItemRecipe *> evidenceAfter(int g, int i);
     [[nodiscard]] std::optional<ModelResolution> resolveModel(const ItemRecipe &item, int g, int i,
                                                               const QSet<QString> &excluded);
