@@ -99,9 +99,16 @@ bool UnitActionPlanning::tryBundleSwap(const ItemRecipe &item, const ItemGroupRe
         const SelectionPtr &selection = pair.first;
         const auto wantedGroups = _plan.wantedGroups.value(selection.get());
         for (const EntryCandidate &candidate : pair.second) {
-            if (isModelCandidate(candidate) || candidate.group.isEmpty()
-                || UnitConvergence::existingChild(*selection, candidate))
+            if (isModelCandidate(candidate) || candidate.group.isEmpty())
                 continue;
+            // A present bundle that offers the line accounts for it; a second copy is never planned.
+            if (UnitConvergence::existingChild(*selection, candidate)) {
+                if (bestCandidate(item.name, gearCandidatesFor(*candidate.entry), 65)) {
+                    _plan.want(*selection, candidate.entry->id, candidate.group);
+                    return true;
+                }
+                continue;
+            }
             const bool groupTaken = std::any_of(wantedGroups.begin(), wantedGroups.end(), [&](const QString &path) {
                 return UnitConvergence::storageInExactGroup(candidate.group, path);
             });
