@@ -89,6 +89,8 @@ UnitPlan UnitActionPlanning::run()
     _claimed = _taken;
     secondPass();
     cleanUpGroups();
+    // The consumed lines are this call's rewritten lines, which end with it.
+    _plan.allocatedItems.clear();
     return std::move(_plan);
 }
 

@@ -7,20 +7,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-void describe(const Selection &selection, int depth, QStringList &lines)
-{
-    lines << QString(depth * 2, u' ') + u"%1 x%2"_s.arg(selection.name).arg(selection.number);
-    for (const SelectionPtr &child : selection.selections.value_or(SelectionList{}))
-        describe(*child, depth + 1, lines);
-}
-
-QString treeOf(const Selection &unit)
-{
-    QStringList lines;
-    describe(unit, 0, lines);
-    return lines.join(u'\n');
-}
-
 // The real game system beside a small hand-written catalogue of units.
 class UnitConvergenceFixture : public ImportFixture
 {

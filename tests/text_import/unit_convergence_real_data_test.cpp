@@ -7,21 +7,6 @@ using namespace Qt::StringLiterals;
 
 using UnitConvergenceRealData = ImportFixture;
 
-void describe(const Selection &selection, int depth, QStringList &lines)
-{
-    lines << QString(depth * 2, u' ') + u"%1 x%2"_s.arg(selection.name).arg(selection.number);
-    for (const SelectionPtr &child : selection.selections.value_or(SelectionList{}))
-        describe(*child, depth + 1, lines);
-}
-
-// The unit's selection tree, one "name xN" line per selection, indented by depth.
-QString treeOf(const Selection &unit)
-{
-    QStringList lines;
-    describe(unit, 0, lines);
-    return lines.join(u'\n');
-}
-
 QString officialAppList(const QString &units)
 {
     return u"Test (500 Points)\n\nNecrons\nStrike Force (2,000 Points)\nAwakened Dynasty (2 Detachment Points)\n\n"
