@@ -61,9 +61,8 @@ void BM_ImportNecrons2000(benchmark::State &state)
 BENCHMARK(BM_ImportNecrons2000)->Unit(benchmark::kMillisecond);
 
 // Real units whose lines exercise model variants, composite options, bundles, families and leader
-// folding, each imported as a list of its own; the empty list gives the cost of the header.
+// folding, each imported as a list of its own.
 const std::pair<const char *, const char *> kUnits[] = {
-    {"header only", ""},
     {"warriors split", "Necron Warriors (90 Points)\n\u2022 7x Necron Warrior\n  7x Gauss flayer\n"
                        "\u2022 3x Necron Warrior\n  3x Gauss reaper"},
     {"warriors allocated", "Necron Warriors (90 Points)\n\u2022 10x Necron Warrior\n  6x Gauss flayer\n  4x Gauss reaper"},
