@@ -60,6 +60,42 @@ void BM_ImportNecrons2000(benchmark::State &state)
 }
 BENCHMARK(BM_ImportNecrons2000)->Unit(benchmark::kMillisecond);
 
+// Real units whose lines exercise model variants, composite options, bundles, families and leader
+// folding, each imported as a list of its own.
+const std::pair<const char *, const char *> kUnits[] = {
+    {"warriors split", "Necron Warriors (90 Points)\n\u2022 7x Necron Warrior\n  7x Gauss flayer\n"
+                       "\u2022 3x Necron Warrior\n  3x Gauss reaper"},
+    {"warriors allocated", "Necron Warriors (90 Points)\n\u2022 10x Necron Warrior\n  6x Gauss flayer\n  4x Gauss reaper"},
+    {"lychguard", "Lychguard (85 Points)\n\u2022 5x Lychguard\n  5x Hyperphase sword\n  5x Dispersion shield"},
+    {"skorpekh", "Skorpekh Destroyers (90 Points)\n\u2022 4x Skorpekh Destroyer\n  4x Skorpekh hyperphase weapons\n"
+                 "\u2022 1x Plasmacyte"},
+    {"overlord", "Overlord (85 Points)\n\u2022 1x Voidscythe\n\u2022 1x Resurrection orb\n"
+                 "\u2022 Enhancements: Veil of Darkness"},
+    {"doomsday ark", "Doomsday Ark (200 Points)\n\u2022 1x Doomsday cannon\n\u2022 2x Gauss flayer array\n"
+                     "\u2022 1x Armoured bulk"},
+    {"wraiths", "Canoptek Wraiths (110 Points)\n\u2022 2x Wraith with coils and particle caster\n  2x Whip coils\n"
+                "  2x Particle caster\n\u2022 1x Canoptek Wraith\n  1x Vicious claws\n  1x Transdimensional beamer"},
+    {"silent king", "The Silent King (400 Points)\n\u2022 1x Phaeron\n  1x Sceptre of Eternal Glory\n"
+                    "  1x Staff of Stars\n  1x Weapons of the Final Triarch\n\u2022 2x Triarchal Menhir\n"
+                    "  2x Annihilator beam\n  2x Armoured bulk"},
+};
+
+void BM_ImportOneUnit(benchmark::State &state)
+{
+    host();
+    const auto &[label, unit] = kUnits[state.range(0)];
+    const QString text = QStringLiteral("Test (500 Points)\n\nNecrons\nStrike Force (2,000 Points)\n"
+                                        "Awakened Dynasty (2 Detachment Points)\n\nOTHER DATASHEETS\n\n")
+                         + QString::fromUtf8(unit) + QStringLiteral("\n\nExported with the army app\n");
+    TextImport11eService service;
+    for (auto _ : state) {
+        const qint64 points = bench::waitFor(importedPoints(service, text));
+        benchmark::DoNotOptimize(points);
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_ImportOneUnit)->DenseRange(0, int(std::size(kUnits)) - 1)->Unit(benchmark::kMillisecond);
+
 void BM_DetachmentScan(benchmark::State &state)
 {
     HeadlessRulesHost &rules = host();

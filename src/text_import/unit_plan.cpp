@@ -1,5 +1,11 @@
 #include "text_import/unit_plan.h"
 
+#include "text_import/unit_action_planning.h"
+
+#include "rules/rules_host.h"
+
+#include "gamedata/army_list.h"
+
 #include <algorithm>
 
 namespace kestrine {
@@ -40,11 +46,14 @@ bool UnitPlan::isProtected(const Selection &selection, const QString &entryId) c
 
 namespace {
 
-struct NothingPlanned
+struct ConvergencePlanner
 {
-    UnitPlan operator()(const SelectionPtr &, const UnitRecipe &, std::vector<ImportWarning> &, bool) const
+    UnitPlan operator()(const SelectionPtr &unit, const UnitRecipe &recipe, std::vector<ImportWarning> &warnings,
+                        bool quiet) const
     {
-        return {};
+        RulesHost &host = rulesHost();
+        const std::shared_ptr<ArmyList> &list = host.armyList().value();
+        return UnitActionPlanning(host, list ? list->catalogue : QString(), unit, recipe, warnings, quiet).run();
     }
 };
 
@@ -52,7 +61,7 @@ struct NothingPlanned
 
 UnitActionPlanner defaultUnitActionPlanner()
 {
-    return NothingPlanned{};
+    return ConvergencePlanner{};
 }
 
 } // namespace kestrine

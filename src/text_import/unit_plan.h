@@ -51,8 +51,8 @@ struct UnitPlan
 using UnitActionPlanner = std::function<UnitPlan(const SelectionPtr &unit, const UnitRecipe &recipe,
                                                  std::vector<ImportWarning> &warnings, bool quiet)>;
 
-// The planner the import uses until model and gear planning exist: it plans nothing, so a placed
-// unit keeps the build that adding it gives.
+// The planner of the import: reads each line as a model or wargear line and plans the models,
+// variants and options that bring the unit in line with its text.
 [[nodiscard]] UnitActionPlanner defaultUnitActionPlanner();
 
 } // namespace kestrine

@@ -68,6 +68,18 @@ QString folderSectionOf(HomeScreen &home)
     return {};
 }
 
+// The count of the first selection of that name below the selection, or 0.
+qint64 countBelow(const Selection &selection, const QString &name)
+{
+    for (const SelectionPtr &child : selection.selections.value_or(SelectionList{})) {
+        if (child->name == name)
+            return child->number;
+        if (const qint64 deeper = countBelow(*child, name))
+            return deeper;
+    }
+    return 0;
+}
+
 void expectImportedList(const ArmyList &list)
 {
     EXPECT_EQ(list.name, kListName);
@@ -82,6 +94,19 @@ void expectImportedList(const ArmyList &list)
     EXPECT_TRUE(holds(*overlord, u"Warlord"_s));
     EXPECT_TRUE(holds(*overlord, u"Veil of Darkness"_s));
     EXPECT_EQ(warden->attached, immortals->id);
+    // The units match their lines.
+    const SelectionPtr warriors = unitNamed(list, u"Necron Warriors"_s);
+    const SelectionPtr destroyers = unitNamed(list, u"Skorpekh Destroyers"_s);
+    ASSERT_TRUE(warriors && destroyers);
+    EXPECT_EQ(countBelow(*warriors, u"Warrior w/ gauss flayer"_s), 10);
+    EXPECT_EQ(countBelow(*warriors, u"Warrior w/ gauss reaper"_s), 0);
+    EXPECT_EQ(countBelow(*immortals, u"Immortal"_s), 10);
+    EXPECT_EQ(countBelow(*immortals, u"Gauss blaster"_s), 10);
+    EXPECT_EQ(countBelow(*destroyers, u"Skorpekh Destroyer"_s), 3);
+    EXPECT_EQ(countBelow(*warden, u"Relic gauss blaster"_s), 1);
+    EXPECT_EQ(countBelow(*warden, u"Close combat weapon"_s), 1);
+    EXPECT_EQ(countBelow(*overlord, u"Voidscythe"_s), 1);
+    EXPECT_EQ(countBelow(*overlord, u"Tachyon arrow"_s), 1);
 }
 
 TEST(ImportRoadPhase, DISABLED_ImportTheList)
@@ -117,6 +142,16 @@ TEST(ImportRoadPhase, DISABLED_ImportTheList)
     auto *warnings = waitShown<ImportWarningsDialog>("the warnings");
     ASSERT_NE(warnings, nullptr);
     saveScreenshot(*warnings, u"import_road_warnings"_s);
+    // Only wargear the data does not offer is left unplaced.
+    QStringList unplaced;
+    for (const QString &line : warnings->shownLines()) {
+        if (line.contains(u"Option \""_s))
+            unplaced << line;
+    }
+    EXPECT_EQ(unplaced.size(), 3) << unplaced.join(u'\n').toStdString();
+    for (const QString &option : {u"Canoptek cloak"_s, u"Hyperphase threshers"_s, u"Hyperphase reap-blade"_s})
+        EXPECT_TRUE(unplaced.join(u'\n').contains(option)) << option.toStdString();
+    EXPECT_FALSE(warnings->shownLines().join(u'\n').contains(u"Close combat weapon"_s));
     warnings->accept();
     auto *complete = waitShown<ImportCompleteDialog>("Import Complete");
     ASSERT_NE(complete, nullptr);
@@ -128,7 +163,13 @@ TEST(ImportRoadPhase, DISABLED_ImportTheList)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !editor->isLoading() && editor->controller().armyList().value(); }, kLimit));
     expectImportedList(*editor->controller().armyList().value());
-    saveScreenshot(*editor->window(), u"import_road_editor"_s);
+    QWidget &window = *editor->window();
+    window.resize(1400, 900);
+    QApplication::processEvents();
+    saveScreenshot(window, u"import_road_editor_wide"_s);
+    window.resize(480, 900);
+    QApplication::processEvents();
+    saveScreenshot(window, u"import_road_editor_narrow"_s);
 }
 
 TEST(ImportRoadPhase, DISABLED_FindItAgain)

@@ -22,6 +22,21 @@ namespace kestrine::test {
 
 // The real 11th-edition data installed as a download leaves it, a headless rules host over it and
 // the import service.
+inline void describeTree(const Selection &selection, int depth, QStringList &lines)
+{
+    lines << QString(depth * 2, u' ') + QStringLiteral("%1 x%2").arg(selection.name).arg(selection.number);
+    for (const SelectionPtr &child : selection.selections.value_or(SelectionList{}))
+        describeTree(*child, depth + 1, lines);
+}
+
+// A selection's tree, one "<name> x<count>" line per selection, indented two blanks per level.
+inline QString treeOf(const Selection &selection)
+{
+    QStringList lines;
+    describeTree(selection, 0, lines);
+    return lines.join(u'\n');
+}
+
 class ImportFixture : public ::testing::Test
 {
 protected:
