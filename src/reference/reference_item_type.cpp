@@ -32,6 +32,12 @@ QString referenceItemTypeName(ReferenceItemType type)
     return {};
 }
 
+void registerReferenceUnitConversion()
+{
+    if (!QMetaType::hasRegisteredConverterFunction<Unit, QString>())
+        QMetaType::registerConverter<Unit, QString>([](const Unit &unit) { return unit.name; });
+}
+
 std::optional<ReferenceItemType> referenceItemTypeFromName(const QString &name)
 {
     for (const auto &[value, text] : kNames) {

@@ -49,6 +49,9 @@ struct ReferenceSearchResult final
     std::optional<QString> factionName;
 };
 
+// Lets a unit route argument read as the unit's name through QVariant::toString(). Once per run.
+void registerReferenceUnitConversion();
+
 } // namespace kestrine
 
 Q_DECLARE_METATYPE(kestrine::Unit)

@@ -1,5 +1,7 @@
 #include "reference/reference_search.h"
 
+#include "foundation/pattern.h"
+
 namespace kestrine::ReferenceSearchText {
 
 namespace {
@@ -16,7 +18,7 @@ bool isApostrophe(char16_t c)
 
 bool isSeparator(QChar c)
 {
-    return c == u'-' || c == u'_' || c == u'.' || c.isSpace() || c.unicode() == 0xFEFF;
+    return c == u'-' || c == u'_' || c == u'.' || isWhiteSpace(c);
 }
 
 // The plain letters of an accented one; null when the letter has no folding.
