@@ -1,9 +1,8 @@
 #include "startup/reference_services.h"
 
-#include "data_updates/data_update_services.h"
 #include "editor/selection_reference_lookup.h"
 #include "foundation/services.h"
-#include "reference/catalogue_reference_provider.h"
+#include "reference/catalogue_reference_invalidation.h"
 #include "reference/reference_game_pick.h"
 #include "reference/reference_matching.h"
 #include "reference/reference_search.h"
@@ -11,21 +10,6 @@
 namespace kestrine {
 
 namespace {
-
-// Drops the catalogue-derived providers when the game-data updaters changed installed data.
-class CatalogueReferenceInvalidation final : public InstalledSystemsListener, public GameDataChangeListener
-{
-public:
-    explicit CatalogueReferenceInvalidation(std::shared_ptr<CatalogueReferenceProviders> providers)
-        : _providers(std::move(providers))
-    {
-    }
-    void installedSystemsChanged() override { _providers->invalidate(); }
-    void gameDataChanged(const QString &systemDirectory) override { _providers->invalidate(systemDirectory); }
-
-private:
-    std::shared_ptr<CatalogueReferenceProviders> _providers;
-};
 
 // The selection editor's reference actions, answered by the roster-to-reference matcher.
 class MatchedSelectionReference final : public SelectionReferenceLookup
