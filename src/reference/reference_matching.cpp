@@ -5,9 +5,9 @@
 #include "foundation/logging_service.h"
 #include "foundation/pattern.h"
 #include "foundation/services.h"
-#include "gamedata/catalog_text_utils.h"
 #include "reference/catalogue_reference_provider.h"
 #include "reference/edition_reference_source.h"
+#include "reference/reference_match_text.h"
 #include "reference/reference_text_normalizer.h"
 
 #include <QRegularExpression>
@@ -153,22 +153,20 @@ QString firstWithNormalised(const QStringList &names, const QString &wanted, QSt
 
 QString ReferenceService::normalizeForMatching(const QString &text)
 {
-    static const QRegularExpression apostrophes(QStringLiteral("['\u2018\u2019]"));
-    static const QRegularExpression separators = compilePattern(translatePattern(uR"([\-\_\.\s]+)"));
-    static const std::array<std::pair<const char16_t *, const char16_t *>, 7> spellings{{
-        {u"armour", u"armor"},
-        {u"colour", u"color"},
-        {u"honour", u"honor"},
-        {u"defence", u"defense"},
-        {u"centre", u"center"},
-        {u"sabre", u"saber"},
-        {u"vapour", u"vapor"},
+    static const std::array<std::pair<QString, QString>, 7> spellings{{
+        {QStringLiteral("armour"), QStringLiteral("armor")},
+        {QStringLiteral("colour"), QStringLiteral("color")},
+        {QStringLiteral("honour"), QStringLiteral("honor")},
+        {QStringLiteral("defence"), QStringLiteral("defense")},
+        {QStringLiteral("centre"), QStringLiteral("center")},
+        {QStringLiteral("sabre"), QStringLiteral("saber")},
+        {QStringLiteral("vapour"), QStringLiteral("vapor")},
     }};
-    QString normalised = CatalogTextUtils::foldDashes(text).toLower();
-    normalised.remove(apostrophes);
-    normalised = trimWhiteSpace(normalised.replace(separators, QStringLiteral(" ")));
-    for (const auto &[british, american] : spellings)
-        normalised.replace(QString::fromUtf16(british), QString::fromUtf16(american));
+    QString normalised = foldForMatching(text).trimmed();
+    for (const auto &[british, american] : spellings) {
+        if (normalised.contains(british))
+            normalised.replace(british, american);
+    }
     return normalised;
 }
 

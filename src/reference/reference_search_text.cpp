@@ -1,28 +1,13 @@
 #include "reference/reference_search.h"
 
-#include "foundation/pattern.h"
+#include "reference/reference_match_text.h"
 
 namespace kestrine::ReferenceSearchText {
 
 namespace {
 
-bool isDash(char16_t c)
-{
-    return (c >= 0x2010 && c <= 0x2015) || c == 0x2212;
-}
-
-bool isApostrophe(char16_t c)
-{
-    return c == u'\'' || c == 0x2018 || c == 0x2019;
-}
-
-bool isSeparator(QChar c)
-{
-    return c == u'-' || c == u'_' || c == u'.' || isWhiteSpace(c);
-}
-
 // The plain letters of an accented one; null when the letter has no folding.
-const char16_t *folded(char16_t c)
+const char16_t *accentFolded(char16_t c)
 {
     switch (c) {
     case u'ô': case u'ò': case u'ó': case u'õ': case u'ö': case u'ø': case u'ō': case u'º':
@@ -46,35 +31,24 @@ const char16_t *folded(char16_t c)
     }
 }
 
+// Letters, digits and the blanks left by the separators.
 bool isKept(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ';
 }
 
 } // namespace
 
 QString normalizeForMatching(const QString &text)
 {
-    const QString lower = text.toLower();
+    const QString folded = foldForMatching(text);
     QString out;
-    out.reserve(lower.size());
-    // A run of separators becomes one blank; a dropped symbol ends the run, an apostrophe does not.
-    bool inRun = false;
-    for (const QChar c : lower) {
-        const char16_t code = isDash(c.unicode()) ? u'-' : c.unicode();
-        if (isApostrophe(code))
-            continue;
-        if (isSeparator(QChar(code))) {
-            if (!inRun)
-                out.append(u' ');
-            inRun = true;
-            continue;
-        }
-        inRun = false;
-        if (const char16_t *plain = folded(code))
+    out.reserve(folded.size());
+    for (const QChar c : folded) {
+        if (const char16_t *plain = accentFolded(c.unicode()))
             out.append(QString::fromUtf16(plain));
-        else if (isKept(code))
-            out.append(QChar(code));
+        else if (isKept(c.unicode()))
+            out.append(c);
     }
     return out.trimmed();
 }
