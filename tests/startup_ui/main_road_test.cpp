@@ -62,7 +62,7 @@ const QSet<QString> kOptionalServices{
     u"kestrine::HomebrewPackStore"_s,      u"kestrine::IntegrationVisibilityService"_s,
     u"kestrine::ListSyncService"_s,        u"kestrine::ListSyncServiceFactory"_s,
     u"kestrine::QvFactionArt"_s,           u"kestrine::QvLaunchAnnouncement"_s,
-    u"kestrine::QvListStatus"_s,           u"kestrine::ReferenceGameSelection"_s,
+    u"kestrine::QvListStatus"_s,
     u"kestrine::ReferencePaneEntries"_s,   u"kestrine::ReferenceProviders"_s,
     u"kestrine::SubfactionHostTiles"_s,    u"kestrine::SubfactionHostViews"_s,
     u"kestrine::TournamentSubmissions"_s,
