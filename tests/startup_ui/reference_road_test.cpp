@@ -9,6 +9,9 @@
 #include "shell/navigation_service.h"
 #include "shell/ui/placeholder_page.h"
 #include "support/screenshot.h"
+#include "uikit/datasheet_follow.h"
+#include "uikit/split_pane.h"
+#include "uikit/split_pane_controller.h"
 
 #include <QToolButton>
 
@@ -114,6 +117,29 @@ TEST(ReferenceRoadPhase, DISABLED_OpenTheDatasheetsOfTheUnits)
     ASSERT_TRUE(waitUntil([&] { return !bars.bars.empty(); })) << "no message for the unmatched unit";
     EXPECT_EQ(bars.bars.back().message, u"No reference found for "_s + kUnmatched);
     EXPECT_EQ(shown<PlaceholderPage>(&app.window()), nullptr);
+
+    // Wide, with the datasheet tab in front: a tap on the unmatched unit says it has no datasheet.
+    ASSERT_TRUE(waitUntil([] { return !NavigationService::isBackInProgress(); }));
+    NavigationService::back();
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    app.window().resize(1400, 900);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return editor->pane()->isSplit(); }));
+    editor->split()->setTab(kDatasheetTab);
+    settle();
+    bars.bars.clear();
+    const ArmyListPtr list = controller->armyList().value();
+    SelectionPtr unmatched;
+    for (const SelectionPtr &selection : list->forces().front()->selections) {
+        if (selection->name == kUnmatched)
+            unmatched = selection;
+    }
+    ASSERT_TRUE(unmatched);
+    editor->openSelection(unmatched);
+    ASSERT_TRUE(waitUntil([&] { return !bars.bars.empty(); })) << "no bar for the unmatched unit";
+    EXPECT_EQ(bars.bars.back().title, u"No datasheet"_s);
+    EXPECT_EQ(bars.bars.back().message, u"No reference found for "_s + kUnmatched + u'.');
+    saveScreenshot(app.window(), u"reference_road_wide"_s);
 }
 
 class ReferenceRoadTest : public road::RoadHome
