@@ -23,6 +23,7 @@ namespace kestrine::test {
 namespace {
 
 using namespace Qt::StringLiterals;
+using road::openUnit;
 using road::RunningApplication;
 using road::shown;
 using road::waitUntil;
@@ -47,27 +48,6 @@ void buildList(AppController &app)
     runTask(app.saveArmyList(list));
     EXPECT_TRUE(waitUntil([&] { return app.savesInFlight(list->id) == 0; }));
     runTask(app.loadArmyLists());
-}
-
-EditSelectionScreen *openUnit(EditRosterScreen &editor, const QString &name)
-{
-    UnitRow *row = nullptr;
-    for (UnitRow *candidate : editor.findChildren<UnitRow *>()) {
-        if (candidate->unit()->name == name)
-            row = candidate;
-    }
-    EXPECT_NE(row, nullptr) << name.toStdString();
-    if (!row)
-        return nullptr;
-    row->open();
-    EditSelectionScreen *page = nullptr;
-    EXPECT_TRUE(waitUntil([&] {
-        page = shown<EditSelectionScreen>();
-        const SelectionPtr selected = editor.controller().selectedSelection().value();
-        return page && !page->isLoading() && selected && selected->name == name;
-    })) << name.toStdString() << " did not open";
-    settle();
-    return page;
 }
 
 TEST(ReferenceRoadPhase, DISABLED_OpenTheDatasheetsOfTheUnits)
