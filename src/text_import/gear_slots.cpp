@@ -2,7 +2,7 @@
 
 #include "text_import/unit_convergence.h"
 
-#include "rules/rules_host.h"
+#include "rules/engine/rules_host.h"
 
 #include <algorithm>
 

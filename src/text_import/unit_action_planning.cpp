@@ -3,7 +3,7 @@
 #include "text_import/convergence_name_tokens.h"
 #include "text_import/unit_convergence.h"
 
-#include "rules/rules_host.h"
+#include "rules/engine/rules_host.h"
 
 #include <algorithm>
 

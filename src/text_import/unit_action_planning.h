@@ -4,7 +4,7 @@
 #include "text_import/import_recipe.h"
 #include "text_import/unit_plan.h"
 
-#include "rules/entry_candidate_finder.h"
+#include "rules/picks/entry_candidate_finder.h"
 
 #include "gamedata/selection.h"
 #include "gamedata/selection_entry.h"

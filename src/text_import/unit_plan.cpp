@@ -2,7 +2,7 @@
 
 #include "text_import/unit_action_planning.h"
 
-#include "rules/rules_host.h"
+#include "rules/engine/rules_host.h"
 
 #include "gamedata/army_list.h"
 

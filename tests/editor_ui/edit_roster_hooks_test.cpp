@@ -6,6 +6,8 @@
 #include "editor/homebrew_list_repair.h"
 #include "editor/ui/unit_datasheet.h"
 #include "editor/ui/unit_row.h"
+#include "editor/selection_reference_lookup.h"
+#include "uikit/pane_entry.h"
 
 #include "gamedata/roster_xml.h"
 #include "shell/ui/mobile_navigation_guard.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -402,6 +405,83 @@ TEST_F(EditRosterHooksTest, GuardedBackSavesTheRoster)
     EXPECT_TRUE(back.isAccepted());
     waitForSaves(list->id);
     EXPECT_EQ(runTask(app.loadFullArmyList(list->id))->name, u"After");
+}
+
+} // namespace
+} // namespace kestrine::test
+
+namespace kestrine::test {
+namespace {
+
+// The reference look-up of a registered service: the units it knows, by name.
+class NamedReference final : public SelectionReferenceLookup
+{
+public:
+    QCoro::Task<std::optional<QVariant>> findMatchingUnit(QString unitName, QString, QString, QStringList) override
+    {
+        std::optional<QVariant> unit;
+        if (known.contains(unitName))
+            unit = QVariant(u"unit:"_qs + unitName);
+        co_return unit;
+    }
+    QCoro::Task<std::optional<QString>> findMatchingDetachmentName(QString) override { co_return std::nullopt; }
+    QStringList known;
+};
+
+// Reference pages for the datasheet tab: a label naming the route and the unit.
+class LabelPaneEntries final : public ReferencePaneEntries
+{
+public:
+    [[nodiscard]] PaneClaims referencePaneClaims(const QString &) const override { return {}; }
+    [[nodiscard]] PaneEntryPtr referencePaneEntry(const QString &route, const QVariant &arguments) const override
+    {
+        const QString text = route + u' ' + arguments.toString();
+        return std::make_shared<PaneEntry>([text](QWidget *parent) -> QWidget * {
+            auto *label = new QLabel(text, parent);
+            label->setObjectName(u"referencePage"_qs);
+            return label;
+        });
+    }
+};
+
+TEST_F(EditRosterHooksTest, TheDatasheetTabFollowsTheMatchedReferenceUnitOrSaysThereIsNone)
+{
+    auto reference = std::make_shared<NamedReference>();
+    Services::add<SelectionReferenceLookup>(reference);
+    AppController &app = makeLoadedController();
+    const ArmyListPtr list = savedRoster(app);
+    auto screen = openScreen(app, list, 1300);
+    addNamed(*screen, u"Intercessor Squad"_qs);
+    ASSERT_TRUE(screen->pane()->isSplit());
+    screen->split()->setTab(kDatasheetTab);
+    settle();
+    const SelectionPtr squad = unitNamed(*app.armyList().value(), u"Intercessor Squad"_qs);
+
+    presenter.bars.clear();
+    screen->openSelection(squad);
+    settle();
+    ASSERT_FALSE(presenter.bars.empty());
+    EXPECT_EQ(presenter.bars.back().title, u"No datasheet");
+    EXPECT_EQ(presenter.bars.back().message, u"No reference found for Intercessor Squad.");
+
+    // A match without reference pages keeps the editor's own datasheet.
+    reference->known << u"Intercessor Squad"_qs;
+    screen->openSelection(squad);
+    settle();
+    auto *own = screen->findChild<UnitDatasheet *>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->unit(), squad);
+
+    Services::add<ReferencePaneEntries>(std::make_shared<LabelPaneEntries>());
+    screen->openSelection(squad);
+    settle();
+    auto *page = screen->findChild<QLabel *>(u"referencePage"_qs);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->text(), u"/reference-unit unit:Intercessor Squad");
+    EXPECT_EQ(screen->datasheet().shown().value(), std::optional<QString>(squad->id));
+    Services::remove<ReferencePaneEntries>();
+    Services::remove<SelectionReferenceLookup>();
+    waitForSaves(list->id);
 }
 
 } // namespace

@@ -41,6 +41,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using road::openUnit;
+using road::rowOf;
 using road::RunningApplication;
 using road::shown;
 using road::waitShown;
@@ -62,7 +64,7 @@ const QSet<QString> kOptionalServices{
     u"kestrine::HomebrewPackStore"_s,      u"kestrine::IntegrationVisibilityService"_s,
     u"kestrine::ListSyncService"_s,        u"kestrine::ListSyncServiceFactory"_s,
     u"kestrine::QvFactionArt"_s,           u"kestrine::QvLaunchAnnouncement"_s,
-    u"kestrine::QvListStatus"_s,           u"kestrine::ReferenceGameSelection"_s,
+    u"kestrine::QvListStatus"_s,
     u"kestrine::ReferencePaneEntries"_s,   u"kestrine::ReferenceProviders"_s,
     u"kestrine::SubfactionHostTiles"_s,    u"kestrine::SubfactionHostViews"_s,
     u"kestrine::TournamentSubmissions"_s,
@@ -88,15 +90,6 @@ bool hasDescendant(const Selection &unit, const QString &name)
             return true;
     }
     return false;
-}
-
-UnitRow *rowOf(EditRosterScreen &screen, const QString &name)
-{
-    for (UnitRow *row : screen.findChildren<UnitRow *>()) {
-        if (row->unit()->name == name)
-            return row;
-    }
-    return nullptr;
 }
 
 void triggerMenuEntry(QMenu *menu, const QString &key)
@@ -165,23 +158,6 @@ void addUnit(EditRosterScreen &editor, const QString &name)
     if (sheet->isVisible())
         sheet->close();
     settle();
-}
-
-EditSelectionScreen *openUnit(EditRosterScreen &editor, const QString &name)
-{
-    UnitRow *row = rowOf(editor, name);
-    EXPECT_NE(row, nullptr) << name.toStdString();
-    if (!row)
-        return nullptr;
-    row->open();
-    EditSelectionScreen *page = nullptr;
-    EXPECT_TRUE(waitUntil([&] {
-        page = shown<EditSelectionScreen>();
-        return page && !page->isLoading() && editor.controller().selectedSelection().value()
-               && editor.controller().selectedSelection().value()->name == name;
-    })) << name.toStdString() << " did not open";
-    settle();
-    return page;
 }
 
 // Back from a unit page to the roster.

@@ -3,6 +3,9 @@
 #include "startup/ui/application_start.h"
 
 #include "app/ui/home_screen.h"
+#include "editor/ui/edit_roster_screen.h"
+#include "editor/ui/selection_editor_screen.h"
+#include "editor/ui/unit_row.h"
 #include "data_updates/repository_info.h"
 #include "editor_ui/selection_fixture.h"
 #include "phase_process.h"
@@ -77,6 +80,34 @@ inline ArmyListPtr buildSavedSpaceMarines(AppController &app, const QString &nam
     EXPECT_TRUE(waitUntil([&] { return app.savesInFlight(list->id) == 0; }));
     runTask(app.loadArmyLists());
     return list;
+}
+
+// The row of the roster editor's unit of that name; null when there is none.
+inline UnitRow *rowOf(EditRosterScreen &screen, const QString &name)
+{
+    for (UnitRow *row : screen.findChildren<UnitRow *>()) {
+        if (row->unit()->name == name)
+            return row;
+    }
+    return nullptr;
+}
+
+// Opens the unit's page from its row, once it has loaded.
+inline EditSelectionScreen *openUnit(EditRosterScreen &editor, const QString &name)
+{
+    UnitRow *row = rowOf(editor, name);
+    EXPECT_NE(row, nullptr) << name.toStdString();
+    if (!row)
+        return nullptr;
+    row->open();
+    EditSelectionScreen *page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        page = shown<EditSelectionScreen>();
+        return page && !page->isLoading() && editor.controller().selectedSelection().value()
+               && editor.controller().selectedSelection().value()->name == name;
+    })) << name.toStdString() << " did not open";
+    settle();
+    return page;
 }
 
 // The application in this process, started the way main starts it.

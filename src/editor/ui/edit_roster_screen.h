@@ -98,8 +98,12 @@ public:
     void openSelection(const SelectionPtr &unit);
     // Opens the selection editor for the unit, in the unit pane when it is shown.
     void openEditor(const SelectionPtr &unit, bool bringToFront = true);
-    // Shows the unit's datasheet in the "datasheet" tab.
+    // Shows the unit's datasheet in the "datasheet" tab: its matching reference unit when a
+    // reference look-up is registered ("No datasheet" with bringToFront when none matches), shown
+    // by the reference pane when one is registered, else by the editor's own datasheet.
     void followDatasheet(const SelectionPtr &unit, bool bringToFront);
+    QCoro::Task<> followMatchedDatasheet(SelectionPtr unit, bool bringToFront);
+    void showOwnDatasheet(const SelectionPtr &unit, bool bringToFront);
     // After a selection editor opened here closed: sync the roster, reload it when the server
     // had a newer copy.
     QCoro::Task<> syncAfterSelectionEdit(QString rosterId);

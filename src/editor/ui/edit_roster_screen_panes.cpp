@@ -2,11 +2,16 @@
 
 #include "editor/hobby_collection_service.h"
 #include "editor/ui/list_notes_rows.h"
+#include "editor/selection_reference_lookup.h"
 #include "editor/ui/selection_editor_route.h"
+#include "editor/ui/selection_reference_actions.h"
 #include "editor/ui/unit_datasheet.h"
 
 #include "app/app_controller.h"
 #include "foundation/app_snackbar.h"
+#include "foundation/background_task.h"
+#include "foundation/errors.h"
+#include "foundation/logging_service.h"
 #include "foundation/services.h"
 #include "gamedata/game_profile.h"
 #include "rules/validation/cost_service.h"
@@ -86,15 +91,56 @@ void EditRosterScreen::openEditor(const SelectionPtr &unit, bool bringToFront)
     _datasheet->markShown(unit->id);
 }
 
+namespace {
+
+void showNoDatasheet(const SelectionPtr &unit)
+{
+    AppSnackbar::show(QStringLiteral("No datasheet"), QStringLiteral("No reference found for ") + unit->name + u'.');
+}
+
+} // namespace
+
 void EditRosterScreen::followDatasheet(const SelectionPtr &unit, bool bringToFront)
 {
     if (!_pane->isSplit())
         return;
     if (!_controller.getSharedEntryForSelection(*unit)) {
         if (bringToFront)
-            AppSnackbar::show(QStringLiteral("No datasheet"), QStringLiteral("No reference found for ") + unit->name + u'.');
+            showNoDatasheet(unit);
         return;
     }
+    if (Services::has<SelectionReferenceLookup>()) {
+        startInBackground(followMatchedDatasheet(unit, bringToFront), QStringLiteral("EditRosterScreen"));
+        return;
+    }
+    showOwnDatasheet(unit, bringToFront);
+}
+
+QCoro::Task<> EditRosterScreen::followMatchedDatasheet(SelectionPtr unit, bool bringToFront)
+{
+    QPointer<EditRosterScreen> self(this);
+    std::optional<QVariant> match;
+    try {
+        match = co_await SelectionReferenceActions::findReferenceUnit(_controller, unit);
+    } catch (const std::exception &error) {
+        LoggingService::error(QStringLiteral("[Reference] Error navigating to reference: ") + errorText(error));
+        co_return;
+    }
+    if (!self || !self->isVisible() || !self->_pane->isSplit())
+        co_return;
+    if (!match) {
+        if (bringToFront)
+            showNoDatasheet(unit);
+        co_return;
+    }
+    if (Services::has<ReferencePaneEntries>())
+        self->_datasheet->show(*match, unit->id, bringToFront);
+    else
+        self->showOwnDatasheet(unit, bringToFront);
+}
+
+void EditRosterScreen::showOwnDatasheet(const SelectionPtr &unit, bool bringToFront)
+{
     AppController &controller = _controller;
     PaneEntry::Options options;
     options.title = paneTitle(unit->name);

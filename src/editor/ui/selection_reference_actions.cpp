@@ -39,8 +39,10 @@ QStringList libraryNames(AppController &app)
     return names;
 }
 
-// The reference unit of the selection's shared entry, or none. While no look-up is registered
-// the unit is the request itself, for the reference screen to resolve.
+} // namespace
+
+namespace SelectionReferenceActions {
+
 QCoro::Task<std::optional<QVariant>> findReferenceUnit(AppController &app, SelectionPtr selection)
 {
     std::optional<QVariant> unit;
@@ -64,7 +66,7 @@ QCoro::Task<std::optional<QVariant>> findReferenceUnit(AppController &app, Selec
     co_return unit;
 }
 
-} // namespace
+} // namespace SelectionReferenceActions
 
 SelectionNavigate defaultSelectionNavigate()
 {

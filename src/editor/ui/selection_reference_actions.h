@@ -24,6 +24,11 @@ using SelectionNavigate = std::function<void(const QString &route, const QVarian
 // closed while it waited ends silently.
 namespace SelectionReferenceActions {
 
+// The matching reference unit of the selection as the argument of "/reference-unit", or none.
+// While no reference look-up is registered, the request itself (see openReferenceFor). Throws
+// what the look-up throws.
+QCoro::Task<std::optional<QVariant>> findReferenceUnit(AppController &app, SelectionPtr selection);
+
 // The datasheet of the selection's unit ("/reference-unit"), else "No reference found for "
 // and its name; "Error loading reference" when the look-up fails. While no reference look-up is
 // registered, the route gets the request: a map of "unitName", "catalogue", "entryId" and

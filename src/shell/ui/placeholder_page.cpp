@@ -12,12 +12,13 @@
 
 namespace kestrine {
 
-PlaceholderPage::PlaceholderPage(const QString &routeName, QWidget *parent)
+PlaceholderPage::PlaceholderPage(const QString &routeName, QWidget *parent, const QString &subject)
     : QWidget(parent)
     , _routeName(routeName)
     , _bar(new QWidget(this))
     , _back(new QPushButton(QStringLiteral("\u2190"), _bar))
     , _title(new QLabel(routeName, _bar))
+    , _subject(new QLabel(subject, this))
     , _note(new QLabel(tr("This screen is not available yet."), this))
 {
     setObjectName(QStringLiteral("page"));
@@ -30,6 +31,9 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, QWidget *parent)
     back->setFocusPolicy(Qt::NoFocus);
     connect(back, &QPushButton::clicked, this, [this] { navigateBackFrom(this); });
     _title->setProperty("role", QStringLiteral("heading"));
+    _subject->setAlignment(Qt::AlignCenter);
+    _subject->setWordWrap(true);
+    _subject->setVisible(!subject.isEmpty());
     _note->setAlignment(Qt::AlignCenter);
     _note->setWordWrap(true);
 
@@ -42,6 +46,7 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_bar);
     layout->addStretch(1);
+    layout->addWidget(_subject);
     layout->addWidget(_note);
     layout->addStretch(2);
 
@@ -70,7 +75,13 @@ void PlaceholderPage::restyle()
                              .arg(TextStyleHelpers::scaledFontSize(24)));
     _title->setStyleSheet(TextStyleHelpers::textStyle(AppColors::primaryText(),
                                                       {.fontSize = 18, .fontWeight = 600}));
+    _subject->setStyleSheet(TextStyleHelpers::textStyle(AppColors::primaryText(), {.fontSize = 16, .fontWeight = 600}));
     _note->setStyleSheet(TextStyleHelpers::textStyle(AppColors::mutedText(), {.fontSize = 14}));
+}
+
+QString PlaceholderPage::subject() const
+{
+    return _subject->text();
 }
 
 } // namespace kestrine
