@@ -1,10 +1,11 @@
 #include "export/ui/export_file_save.h"
 
+#include "foundation/errors.h"
 #include "foundation/platform_service.h"
 #include "foundation/storage_core.h"
 
 #include <QDir>
-#include <QFile>
+#include <QTemporaryDir>
 
 namespace kestrine {
 
@@ -12,11 +13,15 @@ QCoro::Task<> saveThroughTemporaryFile(PlatformService *platform, QString fileNa
                                        QString extension)
 {
     const QString directory = co_await getExistingTemporaryDirectory();
-    const QString path = QDir(directory).filePath(fileName);
+    // A folder of this export's own: two exports of one file name, from this or another running
+    // instance, never read each other's file.
+    QTemporaryDir folder(QDir(directory).filePath(QStringLiteral("kestrine-export-XXXXXX")));
+    if (!folder.isValid())
+        throw IoError(QStringLiteral("Cannot create a temporary folder in %1").arg(directory));
+    const QString path = folder.filePath(fileName);
     co_await writeBytesAtomic(path, bytes);
     const QStringList files{path};
     co_await platform->shareFiles(files, extension);
-    QFile::remove(path);
 }
 
 } // namespace kestrine
