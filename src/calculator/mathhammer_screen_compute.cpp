@@ -174,8 +174,11 @@ std::function<bool(const QString &)> MathhammerScreenModel::inPlayPredicate() co
                 notChosen.insert(profileKey(*group[std::size_t(p)]));
         }
     }
-    const QPointer<const MathhammerScreenModel> self(this);
-    return [self, notChosen, excluded = _excludedWeapons, overrides = _countOverrides,
+    MathhammerConfig config = _modifiers.config(_isRanged, is11eRules());
+    config.addedKeywords = _addedKeywords;
+    config.characteristicEdits = _characteristicEdits;
+    auto engine = std::make_shared<const MathhammerEngine>(config);
+    return [engine, ranged = _isRanged, notChosen, excluded = _excludedWeapons, overrides = _countOverrides,
             profiles = _loadout.profiles](const QString &key) {
         if (excluded.contains(key) || notChosen.contains(key))
             return false;
@@ -184,7 +187,7 @@ std::function<bool(const QString &)> MathhammerScreenModel::inPlayPredicate() co
         const ProfilePtr profile = profiles.value(key);
         if (!profile)
             return true;
-        return !self || self->weaponFiresUnderIndirect(*profile);
+        return !ranged || engine->weaponFiresUnderIndirect(*profile);
     };
 }
 

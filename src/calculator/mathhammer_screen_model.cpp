@@ -5,6 +5,7 @@
 #include "calculator/mathhammer_target_store.h"
 
 #include "app/app_controller.h"
+#include "dice/mathhammer_target.h"
 #include "foundation/background_task.h"
 #include "foundation/clock.h"
 #include "foundation/errors.h"

@@ -1,6 +1,7 @@
 #include "startup/ui/application_start.h"
 
 #include "app/ui/home_routes.h"
+#include "calculator/ui/mathhammer_routes.h"
 #include "cloud/ui/sync_progress_dialog.h"
 #include "data_updates/update_service.h"
 #include "editor/ui/editor_routes.h"
@@ -105,6 +106,7 @@ void installScreenPages()
     registerHomeRoutes();
     registerEditorRoutes();
     registerViewerRoutes();
+    registerMathhammerRoutes();
 }
 
 void showRootView(QStackedWidget *content)
