@@ -68,9 +68,11 @@ QToolButton *iconButton(const QString &glyph, const QString &tooltip, int size, 
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: %2px; border: none; padding: 2px 6px; }")
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: %2px; border: 1px solid %3; "
+                                         "border-radius: 10px; padding: 2px 8px; margin-left: 4px; }")
                               .arg(css(AppColors::secondaryText()))
-                              .arg(size - 4));
+                              .arg(size - 7)
+                              .arg(css(AppColors::secondaryCardBorder())));
     return button;
 }
 

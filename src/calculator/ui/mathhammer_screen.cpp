@@ -36,7 +36,12 @@ QScrollArea *scrollAround(QWidget *content, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                              .arg(css(AppColors::secondaryTextWithOpacity30())));
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
@@ -58,7 +63,12 @@ void goBack()
 } // namespace
 
 MathhammerScreen::MathhammerScreen(QVariant arguments, QWidget *parent)
-    : QWidget(parent), _model(new MathhammerScreenModel(MathhammerScreenModel::appEnvironment(), this)),
+    : MathhammerScreen(std::move(arguments), MathhammerScreenModel::appEnvironment(), parent)
+{
+}
+
+MathhammerScreen::MathhammerScreen(QVariant arguments, MathhammerScreenModel::Environment environment, QWidget *parent)
+    : QWidget(parent), _model(new MathhammerScreenModel(std::move(environment), this)),
       _layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("mathhammerScreen"));
@@ -150,6 +160,17 @@ void MathhammerScreen::rebuildBar()
     _points->setVisible(points > 0);
 }
 
+void MathhammerScreen::clearHost(QWidget *host)
+{
+    while (QLayoutItem *item = host->layout()->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+}
+
 void MathhammerScreen::rebuild()
 {
     rebuildBar();
@@ -158,31 +179,30 @@ void MathhammerScreen::rebuild()
         _simulationView->hide();
         _simulationView->setParent(this);
     }
-    if (_body) {
-        _layout->removeWidget(_body);
-        _body->deleteLater();
-        _body = nullptr;
-    }
-    _mainScroll = nullptr;
     _lastWide = isWideLayout(this);
     _lastPaneVisible = _pane->visible();
 
     if (_model->isLoading()) {
-        _body = new QWidget(this);
-        _body->setObjectName(QStringLiteral("mathhammerLoading"));
-        auto *center = new QVBoxLayout(_body);
-        center->addStretch(1);
-        center->addWidget(new BusySpinner(36, _body), 0, Qt::AlignCenter);
-        auto *text = new QLabel(QStringLiteral("Loading mathhammer..."), _body);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColors::primaryText())));
-        center->addWidget(text, 0, Qt::AlignCenter);
-        center->addStretch(1);
-        _layout->addWidget(_body, 1);
+        if (!_body) {
+            _body = new QWidget(this);
+            _body->setObjectName(QStringLiteral("mathhammerLoading"));
+            auto *center = new QVBoxLayout(_body);
+            center->addStretch(1);
+            center->addWidget(new BusySpinner(36, _body), 0, Qt::AlignCenter);
+            auto *text = new QLabel(QStringLiteral("Loading mathhammer..."), _body);
+            text->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColors::primaryText())));
+            center->addWidget(text, 0, Qt::AlignCenter);
+            center->addStretch(1);
+            _layout->addWidget(_body, 1);
+        }
         return;
     }
+    if (!_split)
+        buildSplit();
 
     _model->checkSignature();
     _resultsInPane = _lastWide && _pane->visible();
+    clearHost(_primaryHost);
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("mathhammerColumn"));
     auto *columnLayout = new QVBoxLayout(column);
@@ -195,35 +215,77 @@ void MathhammerScreen::rebuild()
     }, column));
     columnLayout->addWidget(new MathhammerModifiersPanel(*_model, column));
     if (!_resultsInPane)
-        columnLayout->addWidget(buildResultsArea(column));
+        columnLayout->addWidget(buildResultsArea(column, isWideLayout(_primaryHost)));
     columnLayout->addStretch(1);
-    _mainScroll = scrollAround(column, nullptr);
+    _mainScroll = scrollAround(column, _primaryHost);
     _mainScroll->setObjectName(QStringLiteral("mathhammerScroll"));
+    _primaryHost->layout()->addWidget(_mainScroll);
+    fillPane();
+    restoreScroll(_pendingScroll.value_or(scroll));
+    _pendingScroll.reset();
+}
 
-    SplitPane::Settings settings;
-    settings.minPaneWidth = 320;
-    settings.tabs.append({QStringLiteral("results"), QStringLiteral("Results"), [this](QWidget *parent) -> QWidget * {
-                              auto *area = new QWidget;
-                              auto *layout = new QVBoxLayout(area);
-                              layout->setContentsMargins(8, 8, 8, 8);
-                              layout->addWidget(buildResultsArea(area));
-                              layout->addStretch(1);
-                              QScrollArea *scroll = scrollAround(area, parent);
-                              scroll->setObjectName(QStringLiteral("resultsPaneScroll"));
-                              return scroll;
-                          },
-                          false});
-    _body = new SplitPane(_pane, _mainScroll, settings, this);
-    _body->setObjectName(QStringLiteral("mathhammerBody"));
-    _layout->addWidget(_body, 1);
-    QPointer<QScrollArea> guarded(_mainScroll);
-    QTimer::singleShot(0, this, [guarded, scroll] {
-        if (guarded)
-            guarded->verticalScrollBar()->setValue(scroll);
+void MathhammerScreen::restoreScroll(int offset)
+{
+    QScrollBar *bar = _mainScroll->verticalScrollBar();
+    if (offset <= 0)
+        return;
+    // The range grows as the new column is laid out; the offset is applied once it fits.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(bar, &QScrollBar::rangeChanged, bar, [bar, offset, connection](int, int maximum) {
+        if (maximum < offset)
+            return;
+        bar->setValue(offset);
+        QObject::disconnect(*connection);
     });
 }
 
-QWidget *MathhammerScreen::buildResultsArea(QWidget *parent)
+void MathhammerScreen::buildSplit()
+{
+    if (_body) {
+        _layout->removeWidget(_body);
+        _body->hide();
+        _body->deleteLater();
+    }
+    _primaryHost = new QWidget;
+    _primaryHost->setObjectName(QStringLiteral("mathhammerPrimary"));
+    auto *primaryLayout = new QVBoxLayout(_primaryHost);
+    primaryLayout->setContentsMargins(0, 0, 0, 0);
+    SplitPane::Settings settings;
+    settings.minPaneWidth = 320;
+    settings.tabs.append({QStringLiteral("results"), QStringLiteral("Results"), [this](QWidget *parent) -> QWidget * {
+                              _paneHost = new QWidget(parent);
+                              _paneHost->setObjectName(QStringLiteral("resultsPaneHost"));
+                              auto *layout = new QVBoxLayout(_paneHost);
+                              layout->setContentsMargins(0, 0, 0, 0);
+                              fillPane();
+                              return _paneHost;
+                          },
+                          false});
+    _split = new SplitPane(_pane, _primaryHost, settings, this);
+    _split->setObjectName(QStringLiteral("mathhammerBody"));
+    _body = _split;
+    _layout->addWidget(_body, 1);
+}
+
+void MathhammerScreen::fillPane()
+{
+    if (!_paneHost)
+        return;
+    clearHost(_paneHost);
+    if (!_resultsInPane || _model->isLoading())
+        return;
+    auto *area = new QWidget;
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(buildResultsArea(area, isWideLayout(_paneHost)));
+    layout->addStretch(1);
+    QScrollArea *scroll = scrollAround(area, _paneHost);
+    scroll->setObjectName(QStringLiteral("resultsPaneScroll"));
+    _paneHost->layout()->addWidget(scroll);
+}
+
+QWidget *MathhammerScreen::buildResultsArea(QWidget *parent, bool wide)
 {
     if (_model->monteCarloTarget() && _model->simulationInputs()) {
         QPointer<MathhammerScreen> self(this);
@@ -268,7 +330,7 @@ QWidget *MathhammerScreen::buildResultsArea(QWidget *parent)
         inputs.pinnedResultFor = [model](const Json &target) {
             return model ? model->pinnedResult(target) : std::nullopt;
         };
-    inputs.wide = isWideLayout(parent ? parent : this);
+    inputs.wide = wide;
     inputs.expanded = _expanded;
     inputs.onExpand = [self](const QString &orderId, bool expanded) {
         if (!self)
@@ -296,15 +358,8 @@ void MathhammerScreen::openSimulation(const QString &orderId)
 
 void MathhammerScreen::closeSimulation()
 {
-    const int offset = _scrollBeforeSimulation;
+    _pendingScroll = _scrollBeforeSimulation;
     _model->closeMonteCarlo();
-    QPointer<MathhammerScreen> self(this);
-    QTimer::singleShot(0, this, [self, offset] {
-        QTimer::singleShot(0, self, [self, offset] {
-            if (self && self->_mainScroll)
-                self->_mainScroll->verticalScrollBar()->setValue(offset);
-        });
-    });
 }
 
 } // namespace kestrine

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "calculator/mathhammer_screen_model.h"
 #include "calculator/ui/monte_carlo_view.h"
 
 #include <QPointer>
+
+#include <optional>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -14,7 +17,7 @@ class QVBoxLayout;
 
 namespace kestrine {
 
-class MathhammerScreenModel;
+class SplitPane;
 class SplitPaneController;
 
 // The dice calculator page of "/mathhammer": the app bar, the inputs column and the results,
@@ -23,6 +26,7 @@ class MathhammerScreen final : public QWidget
 {
 public:
     explicit MathhammerScreen(QVariant arguments, QWidget *parent = nullptr);
+    MathhammerScreen(QVariant arguments, MathhammerScreenModel::Environment environment, QWidget *parent = nullptr);
     ~MathhammerScreen() override;
 
     [[nodiscard]] MathhammerScreenModel &model() const { return *_model; }
@@ -39,7 +43,11 @@ private:
     void scheduleRebuild();
     void rebuild();
     void rebuildBar();
-    QWidget *buildResultsArea(QWidget *parent);
+    void buildSplit();
+    void fillPane();
+    static void clearHost(QWidget *host);
+    QWidget *buildResultsArea(QWidget *parent, bool wide);
+    void restoreScroll(int offset);
     void openSimulation(const QString &orderId);
     void closeSimulation();
 
@@ -50,6 +58,9 @@ private:
     QLabel *_title = nullptr;
     QLabel *_points = nullptr;
     QWidget *_body = nullptr;
+    SplitPane *_split = nullptr;
+    QWidget *_primaryHost = nullptr;
+    QPointer<QWidget> _paneHost;
     QScrollArea *_mainScroll = nullptr;
     QPointer<MonteCarloView> _simulationView;
     QSet<QString> _expanded;
@@ -58,6 +69,7 @@ private:
     bool _lastWide = false;
     bool _lastPaneVisible = false;
     int _scrollBeforeSimulation = 0;
+    std::optional<int> _pendingScroll;
 };
 
 } // namespace kestrine

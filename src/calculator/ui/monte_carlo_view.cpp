@@ -224,6 +224,7 @@ void MonteCarloView::rebuild()
 {
     if (_body) {
         _layout->removeWidget(_body);
+        _body->hide();
         _body->deleteLater();
     }
     if (_loading) {
