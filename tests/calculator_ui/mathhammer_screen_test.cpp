@@ -234,7 +234,8 @@ TEST_F(MathhammerScreenRoad, TheSimulationOpensOnATargetAndBackKeepsTheScroll)
     EXPECT_TRUE(view->findChild<QWidget *>(u"simulationLoading"_s));
     test::saveScreenshot(*screen, u"simulation_loading"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(*view, u"simulationResults"_s); }, 120000));
-    EXPECT_EQ(view->findChildren<QPushButton *>(u"stepChip"_s).size(), 6);
+    const QList<QPushButton *> chips = view->findChildren<QPushButton *>(u"stepChip"_s);
+    EXPECT_EQ(std::count_if(chips.begin(), chips.end(), [view](QPushButton *chip) { return isShown(*view, chip); }), 6);
     EXPECT_TRUE(shown(*view, u"allWeaponsHeading"_s));
     EXPECT_GE(view->findChildren<QWidget *>(u"distributionChart"_s).size(), 2);
     EXPECT_TRUE(shown(*view, u"simulationTargetCard"_s));

@@ -42,7 +42,10 @@ QScrollArea *scrollAround(QWidget *content, QWidget *parent)
                                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
                               .arg(css(AppColors::secondaryTextWithOpacity30())));
-    scroll->viewport()->setAutoFillBackground(false);
+    QPalette palette = scroll->palette();
+    palette.setColor(QPalette::Window, AppColors::rosterEditorBackground());
+    scroll->viewport()->setPalette(palette);
+    scroll->viewport()->setAutoFillBackground(true);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
     return scroll;

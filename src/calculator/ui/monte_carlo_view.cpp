@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -153,6 +154,19 @@ void MonteCarloView::setInputs(MathhammerSimulationInputs inputs)
         startInBackground(run(), QStringLiteral("MonteCarloView"));
 }
 
+bool MonteCarloView::compact() const
+{
+    const int available = std::max(width(), parentWidget() ? parentWidget()->width() - 32 : 0);
+    return !hasWideRoom(available, 600);
+}
+
+void MonteCarloView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_results && !_loading && compact() != _builtCompact)
+        rebuild();
+}
+
 void MonteCarloView::selectStep(const QString &step)
 {
     if (step == _step)
@@ -253,7 +267,8 @@ QWidget *MonteCarloView::buildResults()
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    const bool compact = !hasWideRoom(width() > 0 ? width() : 0, 600);
+    const bool compact = this->compact();
+    _builtCompact = compact;
 
     auto *chips = new QWidget(body);
     auto *flow = new FlowLayout(chips, 6);

@@ -33,7 +33,11 @@ public:
     [[nodiscard]] const QString &selectedStep() const { return _step; }
     void selectStep(const QString &step);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    [[nodiscard]] bool compact() const;
     QCoro::Task<> run();
     void rebuild();
     QWidget *buildHeader();
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<MonteCarloSimulationRunner> _runner;
     QVBoxLayout *_layout = nullptr;
     QWidget *_body = nullptr;
+    bool _builtCompact = true;
 };
 
 } // namespace kestrine
