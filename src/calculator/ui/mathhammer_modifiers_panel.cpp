@@ -151,7 +151,8 @@ QWidget *stepperWidget(const MathhammerStepperControl &control, QWidget *parent)
     box->setProperty("label", control.label);
     box->setAttribute(Qt::WA_StyledBackground, true);
     box->setMinimumWidth(80);
-    box->setStyleSheet(QStringLiteral("#modifierStepper { background: %1; border-radius: 8px; }").arg(css(control.fill())));
+    calculator_style::styled(box, QStringLiteral("QWidget"),
+                             QStringLiteral("background: %1; border-radius: 8px;").arg(css(control.fill())));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(0);
@@ -161,8 +162,9 @@ QWidget *stepperWidget(const MathhammerStepperControl &control, QWidget *parent)
         button->setText(glyph);
         button->setEnabled(works);
         button->setAutoRaise(true);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 11px; }")
-                                  .arg(works ? QStringLiteral("white") : css(AppColors::gray())));
+        calculator_style::styled(button, QStringLiteral("QToolButton"),
+                                 QStringLiteral("color: %1; border: none; font-size: 11px; background: transparent;")
+                                     .arg(works ? QStringLiteral("white") : css(AppColors::gray())));
         return button;
     };
     QToolButton *up = arrow(QStringLiteral("▲"), control.upWorks(), QStringLiteral("upArrow"));
@@ -172,9 +174,10 @@ QWidget *stepperWidget(const MathhammerStepperControl &control, QWidget *parent)
     text->setObjectName(QStringLiteral("stepperText"));
     text->setFlat(true);
     text->setCursor(Qt::PointingHandCursor);
-    text->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: %2; border: none; padding: 0 4px; }")
-                            .arg(control.active() ? QStringLiteral("white") : css(AppColors::primaryText()),
-                                 control.active() ? QStringLiteral("bold") : QStringLiteral("normal")));
+    calculator_style::styled(text, QStringLiteral("QPushButton"),
+                             QStringLiteral("color: %1; font-weight: %2; border: none; padding: 0 4px; background: transparent;")
+                                 .arg(control.active() ? QStringLiteral("white") : css(AppColors::primaryText()),
+                                      control.active() ? QStringLiteral("bold") : QStringLiteral("normal")));
     QObject::connect(text, &QPushButton::clicked, box, [f = control.onChange, v = control.tapValue()] { f(v); });
     layout->addWidget(text, 0, Qt::AlignHCenter);
     QToolButton *down = arrow(QStringLiteral("▼"), control.downWorks(), QStringLiteral("downArrow"));
@@ -187,10 +190,11 @@ QPushButton *pillButton(const QString &label, bool on, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(on ? calculator_style::pill(AppColors::eitherPlayerStratagem(), AppColors::eitherPlayerStratagem(),
-                                                      QColor(Qt::white), true)
-                             : calculator_style::pill(AppColors::secondaryCardBackground(),
-                                                      AppColors::secondaryCardBorder(), AppColors::primaryText(), false));
+    calculator_style::styled(button, QStringLiteral("QPushButton"),
+                             on ? calculator_style::pillBody(AppColors::eitherPlayerStratagem(),
+                                                             AppColors::eitherPlayerStratagem(), QColor(Qt::white), true)
+                                : calculator_style::pillBody(AppColors::secondaryCardBackground(),
+                                                             AppColors::secondaryCardBorder(), AppColors::primaryText(), false));
     return button;
 }
 
@@ -329,7 +333,6 @@ MathhammerModifiersPanel::MathhammerModifiersPanel(MathhammerScreenModel &model,
 {
     setObjectName(QStringLiteral("modifiersPanel"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(calculator_style::card(objectName(), AppColors::cardBackground(), AppColors::cardBorder()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(8);
@@ -385,6 +388,8 @@ MathhammerModifiersPanel::MathhammerModifiersPanel(MathhammerScreenModel &model,
         }
     }
     layout->addWidget(controlsBox);
+    setStyleSheet(calculator_style::card(objectName(), AppColors::cardBackground(), AppColors::cardBorder())
+                  + calculator_style::styledSheet());
 }
 
 WithinRangeDialog::WithinRangeDialog(int current, QWidget *parent) : QDialog(parent)

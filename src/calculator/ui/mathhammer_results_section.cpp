@@ -26,11 +26,14 @@ using calculator_style::css;
 
 namespace {
 
+using calculator_style::styled;
+using calculator_style::styledSheet;
+
 QLabel *plain(const QString &text, const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    styled(label, QStringLiteral("QLabel"), style);
     return label;
 }
 
@@ -45,8 +48,8 @@ QString textStyle(int size, bool bold = false, const QColor &color = AppColors::
 QPushButton *primaryButton(const QString &label, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
-    button->setStyleSheet(calculator_style::pill(AppColors::yourTurnStratagem(), AppColors::yourTurnStratagem(),
-                                                 QColor(Qt::white), true));
+    styled(button, QStringLiteral("QPushButton"),
+           calculator_style::pillBody(AppColors::yourTurnStratagem(), AppColors::yourTurnStratagem(), QColor(Qt::white), true));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -54,8 +57,9 @@ QPushButton *primaryButton(const QString &label, QWidget *parent)
 QPushButton *secondaryButton(const QString &label, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
-    button->setStyleSheet(calculator_style::pill(AppColors::secondaryCardBackground(), AppColors::yourTurnStratagem(),
-                                                 AppColors::primaryText(), true));
+    styled(button, QStringLiteral("QPushButton"),
+           calculator_style::pillBody(AppColors::secondaryCardBackground(), AppColors::yourTurnStratagem(),
+                                      AppColors::primaryText(), true));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -68,11 +72,12 @@ QToolButton *iconButton(const QString &glyph, const QString &tooltip, int size, 
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: %2px; border: 1px solid %3; "
-                                         "border-radius: 10px; padding: 2px 8px; margin-left: 4px; }")
-                              .arg(css(AppColors::secondaryText()))
-                              .arg(size - 7)
-                              .arg(css(AppColors::secondaryCardBorder())));
+    styled(button, QStringLiteral("QToolButton"),
+           QStringLiteral("color: %1; font-size: %2px; border: 1px solid %3; border-radius: 10px; padding: 2px 8px; "
+                          "margin-left: 4px;")
+               .arg(css(AppColors::secondaryText()))
+               .arg(size - 7)
+               .arg(css(AppColors::secondaryCardBorder())));
     return button;
 }
 
@@ -121,11 +126,10 @@ QColor stripe(const QColor &base, int index)
 
 QWidget *nameChip(const QString &text, bool custom, int size, QWidget *parent)
 {
-    QLabel *label = plain(text, textStyle(size, true, custom ? QColor(Qt::white) : AppColors::primaryText()), parent);
+    QString style = textStyle(size, true, custom ? QColor(Qt::white) : AppColors::primaryText());
     if (custom)
-        label->setStyleSheet(label->styleSheet()
-                             + QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;")
-                                   .arg(css(AppColors::yourTurnStratagem())));
+        style += QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;").arg(css(AppColors::yourTurnStratagem()));
+    QLabel *label = plain(text, style, parent);
     label->setWordWrap(!custom);
     return label;
 }
@@ -169,7 +173,6 @@ MathhammerResultsSection::MathhammerResultsSection(MathhammerResultsInputs input
 {
     setObjectName(QStringLiteral("resultsSection"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(calculator_style::card(objectName(), AppColors::cardBackground(), AppColors::cardBorder()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
@@ -178,11 +181,11 @@ MathhammerResultsSection::MathhammerResultsSection(MathhammerResultsInputs input
         layout->addWidget(buildComparisonLine());
     if (_inputs.onFiringOrder && _inputs.hasWeapons)
         layout->addWidget(buildFiringOrderButton(), 0, Qt::AlignLeft);
-    if (!_inputs.hasWeapons) {
+    if (!_inputs.hasWeapons)
         layout->addWidget(plain(QStringLiteral("No weapons available for calculation"), textStyle(14), this));
-        return;
-    }
-    layout->addWidget(_inputs.wide ? buildTable() : buildCards());
+    else
+        layout->addWidget(_inputs.wide ? buildTable() : buildCards());
+    setStyleSheet(calculator_style::card(objectName(), AppColors::cardBackground(), AppColors::cardBorder()) + styledSheet());
 }
 
 QWidget *MathhammerResultsSection::buildHeader()
@@ -376,8 +379,8 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
     card->setObjectName(QStringLiteral("targetCard"));
     card->setProperty("orderId", orderId);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#targetCard { background: %1; border-radius: 8px; }")
-                            .arg(css(stripe(AppColors::secondaryBackground(), index))));
+    styled(card, QStringLiteral("QWidget"),
+           QStringLiteral("background: %1; border-radius: 8px;").arg(css(stripe(AppColors::secondaryBackground(), index))));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 8, 10, 6);
     layout->setSpacing(4);
@@ -439,7 +442,7 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
     toggle->setObjectName(QStringLiteral("expandButton"));
     toggle->setText(expanded ? QStringLiteral("▾ Weapons") : QStringLiteral("▸ Weapons"));
     toggle->setAutoRaise(true);
-    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(AppColors::secondaryText())));
+    styled(toggle, QStringLiteral("QToolButton"), QStringLiteral("color: %1; border: none;").arg(css(AppColors::secondaryText())));
     connect(toggle, &QToolButton::clicked, this, [f = _inputs.onExpand, orderId, expanded] {
         if (f)
             f(orderId, !expanded);
@@ -462,8 +465,8 @@ QWidget *MathhammerResultsSection::buildTable()
     auto *table = new QWidget(this);
     table->setObjectName(QStringLiteral("targetTable"));
     table->setAttribute(Qt::WA_StyledBackground, true);
-    table->setStyleSheet(QStringLiteral("#targetTable { background: %1; border-radius: 8px; }")
-                             .arg(css(AppColors::secondaryCardBackground())));
+    styled(table, QStringLiteral("QWidget"),
+           QStringLiteral("background: %1; border-radius: 8px;").arg(css(AppColors::secondaryCardBackground())));
     auto *layout = new QVBoxLayout(table);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(0);
@@ -498,8 +501,8 @@ QWidget *MathhammerResultsSection::buildTableRow(const Json &target, int index)
     row->setObjectName(QStringLiteral("targetRow"));
     row->setProperty("orderId", orderId);
     row->setAttribute(Qt::WA_StyledBackground, true);
-    row->setStyleSheet(QStringLiteral("#targetRow { background: %1; }")
-                           .arg(css(stripe(AppColors::secondaryCardBackground(), index))));
+    styled(row, QStringLiteral("QWidget"),
+           QStringLiteral("background: %1;").arg(css(stripe(AppColors::secondaryCardBackground(), index))));
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
@@ -549,7 +552,7 @@ QWidget *MathhammerResultsSection::buildTableRow(const Json &target, int index)
     toggle->setObjectName(QStringLiteral("expandButton"));
     toggle->setText(expanded ? QStringLiteral("▾ Weapons") : QStringLiteral("▸ Weapons"));
     toggle->setAutoRaise(true);
-    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(AppColors::secondaryText())));
+    styled(toggle, QStringLiteral("QToolButton"), QStringLiteral("color: %1; border: none;").arg(css(AppColors::secondaryText())));
     connect(toggle, &QToolButton::clicked, this, [f = _inputs.onExpand, orderId, expanded] {
         if (f)
             f(orderId, !expanded);

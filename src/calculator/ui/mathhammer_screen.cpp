@@ -36,16 +36,13 @@ QScrollArea *scrollAround(QWidget *content, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %2; border: none; }"
+                                         "#qt_scrollarea_viewport { background: %2; }"
                                          "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
                                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
                                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                              .arg(css(AppColors::secondaryTextWithOpacity30())));
-    QPalette palette = scroll->palette();
-    palette.setColor(QPalette::Window, AppColors::rosterEditorBackground());
-    scroll->viewport()->setPalette(palette);
-    scroll->viewport()->setAutoFillBackground(true);
+                              .arg(css(AppColors::secondaryTextWithOpacity30()), css(AppColors::rosterEditorBackground())));
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
     return scroll;

@@ -293,12 +293,16 @@ QWidget *MonteCarloView::buildResults()
     QWidget *target = targetCard();
     target->setParent(cards);
     target->setMaximumWidth(400);
-    cardsLayout->addWidget(target);
+    if (!compact)
+        target->setMinimumWidth(260);
+    cardsLayout->addWidget(target, 1);
     if (overall) {
         QWidget *summary = overallCard();
         summary->setParent(cards);
         summary->setMaximumWidth(400);
-        cardsLayout->addWidget(summary);
+        if (!compact)
+            summary->setMinimumWidth(300);
+        cardsLayout->addWidget(summary, 1);
     }
     cardsLayout->addStretch(1);
     layout->addWidget(cards);
