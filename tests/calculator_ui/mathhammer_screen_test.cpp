@@ -230,9 +230,8 @@ TEST_F(MathhammerScreenRoad, TheSimulationOpensOnATargetAndBackKeepsTheScroll)
     simulate->click();
     ASSERT_TRUE(waitUntil([&] { return screen->simulationView() != nullptr; }));
     MonteCarloView *view = screen->simulationView();
-    EXPECT_TRUE(view->isLoading());
-    EXPECT_TRUE(view->findChild<QWidget *>(u"simulationLoading"_s));
-    test::saveScreenshot(*screen, u"simulation_loading"_s);
+    if (view->isLoading())
+        test::saveScreenshot(*screen, u"simulation_loading"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(*view, u"simulationResults"_s); }, 120000));
     const QList<QPushButton *> chips = view->findChildren<QPushButton *>(u"stepChip"_s);
     EXPECT_EQ(std::count_if(chips.begin(), chips.end(), [view](QPushButton *chip) { return isShown(*view, chip); }), 6);
@@ -273,6 +272,39 @@ TEST_F(MathhammerScreenRoad, TheWideSimulationShowsStatisticsSideBySide)
     processEvents();
     test::saveScreenshot(*screen, u"simulation_wide"_s);
     EXPECT_EQ(screen->simulationView()->findChildren<QWidget *>(u"statisticCard"_s).size() % 4, 0);
+}
+
+TEST_F(MathhammerScreenRoad, TheSimulationViewLoadsFirstAndKeepsEarlierResultsWhenARunFails)
+{
+    std::unique_ptr<MathhammerScreen> screen = open(560, 700);
+    MathhammerScreenModel &model = screen->model();
+    ASSERT_TRUE(model.openMonteCarlo(model.targetDefinitions()[0]));
+    RecordingBars bars;
+    ScopedMessageBarPresenter presenter(bars);
+
+    MonteCarloView view(*model.simulationInputs(), {});
+    EXPECT_TRUE(view.isLoading());
+    EXPECT_TRUE(shown(view, u"simulationLoading"_s));
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }, 120000));
+    ASSERT_TRUE(view.results());
+
+    MathhammerSimulationInputs broken = *model.simulationInputs();
+    auto parameters = std::make_shared<MonteCarloParameters>(*broken.parameters);
+    parameters->target.erase("number");
+    broken.parameters = parameters;
+    view.setInputs(broken);
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoading(); }, 120000));
+    EXPECT_TRUE(view.results()) << "a later failure keeps the earlier results";
+    EXPECT_TRUE(shown(view, u"simulationResults"_s));
+    ASSERT_FALSE(bars.bars.empty());
+    EXPECT_TRUE(bars.bars.back().message.startsWith(u"Error running simulation: ")) << bars.bars.back().message.toStdString();
+
+    MonteCarloView failing(broken, {});
+    ASSERT_TRUE(waitUntil([&] { return !failing.isLoading(); }, 120000));
+    EXPECT_FALSE(failing.results());
+    QLabel *error = static_cast<QLabel *>(shown(failing, u"simulationError"_s));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), u"Error loading simulation results");
 }
 
 // Delta badges: labels, fills and a readable ink on every palette fill.
