@@ -38,7 +38,7 @@ QScrollArea *scrollAround(QWidget *content, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %2; border: none; }"
                                          "#qt_scrollarea_viewport { background: %2; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                         "QScrollBar:vertical { background: %2; width: 8px; margin: 0; }"
                                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
                                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
