@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/app_colors.h"
+
 #include <QColor>
 #include <QHash>
 #include <QString>
@@ -23,6 +25,17 @@ namespace kestrine::calculator_style {
 [[nodiscard]] inline QString pill(const QColor &fill, const QColor &border, const QColor &text, bool bold)
 {
     return QStringLiteral("QPushButton { ") + pillBody(fill, border, text, bold) + QStringLiteral(" }");
+}
+
+// The base colour, with the primary text colour blended over it at 4 % on odd rows.
+[[nodiscard]] inline QColor stripe(const QColor &base, int index)
+{
+    if (index % 2 == 0)
+        return base;
+    const QColor ink = AppColors::primaryText();
+    const double a = 0.04;
+    return QColor::fromRgbF(float(base.redF() * (1 - a) + ink.redF() * a), float(base.greenF() * (1 - a) + ink.greenF() * a),
+                            float(base.blueF() * (1 - a) + ink.blueF() * a));
 }
 
 // A card: fill and a 1-unit outline.

@@ -114,16 +114,6 @@ QString numberOf(const Json &target)
     return it != target.end() && it->is_number() ? QString::number(jsonToInt64(*it)) : QStringLiteral("1");
 }
 
-QColor stripe(const QColor &base, int index)
-{
-    if (index % 2 == 0)
-        return base;
-    const QColor ink = AppColors::primaryText();
-    const double a = 0.04;
-    return QColor::fromRgbF(float(base.redF() * (1 - a) + ink.redF() * a), float(base.greenF() * (1 - a) + ink.greenF() * a),
-                            float(base.blueF() * (1 - a) + ink.blueF() * a));
-}
-
 QWidget *nameChip(const QString &text, bool custom, int size, QWidget *parent)
 {
     QString style = textStyle(size, true, custom ? QColor(Qt::white) : AppColors::primaryText());
@@ -358,6 +348,30 @@ QWidget *MathhammerResultsSection::actions(const Json &target, bool compact, int
     return row;
 }
 
+QWidget *MathhammerResultsSection::targetShell(const QString &name, const QString &orderId, const QString &style)
+{
+    auto *shell = new QWidget(this);
+    shell->setObjectName(name);
+    shell->setProperty("orderId", orderId);
+    shell->setAttribute(Qt::WA_StyledBackground, true);
+    styled(shell, QStringLiteral("QWidget"), style);
+    return shell;
+}
+
+QWidget *MathhammerResultsSection::expandToggle(const QString &orderId, bool expanded, QWidget *parent)
+{
+    auto *toggle = new QToolButton(parent);
+    toggle->setObjectName(QStringLiteral("expandButton"));
+    toggle->setText(expanded ? QStringLiteral("▾ Weapons") : QStringLiteral("▸ Weapons"));
+    toggle->setAutoRaise(true);
+    styled(toggle, QStringLiteral("QToolButton"), QStringLiteral("color: %1; border: none;").arg(css(AppColors::secondaryText())));
+    connect(toggle, &QToolButton::clicked, this, [f = _inputs.onExpand, orderId, expanded] {
+        if (f)
+            f(orderId, !expanded);
+    });
+    return toggle;
+}
+
 QWidget *MathhammerResultsSection::buildCards()
 {
     auto *list = new QWidget(this);
@@ -375,12 +389,9 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
     const QString orderId = MathhammerTargetList::orderIdOf(target);
     const bool expanded = _inputs.expanded.contains(orderId);
 
-    auto *card = new QWidget(this);
-    card->setObjectName(QStringLiteral("targetCard"));
-    card->setProperty("orderId", orderId);
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    styled(card, QStringLiteral("QWidget"),
-           QStringLiteral("background: %1; border-radius: 8px;").arg(css(stripe(AppColors::secondaryBackground(), index))));
+    QWidget *card = targetShell(QStringLiteral("targetCard"), orderId,
+                                QStringLiteral("background: %1; border-radius: 8px;")
+                                    .arg(css(calculator_style::stripe(AppColors::secondaryBackground(), index))));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 8, 10, 6);
     layout->setSpacing(4);
@@ -438,16 +449,7 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
     }
 
     auto *bottom = new QHBoxLayout;
-    auto *toggle = new QToolButton(card);
-    toggle->setObjectName(QStringLiteral("expandButton"));
-    toggle->setText(expanded ? QStringLiteral("▾ Weapons") : QStringLiteral("▸ Weapons"));
-    toggle->setAutoRaise(true);
-    styled(toggle, QStringLiteral("QToolButton"), QStringLiteral("color: %1; border: none;").arg(css(AppColors::secondaryText())));
-    connect(toggle, &QToolButton::clicked, this, [f = _inputs.onExpand, orderId, expanded] {
-        if (f)
-            f(orderId, !expanded);
-    });
-    bottom->addWidget(toggle);
+    bottom->addWidget(expandToggle(orderId, expanded, card));
     const bool compact = parentWidget() ? parentWidget()->width() < kCompactWidth : true;
     bottom->addWidget(actions(target, compact, 20), 1);
     layout->addLayout(bottom);
@@ -497,12 +499,9 @@ QWidget *MathhammerResultsSection::buildTableRow(const Json &target, int index)
     const bool expanded = _inputs.expanded.contains(orderId);
     using namespace mathhammer_display;
 
-    auto *row = new QWidget(this);
-    row->setObjectName(QStringLiteral("targetRow"));
-    row->setProperty("orderId", orderId);
-    row->setAttribute(Qt::WA_StyledBackground, true);
-    styled(row, QStringLiteral("QWidget"),
-           QStringLiteral("background: %1;").arg(css(stripe(AppColors::secondaryCardBackground(), index))));
+    QWidget *row = targetShell(QStringLiteral("targetRow"), orderId,
+                               QStringLiteral("background: %1;")
+                                   .arg(css(calculator_style::stripe(AppColors::secondaryCardBackground(), index))));
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
@@ -548,16 +547,7 @@ QWidget *MathhammerResultsSection::buildTableRow(const Json &target, int index)
         label->setWordWrap(true);
         layout->addWidget(label);
     }
-    auto *toggle = new QToolButton(row);
-    toggle->setObjectName(QStringLiteral("expandButton"));
-    toggle->setText(expanded ? QStringLiteral("▾ Weapons") : QStringLiteral("▸ Weapons"));
-    toggle->setAutoRaise(true);
-    styled(toggle, QStringLiteral("QToolButton"), QStringLiteral("color: %1; border: none;").arg(css(AppColors::secondaryText())));
-    connect(toggle, &QToolButton::clicked, this, [f = _inputs.onExpand, orderId, expanded] {
-        if (f)
-            f(orderId, !expanded);
-    });
-    layout->addWidget(toggle, 0, Qt::AlignLeft);
+    layout->addWidget(expandToggle(orderId, expanded, row), 0, Qt::AlignLeft);
     if (expanded) {
         if (QWidget *details = groupDetails(target, totals.rows))
             layout->addWidget(details);

@@ -70,6 +70,8 @@ private:
     QWidget *buildCards();
     QWidget *buildCard(const Json &target, int index);
     QWidget *buildTableRow(const Json &target, int index);
+    QWidget *targetShell(const QString &name, const QString &orderId, const QString &style);
+    QWidget *expandToggle(const QString &orderId, bool expanded, QWidget *parent);
     QWidget *groupDetails(const Json &target, const std::vector<WeaponBreakdown> &rows);
     QWidget *actions(const Json &target, bool compact, int iconSize);
     QWidget *valueWithBadge(QWidget *value, std::optional<double> pinned, double current, bool percent,

@@ -61,17 +61,6 @@ QWidget *noWeapons(QWidget *parent)
                       parent);
 }
 
-QColor stripe(int index)
-{
-    QColor base = AppColors::secondaryBackground();
-    if (index % 2 == 0)
-        return base;
-    const QColor ink = AppColors::primaryText();
-    const double a = 0.04;
-    return QColor::fromRgbF(float(base.redF() * (1 - a) + ink.redF() * a), float(base.greenF() * (1 - a) + ink.greenF() * a),
-                            float(base.blueF() * (1 - a) + ink.blueF() * a));
-}
-
 } // namespace
 
 MathhammerBreakdownTable::MathhammerBreakdownTable(const std::vector<WeaponBreakdown> &rows, QWidget *parent)
@@ -107,7 +96,7 @@ MathhammerBreakdownTable::MathhammerBreakdownTable(const std::vector<WeaponBreak
                                    QString::number(row.hits, 'f', 2), QString::number(row.wounds, 'f', 2),
                                    failedSavesText(row, QStringLiteral("\n")), damageText(row, QStringLiteral("\n")),
                                    QString::number(row.modelsKilled, 'f', 2)};
-        const QString background = calculator_style::css(stripe(r));
+        const QString background = calculator_style::css(calculator_style::stripe(AppColors::secondaryBackground(), r));
         for (int c = 0; c < cells.size(); ++c) {
             QLabel *cell = plainLabel(cells[c], QStringLiteral("color: %1; background: %2; padding: 3px;").arg(text, background),
                                       this);
@@ -137,7 +126,7 @@ MathhammerBreakdownList::MathhammerBreakdownList(const std::vector<WeaponBreakdo
         card->setObjectName(QStringLiteral("breakdownCard"));
         card->setAttribute(Qt::WA_StyledBackground, true);
         card->setStyleSheet(QStringLiteral("#breakdownCard { background: %1; border-radius: 8px; }")
-                                .arg(calculator_style::css(stripe(r))));
+                                .arg(calculator_style::css(calculator_style::stripe(AppColors::secondaryBackground(), r))));
         auto *layout = new QVBoxLayout(card);
         layout->setContentsMargins(10, 8, 10, 8);
         layout->setSpacing(2);
