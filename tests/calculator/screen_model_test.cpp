@@ -103,8 +103,6 @@ TEST_F(MathhammerScreenModelTest, ASaveThatStartsAfterDisposeWritesNothing)
 TEST_F(MathhammerScreenModelTest, ModifierBurstsWriteOnceAndLeavingKeepsTheLastChange)
 {
     std::unique_ptr<MathhammerScreenModel> model = started(arguments());
-    int writes = 0;
-    QObject::connect(preferences.get(), &PreferenceStore::flushProgress, [&writes] { ++writes; });
     for (int hit : {1, 2, -1}) {
         model->changeModifiers([hit](MathhammerModifiers &m) { m.hitModifier = hit; });
         clock.advance(std::chrono::milliseconds(100));

@@ -1,3 +1,4 @@
+#include "calculator/mathhammer_pin.h"
 #include "calculator/mathhammer_unit_sources.h"
 #include "calculator/ui/mathhammer_delta_badge.h"
 #include "calculator/ui/mathhammer_modifiers_panel.h"
@@ -305,6 +306,31 @@ TEST_F(MathhammerScreenRoad, TheSimulationViewLoadsFirstAndKeepsEarlierResultsWh
     QLabel *error = static_cast<QLabel *>(shown(failing, u"simulationError"_s));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), u"Error loading simulation results");
+}
+
+TEST_F(MathhammerScreenRoad, APinnedLoadoutShowsTheComparisonAndItsBadges)
+{
+    std::unique_ptr<MathhammerScreen> plain = open(560, 1000);
+    EXPECT_FALSE(shown(*plain, u"comparisonLine"_s));
+    ProfilePtr rifle;
+    for (const ProfilePtr &profile : plain->model().weaponProfiles()) {
+        if (profile->name == u"Bolt Rifle")
+            rifle = profile;
+    }
+    ASSERT_TRUE(rifle);
+    plain.reset();
+    MathhammerScreenModel::setPin(std::make_shared<MathhammerPin>(0, MathhammerConfig::defaults(true), 160,
+                                                                 QStringList{u"Bigger Squad"_s},
+                                                                 std::vector<PinnedWeapon>{{rifle, 10}}));
+    std::unique_ptr<MathhammerScreen> screen = open(560, 1000);
+    QLabel *line = static_cast<QLabel *>(shown(*screen, u"comparisonLine"_s));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->text().startsWith(u"Compared vs Bigger Squad")) << line->text().toStdString();
+    auto *badge = static_cast<QLabel *>(shown(*section(*screen), u"deltaBadge"_s));
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->text().startsWith(u"▼")) << "five rifles do less than the pinned ten";
+    test::saveScreenshot(*screen, u"calculator_pinned"_s);
+    MathhammerScreenModel::setPin(nullptr);
 }
 
 // Delta badges: labels, fills and a readable ink on every palette fill.
