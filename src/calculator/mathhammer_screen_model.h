@@ -109,6 +109,11 @@ public:
     // Moves a shown target (list indexes, the new one counting the moved target in its old place)
     // and keeps the result caches.
     void reorderTargets(int oldIndex, int newIndex);
+    // Removes a session target; hides or shows again a standard or custom one.
+    void hideTarget(const Json &target);
+    void unhideAllTargets();
+    // Drops the custom and session targets, the hidden names and the order (after the user agreed).
+    QCoro::Task<> resetTargets();
 
     // Computation.
     [[nodiscard]] MathhammerConfig engineConfig(bool baked = false, std::optional<bool> ranged = std::nullopt) const;
@@ -138,6 +143,16 @@ public:
     // Pinned comparison.
     [[nodiscard]] static std::shared_ptr<MathhammerPin> pin();
     static void setPin(std::shared_ptr<MathhammerPin> pin);
+    void pinLoadout();
+    void unpinLoadout();
+    void togglePinFrozen();
+
+    // Firing order against targets of several model groups: occurrence keys and weapon names in
+    // the order the weapons fire; none is the automatic order.
+    [[nodiscard]] const std::optional<QStringList> &firingOrder() const { return _firingOrder; }
+    void setFiringOrder(std::optional<QStringList> order);
+    [[nodiscard]] std::vector<std::pair<QString, QString>> firingOrderEntries(const Json &target) const;
+    [[nodiscard]] QStringList firingOrderNames(const Json &target) const;
     [[nodiscard]] bool firingIsPinned();
     [[nodiscard]] std::optional<MathhammerPinnedResult> pinnedResult(const Json &target);
     [[nodiscard]] std::vector<PinnedWeapon> bakedFiringWeapons() const;
@@ -157,6 +172,7 @@ Q_SIGNALS:
     void changed();
     void leaveRequested();
     void message(const QString &text);
+    void notice(const QString &title, const QString &text);
 
 private:
     void update();
@@ -166,6 +182,7 @@ private:
     void scheduleModifierSave();
     void writeModifiers();
     void saveMathhammerDataToStorage();
+    void saveTargetSettings(bool custom, bool hidden, bool order);
     QCoro::Task<> loadModifierSettings();
     QCoro::Task<> loadCustomTargetsData();
     QCoro::Task<> loadStoredTargets();

@@ -258,5 +258,83 @@ TEST_F(MathhammerScreenModelTest, SimulationInputsAreNewOnEveryPreparationAndCar
     EXPECT_EQ(messages, QStringList{u"No weapons available for simulation"_s});
 }
 
+TEST_F(MathhammerScreenModelTest, HidingUnhidingAndResettingTargets)
+{
+    runTask(preferences->setEntry(Prefs::mathhammerTarget, u"c1"_s, Json{{"id", "c1"}, {"name", "Mine"}, {"toughness", 6}}));
+    MathhammerLaunchArgs args = *MathhammerLaunchArgs::fromVariant(arguments());
+    args.sessionTargets = {Json{{"id", "s1"}, {"name", "Their Squad"}, {"toughness", 4}}};
+    std::unique_ptr<MathhammerScreenModel> model = started(args.toVariant());
+    std::vector<Json> list = model->targetDefinitions();
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.front()["name"], "Their Squad");
+
+    model->hideTarget(list[0]); // a session target goes
+    model->hideTarget(list[1]); // a standard one is hidden by name
+    model->hideTarget(list.back()); // a custom one is marked hidden
+    processEvents();
+    list = model->targetDefinitions();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list.front()["name"], "Elite Infantry");
+    EXPECT_TRUE(model->hasHiddenTargets());
+    EXPECT_EQ(preferences->get(Prefs::mathhammerHiddenDefaultTargets), QStringList{u"Light Infantry"_s});
+    EXPECT_EQ(jsonBool(*preferences->entryOf(Prefs::mathhammerTarget, u"c1"_s), "hidden"), true);
+
+    model->unhideAllTargets();
+    processEvents();
+    EXPECT_EQ(model->targetDefinitions().size(), 7u);
+    EXPECT_FALSE(model->hasHiddenTargets());
+
+    model->reorderTargets(6, 0);
+    ASSERT_TRUE(model->targetInputs().targetOrder);
+    EXPECT_EQ(model->targetDefinitions().front()["name"], "Mine");
+    runTask(model->resetTargets());
+    EXPECT_FALSE(model->targetsChanged());
+    EXPECT_EQ(model->targetDefinitions().size(), 6u);
+    EXPECT_FALSE(preferences->entryOf(Prefs::mathhammerTarget, u"c1"_s));
+}
+
+TEST_F(MathhammerScreenModelTest, PinningComparesUntilTheLoadoutMatchesAgain)
+{
+    std::unique_ptr<MathhammerScreenModel> model = started(arguments());
+    model->checkSignature();
+    model->pinLoadout();
+    EXPECT_TRUE(model->firingIsPinned());
+    model->changeModifiers([](MathhammerModifiers &m) { m.apModifier = 1; });
+    model->checkSignature();
+    EXPECT_FALSE(model->firingIsPinned()) << "a frozen pin compares the modifiers too";
+    const Json light = model->targetDefinitions()[0];
+    const std::optional<MathhammerPinnedResult> pinned = model->pinnedResult(light);
+    ASSERT_TRUE(pinned);
+    double damage = 0;
+    for (const WeaponBreakdown &row : model->breakdownsFor(light))
+        damage += row.damage;
+    EXPECT_GT(damage, pinned->damage);
+    model->togglePinFrozen();
+    EXPECT_TRUE(model->firingIsPinned()) << "unfrozen, only the loadout counts";
+    model->unpinLoadout();
+    EXPECT_FALSE(MathhammerScreenModel::pin());
+    EXPECT_FALSE(model->pinnedResult(light));
+}
+
+TEST_F(MathhammerScreenModelTest, FiringOrderEntriesCountRepeatedNames)
+{
+    auto second = std::make_shared<Profile>(*rifle);
+    second->characteristics[2].value = u"4+"_s;
+    MathhammerLaunchArgs args = *MathhammerLaunchArgs::fromVariant(arguments());
+    args.weaponProfiles.push_back(second);
+    args.profileCounts.insert(profileKey(*second), 1);
+    std::unique_ptr<MathhammerScreenModel> model = started(args.toVariant());
+    const auto entries = model->firingOrderEntries(model->targetDefinitions()[0]);
+    QStringList keys;
+    for (const auto &[key, name] : entries)
+        keys.append(key);
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{u"Bolt rifle#0"_s, u"Bolt rifle#1"_s}));
+    model->setFiringOrder(QStringList{});
+    EXPECT_FALSE(model->firingOrder()) << "an empty answer is the automatic order";
+    model->setFiringOrder(QStringList{u"Bolt rifle#1"_s});
+    ASSERT_TRUE(model->firingOrder());
+}
+
 } // namespace
 } // namespace kestrine

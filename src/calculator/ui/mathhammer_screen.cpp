@@ -18,6 +18,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -87,6 +89,12 @@ MathhammerScreen::MathhammerScreen(QVariant arguments, MathhammerScreenModel::En
     });
     connect(_model, &MathhammerScreenModel::changed, this, &MathhammerScreen::scheduleRebuild);
     connect(_model, &MathhammerScreenModel::leaveRequested, this, [] { NavigationService::back(); });
+    connect(_model, &MathhammerScreenModel::notice, this, [](const QString &title, const QString &text) {
+        MessageBar bar;
+        bar.title = title;
+        bar.message = text;
+        AppSnackbar::present(bar);
+    });
     connect(_model, &MathhammerScreenModel::message, this, [](const QString &text) {
         MessageBar bar;
         bar.message = text;
@@ -319,7 +327,20 @@ QWidget *MathhammerScreen::buildResultsArea(QWidget *parent, bool wide)
         if (model)
             model->reorderTargets(from, to);
     };
+    inputs.onHideTarget = [model](const Json &target) {
+        if (model)
+            model->hideTarget(target);
+    };
+    inputs.onUnhideAll = [model] {
+        if (model)
+            model->unhideAllTargets();
+    };
     QPointer<MathhammerScreen> self(this);
+    if (_model->targetsChanged())
+        inputs.onResetTargets = [self] {
+            if (self)
+                self->confirmResetTargets();
+        };
     inputs.onSimulate = [self](const Json &target) {
         if (self)
             self->openSimulation(jsonString(target, "_orderId"));
@@ -343,6 +364,27 @@ QWidget *MathhammerScreen::buildResultsArea(QWidget *parent, bool wide)
     };
     auto *section = new MathhammerResultsSection(std::move(inputs), parent);
     return section;
+}
+
+void MathhammerScreen::confirmResetTargets()
+{
+    const int n = int(_model->targetInputs().customTargets.size());
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Reset targets?"));
+    box.setText(QStringLiteral("Reset targets?"));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(n >= 1 ? QStringLiteral("This deletes your ") + QString::number(n) + QStringLiteral(" custom target")
+                                        + (n == 1 ? QString() : QStringLiteral("s"))
+                                        + QStringLiteral(" and brings back the standard targets in their usual order. "
+                                                         "This cannot be undone.")
+                                  : QStringLiteral("This brings back the standard targets in their usual order."));
+    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *confirm = box.addButton(n >= 1 ? QStringLiteral("Delete and reset") : QStringLiteral("Reset"),
+                                         QMessageBox::DestructiveRole);
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColors::opponentTurnStratagem())));
+    box.exec();
+    if (box.clickedButton() == confirm)
+        startInBackground(_model->resetTargets(), QStringLiteral("MathhammerScreen"));
 }
 
 void MathhammerScreen::openSimulation(const QString &orderId)

@@ -49,6 +49,7 @@ private:
     QWidget *buildResultsArea(QWidget *parent, bool wide);
     void restoreScroll(int offset);
     void openSimulation(const QString &orderId);
+    void confirmResetTargets();
     void closeSimulation();
 
     MathhammerScreenModel *_model;
