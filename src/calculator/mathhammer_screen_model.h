@@ -84,6 +84,8 @@ public:
     [[nodiscard]] const MathhammerLoadout &loadout() const { return _loadout; }
     [[nodiscard]] QString title() const { return _attackers.title(); }
     [[nodiscard]] int attackerPoints() const;
+    // Never removes the last attacking unit.
+    void removeAttacker(const QString &selectionId);
     [[nodiscard]] bool is11eRules() const;
 
     // Weapon type.

@@ -90,6 +90,17 @@ QCoro::Task<> MathhammerScreenModel::resetTargets()
     co_await MathhammerTargetStore::saveOrder({});
 }
 
+void MathhammerScreenModel::removeAttacker(const QString &selectionId)
+{
+    if (!_attackers.remove(selectionId))
+        return;
+    _weaponProfiles = _attackers.weaponProfiles();
+    rebuildLoadout();
+    update();
+    updateMonteCarloData();
+    saveMathhammerDataToStorage();
+}
+
 void MathhammerScreenModel::pinLoadout()
 {
     QStringList names;

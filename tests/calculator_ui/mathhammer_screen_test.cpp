@@ -330,6 +330,21 @@ TEST_F(MathhammerScreenRoad, APinnedLoadoutShowsTheComparisonAndItsBadges)
     ASSERT_TRUE(badge);
     EXPECT_TRUE(badge->text().startsWith(u"▼")) << "five rifles do less than the pinned ten";
     test::saveScreenshot(*screen, u"calculator_pinned"_s);
+
+    QWidget *pinned = shown(*screen, u"pinnedChip"_s);
+    ASSERT_TRUE(pinned);
+    auto *freeze = static_cast<QToolButton *>(shown(*pinned, u"freezeToggle"_s));
+    EXPECT_TRUE(freeze->isChecked());
+    EXPECT_EQ(freeze->toolTip(), u"Modifiers frozen as pinned");
+    clickAndSettle(*screen, freeze);
+    EXPECT_FALSE(MathhammerScreenModel::pin()->frozen());
+    clickAndSettle(*screen, static_cast<QToolButton *>(shown(*shown(*screen, u"pinnedChip"_s), u"unpinButton"_s)));
+    EXPECT_FALSE(MathhammerScreenModel::pin());
+    EXPECT_TRUE(shown(*screen, u"pinChip"_s));
+    EXPECT_FALSE(shown(*screen, u"comparisonLine"_s));
+    clickAndSettle(*screen, static_cast<QPushButton *>(shown(*screen, u"pinChip"_s)));
+    EXPECT_TRUE(MathhammerScreenModel::pin());
+    EXPECT_FALSE(shown(*screen, u"comparisonLine"_s)) << "the loadout just pinned is the current one";
     MathhammerScreenModel::setPin(nullptr);
 }
 

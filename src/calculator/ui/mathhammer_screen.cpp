@@ -2,6 +2,7 @@
 
 #include "calculator/mathhammer_screen_model.h"
 #include "calculator/ui/calculator_style.h"
+#include "calculator/ui/mathhammer_attacker_bar.h"
 #include "calculator/ui/mathhammer_modifiers_panel.h"
 #include "calculator/ui/mathhammer_results_section.h"
 #include "calculator/ui/monte_carlo_view.h"
@@ -221,6 +222,29 @@ void MathhammerScreen::rebuild()
         if (model)
             model->setRanged(ranged);
     }, column));
+    MathhammerAttackerBarInputs bar;
+    bar.attackers = _model->attackers();
+    bar.onRemoveUnit = [model](const MathhammerAttacker &unit) {
+        if (model)
+            model->removeAttacker(unit.id());
+    };
+    bar.onPin = [model] {
+        if (model)
+            model->pinLoadout();
+    };
+    bar.onUnpin = [model] {
+        if (model)
+            model->unpinLoadout();
+    };
+    bar.onToggleFrozen = [model] {
+        if (model)
+            model->togglePinFrozen();
+    };
+    if (const std::shared_ptr<MathhammerPin> pin = MathhammerScreenModel::pin()) {
+        bar.pinnedLabel = pin->description();
+        bar.frozen = pin->frozen();
+    }
+    columnLayout->addWidget(new MathhammerAttackerBar(std::move(bar), column));
     columnLayout->addWidget(new MathhammerModifiersPanel(*_model, column));
     if (!_resultsInPane)
         columnLayout->addWidget(buildResultsArea(column, isWideLayout(_primaryHost)));
