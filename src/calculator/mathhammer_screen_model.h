@@ -138,6 +138,16 @@ public:
     [[nodiscard]] std::optional<double> pointsKilledPerPoint(double kills, const Json &target);
     [[nodiscard]] bool isCached(const QString &orderId) const { return _breakdownCache.contains(orderId); }
 
+    // Weapon choices: each is one state update and a simulation refresh; the signature drops the
+    // cached results.
+    void setCountOverride(const QString &profileKey, std::optional<int> count);
+    void setWeaponExcluded(const QString &profileKey, bool excluded);
+    void setVariantChoice(int group, int choice);
+    void setModelsLeft(const QString &groupId, std::optional<int> models);
+    void setFirePistols(bool firePistols);
+    void setCharacteristicEdit(const QString &profileKey, const QString &characteristic, std::optional<QString> value);
+    void setAddedKeywords(const QString &profileKey, QStringList keywords);
+
     // Weapons of the shown type: multi-profile weapons and the others.
     [[nodiscard]] const std::vector<ProfileList> &profileGroups() const { return _profileGroups; }
     [[nodiscard]] const ProfileList &singleProfiles() const { return _singleProfiles; }

@@ -90,6 +90,72 @@ QCoro::Task<> MathhammerScreenModel::resetTargets()
     co_await MathhammerTargetStore::saveOrder({});
 }
 
+void MathhammerScreenModel::setCountOverride(const QString &profileKey, std::optional<int> count)
+{
+    if (count)
+        _countOverrides.insert(profileKey, std::max(0, *count));
+    else
+        _countOverrides.remove(profileKey);
+    update();
+    updateMonteCarloData();
+}
+
+void MathhammerScreenModel::setWeaponExcluded(const QString &profileKey, bool excluded)
+{
+    if (excluded)
+        _excludedWeapons.insert(profileKey);
+    else
+        _excludedWeapons.remove(profileKey);
+    update();
+    updateMonteCarloData();
+}
+
+void MathhammerScreenModel::setVariantChoice(int group, int choice)
+{
+    _variantChoice.insert(group, choice);
+    update();
+    updateMonteCarloData();
+}
+
+void MathhammerScreenModel::setModelsLeft(const QString &groupId, std::optional<int> models)
+{
+    if (models)
+        _modelsLeft.insert(groupId, std::max(0, *models));
+    else
+        _modelsLeft.remove(groupId);
+    update();
+    updateMonteCarloData();
+}
+
+void MathhammerScreenModel::setFirePistols(bool firePistols)
+{
+    _firePistols = firePistols;
+    update();
+    updateMonteCarloData();
+}
+
+void MathhammerScreenModel::setCharacteristicEdit(const QString &profileKey, const QString &characteristic,
+                                                  std::optional<QString> value)
+{
+    const QString key = profileKey + QStringLiteral("::") + characteristic;
+    if (value)
+        _characteristicEdits.insert(key, *value);
+    else
+        _characteristicEdits.remove(key);
+    update();
+    updateMonteCarloData();
+}
+
+void MathhammerScreenModel::setAddedKeywords(const QString &profileKey, QStringList keywords)
+{
+    if (keywords.isEmpty())
+        _addedKeywords.remove(profileKey);
+    else
+        _addedKeywords.insert(profileKey, std::move(keywords));
+    update();
+    updateMonteCarloData();
+}
+
 void MathhammerScreenModel::removeAttacker(const QString &selectionId)
 {
     if (!_attackers.remove(selectionId))

@@ -316,6 +316,54 @@ TEST_F(MathhammerScreenModelTest, PinningComparesUntilTheLoadoutMatchesAgain)
     EXPECT_FALSE(model->pinnedResult(light));
 }
 
+TEST_F(MathhammerScreenModelTest, WeaponChoicesChangeWhatFiresAndDropTheCache)
+{
+    std::unique_ptr<MathhammerScreenModel> model = started(arguments());
+    const QString key = profileKey(*rifle);
+    model->checkSignature();
+    const Json elite = model->targetDefinitions()[1]; // two wounds: extra damage counts
+    const double five = model->breakdownsFor(elite).front().damage;
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        std::function<void(const std::vector<WeaponBreakdown> &)> check;
+    };
+    const Case cases[] = {
+        {"count override 3", [&] { model->setCountOverride(key, 3); },
+         [&](const std::vector<WeaponBreakdown> &rows) { EXPECT_EQ(rows.front().count, 3); }},
+        {"count override 0 takes it out", [&] { model->setCountOverride(key, 0); },
+         [](const std::vector<WeaponBreakdown> &rows) { EXPECT_TRUE(rows.empty()); }},
+        {"override cleared", [&] { model->setCountOverride(key, std::nullopt); },
+         [&](const std::vector<WeaponBreakdown> &rows) { EXPECT_DOUBLE_EQ(rows.front().damage, five); }},
+        {"excluded", [&] { model->setWeaponExcluded(key, true); },
+         [](const std::vector<WeaponBreakdown> &rows) { EXPECT_TRUE(rows.empty()); }},
+        {"included again", [&] { model->setWeaponExcluded(key, false); },
+         [&](const std::vector<WeaponBreakdown> &rows) { EXPECT_EQ(rows.size(), 1u); }},
+        {"damage edited to 2", [&] { model->setCharacteristicEdit(key, u"D"_s, u"2"_s); },
+         [&](const std::vector<WeaponBreakdown> &rows) { EXPECT_GT(rows.front().damage, five); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        model->checkSignature();
+        c.check(model->breakdownsFor(elite));
+    }
+
+    ASSERT_TRUE(model->openMonteCarlo(elite));
+    const auto parameters = model->simulationInputs()->parameters;
+    EXPECT_EQ(parameters->weaponProfiles.front().characteristics[5].value, u"2") << "the simulation gets the edit baked in";
+    EXPECT_EQ(parameters->originalProfileKeys.value(0), key);
+    EXPECT_EQ(parameters->profileCounts.value(key), 5);
+
+    model->setAddedKeywords(key, {u"lethal hits"_s, u"Assault"_s});
+    const ProfilePtr baked = model->withEditsBaked(*rifle);
+    const auto keywords = std::find_if(baked->characteristics.begin(), baked->characteristics.end(),
+                                       [](const Characteristic &c) { return c.name == u"Keywords"; });
+    EXPECT_EQ(keywords->value, u"Assault, Heavy, lethal hits") << "a keyword already held is not added twice";
+}
+
 TEST_F(MathhammerScreenModelTest, FiringOrderEntriesCountRepeatedNames)
 {
     auto second = std::make_shared<Profile>(*rifle);
