@@ -128,6 +128,23 @@ TEST_F(MathhammerScreenModelTest, ModifierBurstsWriteOnceAndLeavingKeepsTheLastC
     EXPECT_TRUE(reopened->isRanged()) << "the weapon type is never stored";
 }
 
+TEST_F(MathhammerScreenModelTest, ResetRestoresInitialValuesButNotTheWeaponType)
+{
+    std::unique_ptr<MathhammerScreenModel> model = started(arguments());
+    model->setRanged(false);
+    model->changeModifiers([](MathhammerModifiers &m) {
+        m.criticalHitOn = 4;
+        m.charged = true;
+    });
+    clock.advance(std::chrono::milliseconds(500));
+    processEvents();
+    ASSERT_FALSE(preferences->get(Prefs::mathhammerModifiers).empty());
+    runTask(model->resetModifiers());
+    EXPECT_EQ(model->modifiers(), MathhammerModifiers());
+    EXPECT_FALSE(model->isRanged());
+    EXPECT_TRUE(preferences->get(Prefs::mathhammerModifiers).empty());
+}
+
 TEST_F(MathhammerScreenModelTest, RemoteTargetChangesReloadOnceAfterTheDebounce)
 {
     std::unique_ptr<MathhammerScreenModel> model = started(arguments());
