@@ -7,9 +7,9 @@ namespace kestrine {
 
 namespace {
 
-std::vector<FiringWeapon> copiesOf(const std::vector<FiringWeapon> &weapons)
+std::vector<PinnedWeapon> copiesOf(const std::vector<PinnedWeapon> &weapons)
 {
-    std::vector<FiringWeapon> copies;
+    std::vector<PinnedWeapon> copies;
     copies.reserve(weapons.size());
     for (const auto &[profile, count] : weapons)
         copies.emplace_back(profile ? std::make_shared<Profile>(*profile) : nullptr, count);
@@ -33,7 +33,7 @@ Json encodable(const Json &value)
 } // namespace
 
 MathhammerPin::MathhammerPin(int feelNoPain, const MathhammerConfig &config, int points, QStringList names,
-                             const std::vector<FiringWeapon> &weapons)
+                             const std::vector<PinnedWeapon> &weapons)
     : _names(std::move(names))
     , _config(config.withTargets({}))
     , _feelNoPain(feelNoPain)
@@ -44,7 +44,7 @@ MathhammerPin::MathhammerPin(int feelNoPain, const MathhammerConfig &config, int
 {
 }
 
-QString MathhammerPin::loadoutFingerprintOf(const std::vector<FiringWeapon> &weapons, int points)
+QString MathhammerPin::loadoutFingerprintOf(const std::vector<PinnedWeapon> &weapons, int points)
 {
     Json print = Json::array({points});
     for (const auto &[profile, count] : weapons) {
@@ -65,7 +65,7 @@ QString MathhammerPin::modifiersFingerprintOf(const MathhammerConfig &config, in
     return dumpCompact(Json::array({feelNoPain, encodable(config.modifierValues())}));
 }
 
-bool MathhammerPin::sameAs(const std::vector<FiringWeapon> &weapons, int points, int feelNoPain,
+bool MathhammerPin::sameAs(const std::vector<PinnedWeapon> &weapons, int points, int feelNoPain,
                            const std::optional<MathhammerConfig> &config) const
 {
     if (loadoutFingerprintOf(weapons, points) != _loadoutFingerprint)

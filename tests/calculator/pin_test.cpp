@@ -9,7 +9,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-std::vector<FiringWeapon> firing()
+std::vector<PinnedWeapon> firing()
 {
     return {{test::weapon(u"Bolt rifle"_s, u"24\""_s), 5}, {test::weapon(u"Plasma"_s, u"24\""_s), 1}};
 }

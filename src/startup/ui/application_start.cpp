@@ -2,6 +2,7 @@
 
 #include "app/ui/app_sync_status.h"
 #include "app/ui/home_routes.h"
+#include "calculator/ui/mathhammer_routes.h"
 #include "cloud/ui/sync_progress_dialog.h"
 #include "data_updates/update_service.h"
 #include "editor/ui/editor_routes.h"
@@ -109,6 +110,7 @@ void installScreenPages()
     registerHomeRoutes();
     registerEditorRoutes();
     registerViewerRoutes();
+    registerMathhammerRoutes();
 }
 
 void showRootView(QStackedWidget *content)

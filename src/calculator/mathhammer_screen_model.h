@@ -1,0 +1,251 @@
+#pragma once
+
+#include "calculator/mathhammer_attackers.h"
+#include "calculator/mathhammer_loadout.h"
+#include "calculator/mathhammer_modifiers.h"
+#include "calculator/mathhammer_pin.h"
+#include "calculator/mathhammer_target_list.h"
+
+#include "dice/mathhammer_composite.h"
+#include "dice/simulation_models.h"
+#include "dice/weapon_breakdown.h"
+#include "foundation/json.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+class ClockTimerHandle;
+
+// The pinned loadout's results against one target.
+struct MathhammerPinnedResult final
+{
+    double damage = 0.0;
+    double kills = 0.0;
+    std::optional<double> trade;
+};
+
+// What the simulation view is given. Every preparation makes a new value, so a view tells a change
+// by the pointer; the weapons carry their unedited keys by position.
+struct MathhammerSimulationInputs final
+{
+    Json target;
+    bool isRanged = true;
+    QString attackerTitle;
+    QHash<QString, QString> characteristicEdits;
+    std::shared_ptr<const MonteCarloParameters> parameters;
+};
+
+// The calculator screen's state and operations, without any view. Every change emits changed();
+// the views rebuild from the model and keep nothing. UI thread only.
+class MathhammerScreenModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the model asks of the application; tests give their own.
+    struct Environment
+    {
+        std::function<bool()> is11eRules;
+        std::function<int(const Selection &)> selectionCost;
+        std::chrono::milliseconds saveDelay{500};
+        std::chrono::milliseconds remoteReloadDelay{200};
+    };
+    [[nodiscard]] static Environment appEnvironment();
+
+    explicit MathhammerScreenModel(Environment environment = appEnvironment(), QObject *parent = nullptr);
+    ~MathhammerScreenModel() override;
+
+    // Fills the state from route arguments, or without them from the saved calculator data. False
+    // (after leaveRequested) when the screen has to leave; also false when the model went away.
+    QCoro::Task<bool> start(QVariant arguments);
+    // Writes a pending modifier save at once, stops the timers and deletes the saved data.
+    void dispose();
+
+    [[nodiscard]] bool isLoading() const { return _isLoading; }
+    [[nodiscard]] bool isDisposed() const { return _disposed; }
+    [[nodiscard]] const SelectionPtr &selection() const { return _selection; }
+    [[nodiscard]] const MathhammerAttackers &attackers() const { return _attackers; }
+    [[nodiscard]] const ProfileList &weaponProfiles() const { return _weaponProfiles; }
+    [[nodiscard]] const ProfileCounts &profileCounts() const { return _profileCounts; }
+    [[nodiscard]] const MathhammerLoadout &loadout() const { return _loadout; }
+    [[nodiscard]] QString title() const { return _attackers.title(); }
+    [[nodiscard]] int attackerPoints() const;
+    // Never removes the last attacking unit.
+    void removeAttacker(const QString &selectionId);
+    [[nodiscard]] bool is11eRules() const;
+
+    // Weapon type.
+    [[nodiscard]] bool isRanged() const { return _isRanged; }
+    void setRanged(bool ranged);
+
+    // Modifiers: every change is one state update, a debounced save and a simulation refresh.
+    [[nodiscard]] const MathhammerModifiers &modifiers() const { return _modifiers; }
+    void changeModifiers(const std::function<void(MathhammerModifiers &)> &edit);
+    void setWithinRange(int inches);
+    // Every modifier back to its initial value, then the stored map is emptied.
+    QCoro::Task<> resetModifiers();
+    [[nodiscard]] int effectiveIndirect() const;
+    [[nodiscard]] bool precisionRelevant() const;
+
+    // Targets.
+    [[nodiscard]] const MathhammerTargetInputs &targetInputs() const { return _targets; }
+    [[nodiscard]] std::vector<Json> targetDefinitions() const;
+    [[nodiscard]] std::vector<Json> compositeTargets() const;
+    [[nodiscard]] bool canAddTarget() const;
+    [[nodiscard]] bool hasHiddenTargets() const;
+    [[nodiscard]] bool targetsChanged() const;
+    // Moves a shown target (list indexes, the new one counting the moved target in its old place)
+    // and keeps the result caches.
+    void reorderTargets(int oldIndex, int newIndex);
+    // Removes a session target; hides or shows again a standard or custom one.
+    void hideTarget(const Json &target);
+    void unhideAllTargets();
+    // Drops the custom and session targets, the hidden names and the order (after the user agreed).
+    QCoro::Task<> resetTargets();
+
+    // Computation.
+    [[nodiscard]] MathhammerConfig engineConfig(bool baked = false, std::optional<bool> ranged = std::nullopt) const;
+    [[nodiscard]] std::function<bool(const QString &)> inPlayPredicate() const;
+    [[nodiscard]] bool weaponFiresUnderIndirect(const Profile &profile) const;
+    [[nodiscard]] MathhammerFiring computeFiring() const;
+    [[nodiscard]] int countFor(const Profile &profile, const MathhammerFiring &firing) const;
+    [[nodiscard]] QHash<QString, int> firingCountsMap(const MathhammerFiring &firing) const;
+    [[nodiscard]] ProfileList firingProfiles(const MathhammerFiring &firing) const;
+    [[nodiscard]] std::vector<FiringWeapon> currentFiringWeapons() const;
+    [[nodiscard]] ProfilePtr withEditsBaked(const Profile &profile) const;
+    // Cached per order id while the inputs signature holds.
+    [[nodiscard]] std::vector<WeaponBreakdown> breakdownsFor(const Json &target);
+    // Explicit weapons, engine and Feel No Pain; bypasses the cache.
+    [[nodiscard]] std::vector<WeaponBreakdown> breakdownsWith(const Json &target, std::vector<FiringWeapon> weapons,
+                                                              const MathhammerEngine &engine, int feelNoPain) const;
+    [[nodiscard]] QString inputsSignature() const;
+    // Run at the start of every build: drops both caches when the signature moved.
+    void checkSignature();
+    [[nodiscard]] std::optional<double> pointsKilledPerPoint(double kills, const Json &target);
+    [[nodiscard]] bool isCached(const QString &orderId) const { return _breakdownCache.contains(orderId); }
+
+    // Weapon choices: each is one state update and a simulation refresh; the signature drops the
+    // cached results.
+    void setCountOverride(const QString &profileKey, std::optional<int> count);
+    void setWeaponExcluded(const QString &profileKey, bool excluded);
+    void setVariantChoice(int group, int choice);
+    void setModelsLeft(const QString &groupId, std::optional<int> models);
+    void setFirePistols(bool firePistols);
+    void setCharacteristicEdit(const QString &profileKey, const QString &characteristic, std::optional<QString> value);
+    void setAddedKeywords(const QString &profileKey, QStringList keywords);
+
+    // Weapons of the shown type: multi-profile weapons and the others.
+    [[nodiscard]] const std::vector<ProfileList> &profileGroups() const { return _profileGroups; }
+    [[nodiscard]] const ProfileList &singleProfiles() const { return _singleProfiles; }
+
+    // Pinned comparison.
+    [[nodiscard]] static std::shared_ptr<MathhammerPin> pin();
+    static void setPin(std::shared_ptr<MathhammerPin> pin);
+    void pinLoadout();
+    void unpinLoadout();
+    void togglePinFrozen();
+
+    // Firing order against targets of several model groups: occurrence keys and weapon names in
+    // the order the weapons fire; none is the automatic order.
+    [[nodiscard]] const std::optional<QStringList> &firingOrder() const { return _firingOrder; }
+    void setFiringOrder(std::optional<QStringList> order);
+    [[nodiscard]] std::vector<std::pair<QString, QString>> firingOrderEntries(const Json &target) const;
+    [[nodiscard]] QStringList firingOrderNames(const Json &target) const;
+    [[nodiscard]] bool firingIsPinned();
+    [[nodiscard]] std::optional<MathhammerPinnedResult> pinnedResult(const Json &target);
+    [[nodiscard]] std::vector<PinnedWeapon> bakedFiringWeapons() const;
+
+    // Simulation hand-off. Opening fails (false) when no weapon of the shown type can be simulated.
+    [[nodiscard]] const std::optional<Json> &monteCarloTarget() const { return _monteCarloTarget; }
+    [[nodiscard]] const std::optional<MathhammerSimulationInputs> &simulationInputs() const { return _simulation; }
+    bool openMonteCarlo(const Json &target);
+    void closeMonteCarlo();
+    void updateMonteCarloData();
+    [[nodiscard]] bool canSimulate(const Profile &profile) const;
+
+    // The stored-target reload after a remote change of one of the store's keys.
+    void onRemotePreferenceChange(const QString &key);
+
+Q_SIGNALS:
+    void changed();
+    void leaveRequested();
+    void message(const QString &text);
+    void notice(const QString &title, const QString &text);
+
+private:
+    void update();
+    void rebuildLoadout();
+    void rebuildWeaponLists();
+    void clearCaches();
+    void scheduleModifierSave();
+    void writeModifiers();
+    void saveMathhammerDataToStorage();
+    void saveTargetSettings(bool custom, bool hidden, bool order);
+    QCoro::Task<> loadModifierSettings();
+    QCoro::Task<> loadCustomTargetsData();
+    QCoro::Task<> loadStoredTargets();
+    QCoro::Task<> reloadStoredTargets();
+    [[nodiscard]] QCoro::Task<bool> startFromRecord();
+    [[nodiscard]] bool startFromArguments(const QVariant &arguments);
+    [[nodiscard]] std::vector<WeaponBreakdown> singleGroupBreakdowns(const Json &target,
+        const std::vector<FiringWeapon> &weapons, const MathhammerEngine &engine, int feelNoPain) const;
+
+    Environment _environment;
+    bool _isLoading = true;
+    bool _disposed = false;
+    bool _isRanged = true;
+    SelectionPtr _selection;
+    ProfileList _weaponProfiles;
+    ProfileCounts _profileCounts;
+    MathhammerAttackers _attackers;
+    std::vector<MathhammerAttacker> _openedUnits;
+    MathhammerLoadout _loadout;
+    SelectionList _members;
+    bool _hasMembers = false;
+    bool _openedFromOpponent = false;
+    MathhammerModifiers _modifiers;
+
+    // Weapon choices, filled by the weapon table.
+    QHash<QString, int> _modelsLeft;
+    QHash<QString, int> _countOverrides;
+    bool _firePistols = false;
+    std::vector<ProfileList> _profileGroups;
+    ProfileList _singleProfiles;
+    QHash<int, int> _variantChoice;
+    QSet<QString> _excludedWeapons;
+    QHash<QString, QString> _characteristicEdits;
+    QHash<QString, QStringList> _addedKeywords;
+    std::optional<QStringList> _firingOrder;
+
+    MathhammerTargetInputs _targets;
+    bool _customTargetsLoaded = false;
+
+    QHash<QString, std::vector<WeaponBreakdown>> _breakdownCache;
+    QHash<QString, MathhammerPinnedResult> _pinnedCache;
+    std::optional<bool> _firingIsPinnedCache;
+    std::optional<QString> _breakdownSignature;
+    bool _skipSignatureCheck = false;
+
+    std::optional<Json> _monteCarloTarget;
+    std::optional<MathhammerSimulationInputs> _simulation;
+
+    std::shared_ptr<ClockTimerHandle> _saveTimer;
+    std::shared_ptr<ClockTimerHandle> _remoteReloadTimer;
+    QMetaObject::Connection _remoteChanges;
+};
+
+} // namespace kestrine

@@ -1,0 +1,559 @@
+#include "calculator/ui/mathhammer_results_section.h"
+
+#include "calculator/mathhammer_display.h"
+#include "calculator/mathhammer_target_list.h"
+#include "calculator/ui/calculator_style.h"
+#include "calculator/ui/mathhammer_delta_badge.h"
+#include "calculator/ui/mathhammer_weapon_breakdown.h"
+
+#include "dice/mathhammer_target.h"
+#include "uikit/app_colors.h"
+#include "uikit/flow_layout.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrine {
+
+using calculator_style::css;
+
+namespace {
+
+using calculator_style::styled;
+using calculator_style::styledSheet;
+
+QLabel *plain(const QString &text, const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    styled(label, QStringLiteral("QLabel"), style);
+    return label;
+}
+
+QString textStyle(int size, bool bold = false, const QColor &color = AppColors::primaryText(), bool italic = false)
+{
+    return QStringLiteral("color: %1; font-size: %2px; font-weight: %3; font-style: %4; background: transparent;")
+        .arg(css(color))
+        .arg(size)
+        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"), italic ? QStringLiteral("italic") : QStringLiteral("normal"));
+}
+
+QPushButton *primaryButton(const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    styled(button, QStringLiteral("QPushButton"),
+           calculator_style::pillBody(AppColors::yourTurnStratagem(), AppColors::yourTurnStratagem(), QColor(Qt::white), true));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton *secondaryButton(const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    styled(button, QStringLiteral("QPushButton"),
+           calculator_style::pillBody(AppColors::secondaryCardBackground(), AppColors::yourTurnStratagem(),
+                                      AppColors::primaryText(), true));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *iconButton(const QString &glyph, const QString &tooltip, int size, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(glyph);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    styled(button, QStringLiteral("QToolButton"),
+           QStringLiteral("color: %1; font-size: %2px; border: 1px solid %3; border-radius: 10px; padding: 2px 8px; "
+                          "margin-left: 4px;")
+               .arg(css(AppColors::secondaryText()))
+               .arg(size - 7)
+               .arg(css(AppColors::secondaryCardBorder())));
+    return button;
+}
+
+bool isCustom(const Json &target)
+{
+    return jsonBool(target, "isCustom");
+}
+
+bool isSession(const Json &target)
+{
+    return jsonBool(target, "isSession");
+}
+
+int customIndexOf(const Json &target)
+{
+    const auto it = target.find("customIndex");
+    return it != target.end() && it->is_number() ? int(jsonToInt64(*it)) : 0;
+}
+
+bool canReverse(const Json &target)
+{
+    const auto it = target.find("source");
+    return it != target.end() && it->is_object();
+}
+
+QString nameOf(const Json &target)
+{
+    return jsonString(target, "name");
+}
+
+QString numberOf(const Json &target)
+{
+    const auto it = target.find("number");
+    return it != target.end() && it->is_number() ? QString::number(jsonToInt64(*it)) : QStringLiteral("1");
+}
+
+QWidget *nameChip(const QString &text, bool custom, int size, QWidget *parent)
+{
+    QString style = textStyle(size, true, custom ? QColor(Qt::white) : AppColors::primaryText());
+    if (custom)
+        style += QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;").arg(css(AppColors::yourTurnStratagem()));
+    QLabel *label = plain(text, style, parent);
+    label->setWordWrap(!custom);
+    return label;
+}
+
+struct TargetTotals
+{
+    std::vector<WeaponBreakdown> rows;
+    double damage = 0.0;
+    double kills = 0.0;
+    std::optional<double> trade;
+    std::optional<MathhammerPinnedResult> pinned;
+};
+
+TargetTotals totalsFor(const MathhammerResultsInputs &inputs, const Json &target)
+{
+    TargetTotals totals;
+    if (inputs.breakdownsFor)
+        totals.rows = inputs.breakdownsFor(target);
+    for (const WeaponBreakdown &row : totals.rows) {
+        totals.damage += row.damage;
+        totals.kills += row.modelsKilled;
+    }
+    if (inputs.pointsKilledPerPoint)
+        totals.trade = inputs.pointsKilledPerPoint(totals.kills, target);
+    if (inputs.pinnedResultFor)
+        totals.pinned = inputs.pinnedResultFor(target);
+    return totals;
+}
+
+} // namespace
+
+std::optional<QString> MathhammerResultsSection::tradeText(const std::optional<double> &ratio)
+{
+    if (!ratio || std::isnan(*ratio))
+        return std::nullopt;
+    return QString::number(*ratio * 100, 'f', 0) + QStringLiteral("%");
+}
+
+MathhammerResultsSection::MathhammerResultsSection(MathhammerResultsInputs inputs, QWidget *parent)
+    : QWidget(parent), _inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("resultsSection"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    layout->addWidget(buildHeader());
+    if (_inputs.pinnedResultFor && _inputs.hasWeapons)
+        layout->addWidget(buildComparisonLine());
+    if (_inputs.onFiringOrder && _inputs.hasWeapons)
+        layout->addWidget(buildFiringOrderButton(), 0, Qt::AlignLeft);
+    if (!_inputs.hasWeapons)
+        layout->addWidget(plain(QStringLiteral("No weapons available for calculation"), textStyle(14), this));
+    else
+        layout->addWidget(_inputs.wide ? buildTable() : buildCards());
+    setStyleSheet(calculator_style::card(objectName(), AppColors::cardBackground(), AppColors::cardBorder()) + styledSheet());
+}
+
+QWidget *MathhammerResultsSection::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *flow = new FlowLayout(header, 8);
+    flow->addWidget(plain(QStringLiteral("Averages"), textStyle(16, true), header));
+    const bool narrow = !_inputs.wide;
+    if (_inputs.canAddTarget && _inputs.onAddCustomTarget) {
+        QPushButton *custom = primaryButton(narrow ? QStringLiteral("Custom") : QStringLiteral("Add Custom Target"), header);
+        custom->setObjectName(QStringLiteral("addCustomTarget"));
+        connect(custom, &QPushButton::clicked, this, [f = _inputs.onAddCustomTarget] { f(); });
+        flow->addWidget(custom);
+    }
+    if (_inputs.canAddTarget && _inputs.onAddUnitTarget) {
+        QPushButton *unit = primaryButton(narrow ? QStringLiteral("⌕") : QStringLiteral("⌕ Add Unit"), header);
+        unit->setObjectName(QStringLiteral("addUnitTarget"));
+        unit->setToolTip(QStringLiteral("Add a unit as a target"));
+        connect(unit, &QPushButton::clicked, this, [f = _inputs.onAddUnitTarget] { f(); });
+        flow->addWidget(unit);
+    }
+    if (_inputs.onResetTargets) {
+        QPushButton *reset = secondaryButton(QStringLiteral("Reset"), header);
+        reset->setObjectName(QStringLiteral("resetTargets"));
+        connect(reset, &QPushButton::clicked, this, [f = _inputs.onResetTargets] { f(); });
+        flow->addWidget(reset);
+    }
+    if (_inputs.hasHiddenTargets && _inputs.onUnhideAll) {
+        QPushButton *unhide = secondaryButton(narrow ? QStringLiteral("Unhide") : QStringLiteral("Unhide Targets"), header);
+        unhide->setObjectName(QStringLiteral("unhideTargets"));
+        connect(unhide, &QPushButton::clicked, this, [f = _inputs.onUnhideAll] { f(); });
+        flow->addWidget(unhide);
+    }
+    return header;
+}
+
+QWidget *MathhammerResultsSection::buildComparisonLine()
+{
+    QString text = QStringLiteral("Compared vs the pinned loadout");
+    if (_inputs.pin) {
+        const QStringList &names = _inputs.pin->names();
+        int n = 1;
+        const QFontMetrics metrics(font());
+        const int available = std::max(200, width() - 24);
+        for (int candidate = int(names.size()); candidate >= 2; --candidate) {
+            if (metrics.horizontalAdvance(_inputs.pin->comparedVs(candidate)) <= available) {
+                n = candidate;
+                break;
+            }
+        }
+        text = _inputs.pin->comparedVs(n);
+    }
+    QLabel *line = plain(text, textStyle(12, false, AppColors::secondaryText()), this);
+    line->setObjectName(QStringLiteral("comparisonLine"));
+    return line;
+}
+
+QWidget *MathhammerResultsSection::buildFiringOrderButton()
+{
+    QString label = QStringLiteral("Firing order");
+    if (_inputs.wide && _inputs.firingOrderNames && !_inputs.firingOrderNames->isEmpty())
+        label += QStringLiteral(": ") + _inputs.firingOrderNames->join(QStringLiteral(", "));
+    QPushButton *button = secondaryButton(QStringLiteral("☰ ") + label, this);
+    button->setObjectName(QStringLiteral("firingOrderButton"));
+    button->setMaximumWidth(640);
+    connect(button, &QPushButton::clicked, this, [f = _inputs.onFiringOrder] { f(); });
+    return button;
+}
+
+QWidget *MathhammerResultsSection::valueWithBadge(QWidget *value, std::optional<double> pinned, double current,
+                                                  bool percent, Qt::Alignment align)
+{
+    if (!pinned)
+        return value;
+    auto *box = new QWidget(this);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    value->setParent(box);
+    layout->addWidget(value, 0, align);
+    layout->addWidget(new MathhammerDeltaBadge(current, *pinned, percent, box), 0, align);
+    return box;
+}
+
+QWidget *MathhammerResultsSection::groupDetails(const Json &target, const std::vector<WeaponBreakdown> &rows)
+{
+    const std::optional<std::vector<double>> kills =
+        MathhammerTarget::isComposite(target) ? MathhammerTarget::groupKillsOf(rows) : std::nullopt;
+    const bool leader = _inputs.canAddLeader && _inputs.canAddLeader(target);
+    if (!kills && !leader)
+        return nullptr;
+    auto *box = new QWidget(this);
+    auto *flow = new FlowLayout(box, 16);
+    if (kills) {
+        flow->addWidget(plain(QStringLiteral("Kills:"), textStyle(12, true), box));
+        const std::vector<TargetGroup> groups = MathhammerTarget::groupsOf(target);
+        for (std::size_t i = 0; i < groups.size() && i < kills->size(); ++i)
+            flow->addWidget(plain(groups[i].name + QStringLiteral(" ≈ ") + QString::number((*kills)[i], 'f', 2)
+                                      + QStringLiteral(" of ") + QString::number(groups[i].models),
+                                  textStyle(12), box));
+    }
+    if (leader && _inputs.onAddLeader) {
+        auto *add = new QPushButton(QStringLiteral("+ Add leader"), box);
+        add->setFlat(true);
+        connect(add, &QPushButton::clicked, this, [f = _inputs.onAddLeader, target] { f(target); });
+        flow->addWidget(add);
+    }
+    return box;
+}
+
+QWidget *MathhammerResultsSection::actions(const Json &target, bool compact, int iconSize)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    const QString hideLabel = isSession(target) ? QStringLiteral("Remove target") : QStringLiteral("Hide target");
+    const auto simulate = [this, row, layout, &target, iconSize] {
+        QToolButton *button = iconButton(QStringLiteral("Simulate"), QStringLiteral("Monte Carlo Simulation"), iconSize, row);
+        button->setObjectName(QStringLiteral("simulateButton"));
+        connect(button, &QToolButton::clicked, this, [f = _inputs.onSimulate, target] {
+            if (f)
+                f(target);
+        });
+        layout->addWidget(button);
+    };
+    if (compact) {
+        simulate();
+        QMenu *menu = nullptr;
+        const auto ensureMenu = [&menu, row] {
+            if (!menu)
+                menu = new QMenu(row);
+            return menu;
+        };
+        if (canReverse(target) && _inputs.onReverseTarget)
+            connect(ensureMenu()->addAction(QStringLiteral("Reverse: this unit attacks yours")), &QAction::triggered,
+                    this, [f = _inputs.onReverseTarget, target] { f(target); });
+        if (_inputs.onHideTarget)
+            connect(ensureMenu()->addAction(hideLabel), &QAction::triggered, this,
+                    [f = _inputs.onHideTarget, target] { f(target); });
+        if (isCustom(target) && _inputs.onDeleteCustomTarget)
+            connect(ensureMenu()->addAction(QStringLiteral("Delete custom target")), &QAction::triggered, this,
+                    [f = _inputs.onDeleteCustomTarget, index = customIndexOf(target)] { f(index); });
+        if (menu) {
+            QToolButton *more = iconButton(QStringLiteral("⋮"), QStringLiteral("More actions"), iconSize, row);
+            more->setMenu(menu);
+            more->setPopupMode(QToolButton::InstantPopup);
+            layout->addWidget(more);
+        }
+        return row;
+    }
+    if (isCustom(target) && _inputs.onDeleteCustomTarget) {
+        QToolButton *remove = iconButton(QStringLiteral("Delete"), QStringLiteral("Delete custom target"), iconSize, row);
+        connect(remove, &QToolButton::clicked, this,
+                [f = _inputs.onDeleteCustomTarget, index = customIndexOf(target)] { f(index); });
+        layout->addWidget(remove);
+    }
+    if (canReverse(target) && _inputs.onReverseTarget) {
+        QToolButton *reverse = iconButton(QStringLiteral("Reverse"), QStringLiteral("Reverse: this unit attacks yours"), iconSize, row);
+        connect(reverse, &QToolButton::clicked, this, [f = _inputs.onReverseTarget, target] { f(target); });
+        layout->addWidget(reverse);
+    }
+    simulate();
+    if (_inputs.onHideTarget) {
+        QToolButton *hide = iconButton(isSession(target) ? QStringLiteral("Remove") : QStringLiteral("Hide"), hideLabel, iconSize, row);
+        connect(hide, &QToolButton::clicked, this, [f = _inputs.onHideTarget, target] { f(target); });
+        layout->addWidget(hide);
+    }
+    return row;
+}
+
+QWidget *MathhammerResultsSection::targetShell(const QString &name, const QString &orderId, const QString &style)
+{
+    auto *shell = new QWidget(this);
+    shell->setObjectName(name);
+    shell->setProperty("orderId", orderId);
+    shell->setAttribute(Qt::WA_StyledBackground, true);
+    styled(shell, QStringLiteral("QWidget"), style);
+    return shell;
+}
+
+QWidget *MathhammerResultsSection::expandToggle(const QString &orderId, bool expanded, QWidget *parent)
+{
+    auto *toggle = new QToolButton(parent);
+    toggle->setObjectName(QStringLiteral("expandButton"));
+    toggle->setText(expanded ? QStringLiteral("▾ Weapons") : QStringLiteral("▸ Weapons"));
+    toggle->setAutoRaise(true);
+    styled(toggle, QStringLiteral("QToolButton"), QStringLiteral("color: %1; border: none;").arg(css(AppColors::secondaryText())));
+    connect(toggle, &QToolButton::clicked, this, [f = _inputs.onExpand, orderId, expanded] {
+        if (f)
+            f(orderId, !expanded);
+    });
+    return toggle;
+}
+
+QWidget *MathhammerResultsSection::buildCards()
+{
+    auto *list = new QWidget(this);
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (int i = 0; i < int(_inputs.targets.size()); ++i)
+        layout->addWidget(buildCard(_inputs.targets[std::size_t(i)], i));
+    return list;
+}
+
+QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
+{
+    const TargetTotals totals = totalsFor(_inputs, target);
+    const QString orderId = MathhammerTargetList::orderIdOf(target);
+    const bool expanded = _inputs.expanded.contains(orderId);
+
+    QWidget *card = targetShell(QStringLiteral("targetCard"), orderId,
+                                QStringLiteral("background: %1; border-radius: 8px;")
+                                    .arg(css(calculator_style::stripe(AppColors::secondaryBackground(), index))));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(10, 8, 10, 6);
+    layout->setSpacing(4);
+
+    auto *title = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addWidget(nameChip(nameOf(target) + QStringLiteral(" (") + numberOf(target) + QStringLiteral(")"), isCustom(target), 16, card),
+                    0, Qt::AlignLeft);
+    using namespace mathhammer_display;
+    QString stats = QStringLiteral("T: ") + targetStat(target, QStringLiteral("toughness"));
+    if (const std::optional<QString> groups = targetGroupsText(target, QStringLiteral("\n")))
+        stats += QStringLiteral("\n") + *groups;
+    else
+        stats += QStringLiteral("    W: ") + targetStat(target, QStringLiteral("wounds")) + QStringLiteral("    Sv: ")
+                 + targetStat(target, QStringLiteral("save")) + QStringLiteral("    Inv: ")
+                 + targetStat(target, QStringLiteral("invul"));
+    QLabel *statLine = plain(stats, textStyle(13), card);
+    statLine->setWordWrap(true);
+    left->addWidget(statLine);
+    const QString modifiers = targetModifiersText(target);
+    if (!modifiers.isEmpty()) {
+        QLabel *mods = plain(modifiers, textStyle(11, false, AppColors::secondaryText(), true), card);
+        mods->setWordWrap(true);
+        left->addWidget(mods);
+    }
+    title->addLayout(left, 1);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(2);
+    QLabel *damage = plain(QStringLiteral("Damage: ") + QString::number(totals.damage, 'f', 2), textStyle(13, true), card);
+    damage->setObjectName(QStringLiteral("damageValue"));
+    right->addWidget(valueWithBadge(damage, totals.pinned ? std::optional<double>(totals.pinned->damage) : std::nullopt,
+                                    totals.damage, false, Qt::AlignRight),
+                     0, Qt::AlignRight);
+    QLabel *kills = plain(QStringLiteral("Kills: ") + QString::number(totals.kills, 'f', 2), textStyle(13, true), card);
+    kills->setObjectName(QStringLiteral("killsValue"));
+    right->addWidget(valueWithBadge(kills, totals.pinned ? std::optional<double>(totals.pinned->kills) : std::nullopt,
+                                    totals.kills, false, Qt::AlignRight),
+                     0, Qt::AlignRight);
+    if (const std::optional<QString> trade = tradeText(totals.trade)) {
+        QLabel *tradeLabel = plain(QStringLiteral("Trade Value: ") + *trade, textStyle(11, false, AppColors::secondaryText()), card);
+        tradeLabel->setObjectName(QStringLiteral("tradeValue"));
+        const std::optional<double> pinnedTrade = totals.pinned ? totals.pinned->trade : std::nullopt;
+        right->addWidget(valueWithBadge(tradeLabel, pinnedTrade, *totals.trade, true, Qt::AlignRight), 0, Qt::AlignRight);
+    }
+    title->addLayout(right);
+    layout->addLayout(title);
+
+    if (isCustom(target) && _inputs.onEditCustomTarget) {
+        auto *edit = new QPushButton(QStringLiteral("Edit"), card);
+        edit->setFlat(true);
+        connect(edit, &QPushButton::clicked, this, [f = _inputs.onEditCustomTarget, i = customIndexOf(target)] { f(i); });
+        layout->addWidget(edit, 0, Qt::AlignLeft);
+    }
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(expandToggle(orderId, expanded, card));
+    const bool compact = parentWidget() ? parentWidget()->width() < kCompactWidth : true;
+    bottom->addWidget(actions(target, compact, 20), 1);
+    layout->addLayout(bottom);
+
+    if (expanded) {
+        if (QWidget *details = groupDetails(target, totals.rows))
+            layout->addWidget(details);
+        layout->addWidget(new MathhammerBreakdownList(totals.rows, card));
+    }
+    return card;
+}
+
+QWidget *MathhammerResultsSection::buildTable()
+{
+    auto *table = new QWidget(this);
+    table->setObjectName(QStringLiteral("targetTable"));
+    table->setAttribute(Qt::WA_StyledBackground, true);
+    styled(table, QStringLiteral("QWidget"),
+           QStringLiteral("background: %1; border-radius: 8px;").arg(css(AppColors::secondaryCardBackground())));
+    auto *layout = new QVBoxLayout(table);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(0);
+    auto *header = new QWidget(table);
+    auto *grid = new QGridLayout(header);
+    grid->setContentsMargins(4, 4, 4, 4);
+    const QStringList titles = {QStringLiteral("Number"), QStringLiteral("Target"), QStringLiteral("T"),
+                                QStringLiteral("W"), QStringLiteral("Sv"), QStringLiteral("Invul"),
+                                QStringLiteral("Damage"), QStringLiteral("Kills"), QStringLiteral("Trade Value")};
+    const int weights[] = {8, 20, 8, 8, 8, 8, 12, 12, 12};
+    for (int c = 0; c < titles.size(); ++c) {
+        QLabel *cell = plain(titles[c], textStyle(14, true), header);
+        cell->setAlignment(Qt::AlignCenter);
+        grid->addWidget(cell, 0, c);
+        grid->setColumnStretch(c, weights[c]);
+    }
+    grid->setColumnMinimumWidth(9, 4 * 40);
+    layout->addWidget(header);
+    for (int i = 0; i < int(_inputs.targets.size()); ++i)
+        layout->addWidget(buildTableRow(_inputs.targets[std::size_t(i)], i));
+    return table;
+}
+
+QWidget *MathhammerResultsSection::buildTableRow(const Json &target, int index)
+{
+    const TargetTotals totals = totalsFor(_inputs, target);
+    const QString orderId = MathhammerTargetList::orderIdOf(target);
+    const bool expanded = _inputs.expanded.contains(orderId);
+    using namespace mathhammer_display;
+
+    QWidget *row = targetShell(QStringLiteral("targetRow"), orderId,
+                               QStringLiteral("background: %1;")
+                                   .arg(css(calculator_style::stripe(AppColors::secondaryCardBackground(), index))));
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    auto *grid = new QGridLayout;
+    const int weights[] = {8, 20, 8, 8, 8, 8, 12, 12, 12};
+    for (int c = 0; c < 9; ++c)
+        grid->setColumnStretch(c, weights[c]);
+    const auto cell = [&](int column, QWidget *widget) { grid->addWidget(widget, 0, column, Qt::AlignCenter); };
+    const auto text = [&](const QString &value) {
+        QLabel *label = plain(value, textStyle(14), row);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    cell(0, text(numberOf(target)));
+    cell(1, nameChip(nameOf(target), isCustom(target), 14, row));
+    cell(2, text(targetStat(target, QStringLiteral("toughness"))));
+    cell(3, text(targetStat(target, QStringLiteral("wounds"))));
+    cell(4, text(targetStat(target, QStringLiteral("save"))));
+    cell(5, text(targetStat(target, QStringLiteral("invul"))));
+    QLabel *damage = text(QString::number(totals.damage, 'f', 2));
+    damage->setObjectName(QStringLiteral("damageValue"));
+    cell(6, valueWithBadge(damage, totals.pinned ? std::optional<double>(totals.pinned->damage) : std::nullopt,
+                           totals.damage, false, Qt::AlignHCenter));
+    QLabel *kills = text(QString::number(totals.kills, 'f', 2));
+    kills->setObjectName(QStringLiteral("killsValue"));
+    cell(7, valueWithBadge(kills, totals.pinned ? std::optional<double>(totals.pinned->kills) : std::nullopt,
+                           totals.kills, false, Qt::AlignHCenter));
+    QLabel *trade = text(tradeText(totals.trade).value_or(QStringLiteral("-")));
+    trade->setObjectName(QStringLiteral("tradeValue"));
+    const std::optional<double> pinnedTrade =
+        totals.trade && totals.pinned ? totals.pinned->trade : std::nullopt;
+    cell(8, valueWithBadge(trade, pinnedTrade, totals.trade.value_or(0.0), true, Qt::AlignHCenter));
+    auto *slots = actions(target, false, 18);
+    slots->setMinimumWidth(4 * 40);
+    grid->addWidget(slots, 0, 9);
+    layout->addLayout(grid);
+
+    const QString modifiers = targetModifiersText(target);
+    if (!modifiers.isEmpty())
+        layout->addWidget(plain(modifiers, textStyle(11, false, AppColors::secondaryText(), true), row));
+    if (const std::optional<QString> groups = targetGroupsText(target)) {
+        QLabel *label = plain(*groups, textStyle(11, false, AppColors::secondaryText()), row);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    layout->addWidget(expandToggle(orderId, expanded, row), 0, Qt::AlignLeft);
+    if (expanded) {
+        if (QWidget *details = groupDetails(target, totals.rows))
+            layout->addWidget(details);
+        layout->addWidget(new MathhammerBreakdownTable(totals.rows, row));
+    }
+    return row;
+}
+
+} // namespace kestrine

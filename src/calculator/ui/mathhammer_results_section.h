@@ -1,0 +1,83 @@
+#pragma once
+
+#include "calculator/mathhammer_pin.h"
+#include "calculator/mathhammer_screen_model.h"
+
+#include "dice/weapon_breakdown.h"
+#include "foundation/json.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+// What the results section shows and calls; actions left empty leave their controls out.
+struct MathhammerResultsInputs final
+{
+    std::vector<Json> targets;
+    std::function<std::vector<WeaponBreakdown>(const Json &)> breakdownsFor;
+    std::function<std::optional<double>(double, const Json &)> pointsKilledPerPoint;
+    bool hasWeapons = false;
+    bool canAddTarget = false;
+    bool hasHiddenTargets = false;
+    std::function<void()> onAddCustomTarget;
+    std::function<void()> onAddUnitTarget;
+    std::function<void()> onUnhideAll;
+    std::function<void()> onResetTargets;
+    std::function<void(int, int)> onReorder;
+    std::function<void(int)> onEditCustomTarget;
+    std::function<void(const Json &)> onHideTarget;
+    std::function<void(int)> onDeleteCustomTarget;
+    std::function<void(const Json &)> onSimulate;
+    std::function<void(const Json &)> onReverseTarget;
+    std::function<std::optional<MathhammerPinnedResult>(const Json &)> pinnedResultFor;
+    std::shared_ptr<MathhammerPin> pin;
+    std::optional<QStringList> firingOrderNames;
+    std::function<void()> onFiringOrder;
+    std::function<bool(const Json &)> canAddLeader;
+    std::function<void(const Json &)> onAddLeader;
+
+    // The view state the page keeps across rebuilds.
+    bool wide = false;
+    QSet<QString> expanded;
+    std::function<void(const QString &orderId, bool expanded)> onExpand;
+};
+
+// Expected damage, kills and trade of the attack against every listed target: a table on wide
+// layouts, one card per target otherwise. Keeps nothing between builds.
+class MathhammerResultsSection final : public QWidget
+{
+public:
+    explicit MathhammerResultsSection(MathhammerResultsInputs inputs, QWidget *parent = nullptr);
+
+    // The trade ratio as a whole percentage, or none.
+    [[nodiscard]] static std::optional<QString> tradeText(const std::optional<double> &ratio);
+    // Cards below this width show the simulate button and a menu of the other actions.
+    static constexpr int kCompactWidth = 520;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildComparisonLine();
+    QWidget *buildFiringOrderButton();
+    QWidget *buildTable();
+    QWidget *buildCards();
+    QWidget *buildCard(const Json &target, int index);
+    QWidget *buildTableRow(const Json &target, int index);
+    QWidget *targetShell(const QString &name, const QString &orderId, const QString &style);
+    QWidget *expandToggle(const QString &orderId, bool expanded, QWidget *parent);
+    QWidget *groupDetails(const Json &target, const std::vector<WeaponBreakdown> &rows);
+    QWidget *actions(const Json &target, bool compact, int iconSize);
+    QWidget *valueWithBadge(QWidget *value, std::optional<double> pinned, double current, bool percent,
+                            Qt::Alignment align);
+
+    MathhammerResultsInputs _inputs;
+};
+
+} // namespace kestrine
