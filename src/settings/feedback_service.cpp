@@ -249,7 +249,7 @@ QString FeedbackService::readTail(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot open " + path).toStdString());
+        throw std::runtime_error((QStringLiteral("Cannot open ") + path).toStdString());
     const qint64 length = file.size();
     if (length > maxBytes)
         file.seek(length - maxBytes);
