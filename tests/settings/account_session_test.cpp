@@ -1,10 +1,10 @@
 #include "settings/settings_account_backend.h"
 #include "settings/settings_account_session.h"
 
-#include "log_capture.h"
-#include "manual_clock.h"
-#include "started_task.h"
-#include "task_runner.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+#include "support/started_task.h"
+#include "support/task_runner.h"
 
 #include "app/app_services.h"
 #include "cloud/firebase_auth_exception.h"
@@ -19,6 +19,14 @@ namespace kestrine {
 namespace {
 
 using Calls = std::shared_ptr<QStringList>;
+
+QStringList names(std::initializer_list<const char *> items)
+{
+    QStringList result;
+    for (const char *item : items)
+        result.append(QString::fromUtf8(item));
+    return result;
+}
 
 // Records every call of the account section and answers as the test sets it up.
 class RecordingBackend final : public SettingsAccountBackend
@@ -45,21 +53,34 @@ public:
         token.reset();
         co_return;
     }
-    QCoro::Task<std::optional<QString>> getIdToken() override { co_return token; }
+    QCoro::Task<std::optional<QString>> getIdToken() override
+    {
+        std::optional<QString> copy = token;
+        co_return copy;
+    }
     QCoro::Task<std::optional<Json>> getCurrentUser() override
     {
         calls->append(QStringLiteral("getCurrentUser"));
         if (!serverUser)
             throw std::runtime_error("SocketException: unreachable");
-        co_return serverUser;
+        std::optional<Json> copy = serverUser;
+        co_return copy;
     }
     QCoro::Task<> updateFirestoreUsername(QString name) override
     {
         calls->append(QStringLiteral("firestore ") + name);
         co_return;
     }
-    QCoro::Task<std::optional<QString>> storedEmail() override { co_return savedEmail; }
-    QCoro::Task<std::optional<QString>> storedUsername() override { co_return savedName; }
+    QCoro::Task<std::optional<QString>> storedEmail() override
+    {
+        std::optional<QString> copy = savedEmail;
+        co_return copy;
+    }
+    QCoro::Task<std::optional<QString>> storedUsername() override
+    {
+        std::optional<QString> copy = savedName;
+        co_return copy;
+    }
     QCoro::Task<> saveEmail(QString email) override
     {
         savedEmail = email;
@@ -248,7 +269,7 @@ TEST_F(AccountSessionTest, SignOutRunsItsStepsInOrder)
     session->isLoggedIn.setValue(true);
     session->userEmail.setValue(QStringLiteral("a@b.c"));
     runOnClock(session->handleLogout());
-    EXPECT_EQ(*calls, (QStringList{"flushPreferences", "signOut", "matchHistory", "matchEvents", "teamEvents", "hobby",
+    EXPECT_EQ(*calls, names({"flushPreferences", "signOut", "matchHistory", "matchEvents", "teamEvents", "hobby",
                                    "preferencesSignedOut", "quorvane", "cleanupSync"}));
     EXPECT_FALSE(session->isLoggedIn.value());
     EXPECT_TRUE(session->userEmail.value().isEmpty());
@@ -259,7 +280,7 @@ TEST_F(AccountSessionTest, SignOutSkipsWhatIsNotRegistered)
 {
     Services::add<HobbyCollectionService>(std::make_shared<RecordingHobby>(calls));
     runOnClock(session->handleLogout());
-    EXPECT_EQ(*calls, (QStringList{"signOut", "hobby", "cleanupSync"}));
+    EXPECT_EQ(*calls, names({"signOut", "hobby", "cleanupSync"}));
 }
 
 TEST_F(AccountSessionTest, FailedSignOutStopsAndChecksResumeThreeSecondsLater)
@@ -321,7 +342,7 @@ TEST_F(AccountSessionTest, SignInFailuresAndSuccess)
 
     // Signed out, a refused sign-in drops any half-made session.
     test::runTask(session->handleLogin(QStringLiteral("a@b.c"), QStringLiteral("wrong")));
-    EXPECT_EQ(*calls, (QStringList{"signIn a@b.c", "signOut"}));
+    EXPECT_EQ(*calls, names({"signIn a@b.c", "signOut"}));
     EXPECT_EQ(bars.texts.takeLast(), QStringLiteral("Error / Incorrect password."));
     manualClock.advance(std::chrono::seconds(1));
 
@@ -336,7 +357,7 @@ TEST_F(AccountSessionTest, SignInFailuresAndSuccess)
     backend->signInFailure = nullptr;
     backend->serverUser = Json{{"email", "a@b.c"}, {"username", "ann"}};
     test::runTask(session->handleLogin(QStringLiteral("a@b.c"), QStringLiteral("right")));
-    EXPECT_EQ(*calls, (QStringList{"signIn a@b.c", "getCurrentUser", "handleUserSignIn"}));
+    EXPECT_EQ(*calls, names({"signIn a@b.c", "getCurrentUser", "handleUserSignIn"}));
     EXPECT_TRUE(session->isLoggedIn.value());
     EXPECT_EQ(session->username.value(), QStringLiteral("ann"));
     EXPECT_EQ(backend->savedName, QStringLiteral("ann"));
@@ -451,7 +472,7 @@ TEST_F(UsernameRepairTest, FirstFreeCandidateIsWrittenToBothServers)
     profiles->taken = {QStringLiteral("Iron_Hand"), QStringLiteral("Iron_Hand_1")};
     const std::optional<QString> fixed = test::runTask(session->fixUsernameSpaces(QStringLiteral("Iron Hand")));
     EXPECT_EQ(fixed, QStringLiteral("Iron_Hand_2"));
-    EXPECT_EQ(*calls, (QStringList{"check Iron_Hand", "check Iron_Hand_1", "check Iron_Hand_2", "profile Iron_Hand_2",
+    EXPECT_EQ(*calls, names({"check Iron_Hand", "check Iron_Hand_1", "check Iron_Hand_2", "profile Iron_Hand_2",
                                    "firestore Iron_Hand_2"}));
     EXPECT_EQ(bars.texts, QStringList{QStringLiteral(" / Your username was updated to @Iron_Hand_2")});
 }

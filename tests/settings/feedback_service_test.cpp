@@ -1,13 +1,14 @@
 #include "settings/feedback_service.h"
 
-#include "fake_http_server.h"
-#include "log_capture.h"
-#include "manual_clock.h"
-#include "started_task.h"
-#include "task_runner.h"
-#include "temp_data_dir.h"
-#include "test_files.h"
+#include "support/fake_http_server.h"
+#include "support/log_capture.h"
+#include "support/manual_clock.h"
+#include "support/started_task.h"
+#include "support/task_runner.h"
+#include "support/temp_data_dir.h"
+#include "support/test_files.h"
 
+#include "foundation/log_file_writer.h"
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
 
