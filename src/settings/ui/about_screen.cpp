@@ -36,7 +36,7 @@ QLabel *text(const QString &value, QWidget *parent, const char *role = nullptr)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (role)
-        label->setProperty("role", role);
+        label->setProperty("role", QString::fromLatin1(role));
     return label;
 }
 

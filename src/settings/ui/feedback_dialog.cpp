@@ -43,7 +43,7 @@ FeedbackDialog::FeedbackDialog(FeedbackKind kind, std::shared_ptr<FeedbackServic
     setMinimumWidth(480);
     auto *column = new QVBoxLayout(this);
     auto *heading = new QLabel(feedbackFormTitle(kind), this);
-    heading->setProperty("role", "heading");
+    heading->setProperty("role", QStringLiteral("heading"));
     column->addWidget(heading);
 
     column->addWidget(fieldLabel(QStringLiteral("Title"), this));
@@ -71,7 +71,7 @@ FeedbackDialog::FeedbackDialog(FeedbackKind kind, std::shared_ptr<FeedbackServic
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(_cancel);
-    _send->setProperty("role", "primaryAction");
+    _send->setProperty("role", QStringLiteral("primaryAction"));
     _send->setMinimumWidth(80);
     buttons->addWidget(_send);
     column->addLayout(buttons);

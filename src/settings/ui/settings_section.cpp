@@ -4,6 +4,7 @@
 
 #include "uikit/app_colors.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,15 +45,24 @@ SettingsSection::SettingsSection(const QString &title, bool initiallyExpanded, Q
     layout->setContentsMargins(16, 8, 16, 12);
     layout->setSpacing(0);
 
-    _header->setText(title);
     _header->setCheckable(true);
-    _header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _header->setLayoutDirection(Qt::RightToLeft);
+    _header->setToolButtonStyle(Qt::ToolButtonTextOnly);
     _header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _header->setFont(titleFont(this));
-    _header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1;"
-                                          " text-align: left; padding: 8px 0; }")
-                               .arg(titleColor()));
+    _header->setAccessibleName(title);
+    _header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    auto *headerRow = new QHBoxLayout(_header);
+    headerRow->setContentsMargins(0, 8, 0, 8);
+    auto *headerTitle = new QLabel(title, _header);
+    headerTitle->setTextFormat(Qt::PlainText);
+    headerTitle->setFont(titleFont(this));
+    headerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor()));
+    headerTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerRow->addWidget(headerTitle, 1);
+    _arrow = new QLabel(_header);
+    _arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(AppColors::primaryText().name()));
+    _arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerRow->addWidget(_arrow);
+    _header->setMinimumHeight(QFontMetrics(titleFont(this)).height() + 16);
     _header->setChecked(initiallyExpanded);
     connect(_header, &QToolButton::toggled, this, [this](bool) { applyVisibility(); });
     layout->addWidget(_header);
@@ -118,7 +128,7 @@ void SettingsSection::applyVisibility()
 {
     const bool inRail = !_rail.isNull();
     _header->setVisible(!inRail);
-    _header->setArrowType(_header->isChecked() ? Qt::UpArrow : Qt::DownArrow);
+    _arrow->setText(_header->isChecked() ? QStringLiteral("▴") : QStringLiteral("▾"));
     _paneTitle->setVisible(inRail);
     _content->setVisible(inRail || _header->isChecked());
     if (!_available) {

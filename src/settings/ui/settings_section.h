@@ -46,6 +46,7 @@ private:
     int _order = 0;
     QPointer<SettingsRailController> _rail;
     QToolButton *_header;
+    QLabel *_arrow = nullptr;
     QLabel *_paneTitle;
     QWidget *_content;
     QVBoxLayout *_body;

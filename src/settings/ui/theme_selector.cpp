@@ -37,7 +37,7 @@ QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setProperty("role", "heading");
+    label->setProperty("role", QStringLiteral("heading"));
     return label;
 }
 
@@ -46,14 +46,14 @@ QLabel *heading(const QString &text, QWidget *parent)
 QList<QColor> ThemeSelector::themeColors(const QString &key)
 {
     static const QHash<QString, QList<QColor>> colors{
-        {QStringLiteral("standard_dark"), {QColor(0x121212), QColor(0x141318), QColor(0x222222)}},
-        {QStringLiteral("cream"), {QColor(0xF1E3D3), QColor(0xF8F0E8), QColor(0xF2D0A9)}},
-        {QStringLiteral("ocean"), {QColor(0x0A1419), QColor(0x1E2A35), QColor(0x2A3A45)}},
-        {QStringLiteral("berry"), {QColor(0x2A1A2A), QColor(0x3A2A3A), QColor(0x4A3A4A)}},
-        {QStringLiteral("brick"), {QColor(0x2A1A1A), QColor(0x3A1A1A), QColor(0x4A2A2A)}},
-        {QStringLiteral("forest"), {QColor(0x1A2A1A), QColor(0x2A3A2A), QColor(0x3A4A3A)}},
-        {QStringLiteral("cyberpunk"), {QColor(0x0A0A1A), QColor(0x764D5F), QColor(0x818A8E)}},
-        {QStringLiteral("matrix"), {QColor(0x000000), QColor(0x0A0A0A), QColor(0x00FF00)}},
+        {QStringLiteral("standard_dark"), {QColor(QRgb(0xFF121212)), QColor(QRgb(0xFF141318)), QColor(QRgb(0xFF222222))}},
+        {QStringLiteral("cream"), {QColor(QRgb(0xFFF1E3D3)), QColor(QRgb(0xFFF8F0E8)), QColor(QRgb(0xFFF2D0A9))}},
+        {QStringLiteral("ocean"), {QColor(QRgb(0xFF0A1419)), QColor(QRgb(0xFF1E2A35)), QColor(QRgb(0xFF2A3A45))}},
+        {QStringLiteral("berry"), {QColor(QRgb(0xFF2A1A2A)), QColor(QRgb(0xFF3A2A3A)), QColor(QRgb(0xFF4A3A4A))}},
+        {QStringLiteral("brick"), {QColor(QRgb(0xFF2A1A1A)), QColor(QRgb(0xFF3A1A1A)), QColor(QRgb(0xFF4A2A2A))}},
+        {QStringLiteral("forest"), {QColor(QRgb(0xFF1A2A1A)), QColor(QRgb(0xFF2A3A2A)), QColor(QRgb(0xFF3A4A3A))}},
+        {QStringLiteral("cyberpunk"), {QColor(QRgb(0xFF0A0A1A)), QColor(QRgb(0xFF764D5F)), QColor(QRgb(0xFF818A8E))}},
+        {QStringLiteral("matrix"), {QColor(QRgb(0xFF000000)), QColor(QRgb(0xFF0A0A0A)), QColor(QRgb(0xFF00FF00))}},
     };
     return colors.value(key, colors.value(QStringLiteral("standard_dark")));
 }
@@ -73,7 +73,7 @@ ThemeSelector::ThemeSelector(QString currentTheme, std::function<void(const QStr
         standardFlow->addWidget(buildSwatch(key, name, themeColors(key)));
     column->addWidget(standard);
     auto *caption = new QLabel(QStringLiteral("Choose your preferred color theme for the app."), this);
-    caption->setProperty("role", "muted");
+    caption->setProperty("role", QStringLiteral("muted"));
     column->addWidget(caption);
     column->addSpacing(8);
     column->addWidget(heading(QStringLiteral("Quorvane factions"), this));
@@ -81,7 +81,7 @@ ThemeSelector::ThemeSelector(QString currentTheme, std::function<void(const QStr
     auto *factionFlow = new FlowLayout(factions, 12);
     for (const FactionTheme &faction : AppColors::factionThemes()) {
         factionFlow->addWidget(buildSwatch(faction.key, faction.label,
-                                           {QColor(0x060D14), QColor(0x0A121B), QColor::fromRgba(faction.accent)}));
+                                           {QColor(QRgb(0xFF060D14)), QColor(QRgb(0xFF0A121B)), QColor::fromRgba(faction.accent)}));
     }
     column->addWidget(factions);
 }
@@ -123,6 +123,7 @@ QWidget *ThemeSelector::buildSwatch(const QString &key, const QString &name, con
     auto *label = new QLabel(name, swatch);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
     QColor fill = AppColors::primaryText();
     fill.setAlphaF(0.1);
     label->setStyleSheet(

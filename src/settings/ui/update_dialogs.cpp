@@ -32,7 +32,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 QLabel *titleLabel(const QString &text, QWidget *parent)
 {
     auto *label = plainLabel(text, parent);
-    label->setProperty("role", "heading");
+    label->setProperty("role", QStringLiteral("heading"));
     QFont font = label->font();
     font.setPixelSize(18);
     label->setFont(font);
@@ -102,7 +102,7 @@ UpdateAvailableDialog::UpdateAvailableDialog(UpdateCheckResult result, std::shar
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(_later);
-    _update->setProperty("role", "primaryAction");
+    _update->setProperty("role", QStringLiteral("primaryAction"));
     _update->setDefault(true);
     buttons->addWidget(_update);
     layout->addLayout(buttons);
@@ -162,7 +162,7 @@ UpdateConfirmDialog::UpdateConfirmDialog(const UpdateCheckResult &result, const 
     buttons->addStretch(1);
     auto *later = new QPushButton(QStringLiteral("Later"), this);
     buttons->addWidget(later);
-    _update->setProperty("role", "primaryAction");
+    _update->setProperty("role", QStringLiteral("primaryAction"));
     buttons->addWidget(_update);
     layout->addLayout(buttons);
     connect(later, &QPushButton::clicked, this, &QDialog::reject);
@@ -238,7 +238,7 @@ UpdateErrorDialog::UpdateErrorDialog(const QString &message, QWidget *parent)
     buttons->addWidget(download);
     buttons->addStretch(1);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setProperty("role", "primaryAction");
+    ok->setProperty("role", QStringLiteral("primaryAction"));
     buttons->addWidget(ok);
     layout->addLayout(buttons);
     connect(download, &QPushButton::clicked, this, [] { openReleasesPage(); });
