@@ -13,6 +13,7 @@
 #include "uikit/app_icons.h"
 #include "uikit/busy_spinner.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,10 +141,12 @@ void SettingsAccountView::refresh()
     const bool expired = loggedIn && _session->isSessionExpired();
     const QString name = _session->username.value();
     const QString email = _session->userEmail.value();
+    // A form being typed in stays through a status check, so it keeps its focus.
+    const bool typing = _form->isVisible() && _form->isAncestorOf(QApplication::focusWidget());
     _spinner->setVisible(checking);
     _signedIn->setVisible(!checking && loggedIn);
     _expired->setVisible(!checking && expired);
-    _form->setVisible(!checking && (!loggedIn || expired));
+    _form->setVisible((!checking || typing) && (!loggedIn || expired || typing));
     _loggedInAs->setText(QStringLiteral("Logged in as: ") + (name.isEmpty() ? email : name));
     _emailLine->setText(QStringLiteral("Email: ") + email);
     _emailLine->setVisible(!name.isEmpty() && !email.isEmpty());
