@@ -8,6 +8,7 @@
 #include "shell/app_environment.h"
 #include "support/screenshot.h"
 #include "support/started_task.h"
+#include "uikit/app_theme.h"
 
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -85,6 +86,7 @@ protected:
 
     SettingsScreen &open(int width = 600, int height = 900)
     {
+        applyAppTheme();
         screen = std::make_unique<SettingsScreen>();
         screen->resize(width, height);
         screen->show();

@@ -124,7 +124,10 @@ TEST_F(SettingsSectionsTest, OverlaySwitchStartsTheServerAndEveryAddressAnswers)
     colour.player1TextColor = QStringLiteral("rgba(1, 2, 3, 0.50)");
     overlay->updateSettings(colour);
     runTask(service.stopServer());
+    settings.section(QStringLiteral("Account"))->setExpanded(false);
     settings.section(QStringLiteral("Video Overlay"))->setExpanded(true);
+    settings.resize(600, 2200);
+    processEvents(10);
     saveScreenshot(settings, QStringLiteral("settings_overlay_separate"));
 }
 

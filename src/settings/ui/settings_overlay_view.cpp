@@ -237,10 +237,10 @@ QWidget *SettingsOverlayView::buildAddress(const QString &label, const QString &
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setStyleSheet(QStringLiteral("font-family: monospace;"));
     row->addWidget(text, 1);
-    auto *copy = new QToolButton(item);
-    copy->setText(QStringLiteral("⧉"));
+    auto *copy = new QPushButton(item);
+    copy->setText(QStringLiteral("Copy"));
     copy->setToolTip(QStringLiteral("Copy"));
-    connect(copy, &QToolButton::clicked, item, [address] {
+    connect(copy, &QPushButton::clicked, item, [address] {
         QApplication::clipboard()->setText(address);
         bar(QStringLiteral("Copied"), QStringLiteral("URL copied to clipboard"), false, kCopiedDuration);
     });
@@ -283,8 +283,11 @@ QWidget *SettingsOverlayView::buildColorRow(const QString &label, const QString 
 void SettingsOverlayView::rebuildDetails()
 {
     while (QLayoutItem *item = _detailsLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // A control may be rebuilt from its own signal: hide now, delete later.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     _addresses.clear();
@@ -310,29 +313,29 @@ void SettingsOverlayView::rebuildDetails()
         field->setFixedWidth(100);
         field->setObjectName(QStringLiteral("overlay_port_field"));
         portLayout->addWidget(field);
-        auto *confirm = new QToolButton(portRow);
+        auto *confirm = new QPushButton(portRow);
         confirm->setText(QStringLiteral("✔"));
         confirm->setToolTip(QStringLiteral("Confirm"));
-        auto *cancel = new QToolButton(portRow);
+        auto *cancel = new QPushButton(portRow);
         cancel->setText(QStringLiteral("✕"));
         cancel->setToolTip(QStringLiteral("Cancel"));
         portLayout->addWidget(confirm);
         portLayout->addWidget(cancel);
         auto submit = [this, field] { startInBackground(changePort(field->text()), QStringLiteral("SettingsOverlay")); };
         connect(field, &QLineEdit::returnPressed, portRow, submit);
-        connect(confirm, &QToolButton::clicked, portRow, submit);
-        connect(cancel, &QToolButton::clicked, portRow, [this] {
+        connect(confirm, &QPushButton::clicked, portRow, submit);
+        connect(cancel, &QPushButton::clicked, portRow, [this] {
             _editingPort = false;
             rebuildDetails();
         });
         QTimer::singleShot(0, field, [field] { field->setFocus(); });
     } else {
         portLayout->addWidget(plain(QString::number(_port), portRow));
-        auto *edit = new QToolButton(portRow);
+        auto *edit = new QPushButton(portRow);
         edit->setText(QStringLiteral("✎"));
         edit->setToolTip(QStringLiteral("Edit port"));
         portLayout->addWidget(edit);
-        connect(edit, &QToolButton::clicked, portRow, [this] {
+        connect(edit, &QPushButton::clicked, portRow, [this] {
             _editingPort = true;
             rebuildDetails();
         });

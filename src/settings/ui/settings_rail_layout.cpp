@@ -59,6 +59,7 @@ SettingsRailLayout::SettingsRailLayout(SettingsRailController *controller, const
     column->setMaximumWidth(kReadableWidth);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSizeConstraint(QLayout::SetMinimumSize);
     int order = 0;
     for (SettingsSection *section : sections) {
         columnLayout->addWidget(section);

@@ -697,11 +697,12 @@ void SettingsScreen::rebuildGameSystems()
         updated->hide();
         texts->addWidget(updated);
         line->addLayout(texts, 1);
-        auto *remove = new QToolButton(row);
+        auto *remove = new QPushButton(row);
+        remove->setFlat(true);
         remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
         remove->setToolTip(QStringLiteral("Delete"));
         remove->setAccessibleName(QStringLiteral("Delete ") + id);
-        connect(remove, &QToolButton::clicked, this, [this, id] { settings_cleanup::showDeleteConfirmation(_controller, id, this); });
+        connect(remove, &QPushButton::clicked, this, [this, id] { settings_cleanup::showDeleteConfirmation(_controller, id, this); });
         line->addWidget(remove);
         layout->addWidget(row);
         startInBackground(fillLastUpdated(updated, id), QStringLiteral("SettingsScreen"));
@@ -740,6 +741,8 @@ void SettingsScreen::relayout()
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(16, 8, 16, 8);
         column->setSpacing(12);
+        // Sections keep their natural height; the scroll area scrolls instead of squeezing them.
+        column->setSizeConstraint(QLayout::SetMinimumSize);
         for (SettingsSection *section : std::as_const(_sections)) {
             column->addWidget(section);
             section->setRail(nullptr, 0);
