@@ -24,18 +24,12 @@ namespace kestrine {
 
 namespace {
 
+using settings_rows::plain;
+
 void launchAccountPage()
 {
     if (!openOutsidePage(SettingsLinks::fromEnvironment().accountPage()))
         AppSnackbar::error(QStringLiteral("Error"), QStringLiteral("Could not launch website"));
-}
-
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 } // namespace

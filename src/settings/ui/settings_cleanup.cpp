@@ -1,6 +1,7 @@
 #include "settings/ui/settings_cleanup.h"
 
 #include "settings/settings_text.h"
+#include "settings/ui/settings_rows.h"
 
 #include "app/app_controller.h"
 #include "app/ui/home_integrations.h"
@@ -25,6 +26,8 @@
 namespace kestrine::settings_cleanup {
 
 namespace {
+
+using settings_rows::plain;
 
 constexpr const char *kLoadedProperty = "settingsInstalledSystemsLoaded";
 constexpr const char *kWatchedProperty = "settingsInstalledSystemsWatched";
@@ -63,14 +66,6 @@ QDialog *questionDialog(const QString &title, QWidget *parent, QVBoxLayout *&con
     column->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return dialog;
-}
-
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 std::function<QCoro::Task<bool>(std::vector<ArmyListMetadata>)> deleteAction(AppController &controller, QWidget *parent)

@@ -31,22 +31,11 @@ namespace kestrine {
 
 namespace {
 
+using settings_rows::plain;
+
 constexpr std::chrono::milliseconds kBarDuration{3000};
 constexpr std::chrono::milliseconds kCopiedDuration{2000};
 bool gFirstLoad = true;
-
-QLabel *plain(const QString &text, QWidget *parent, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
 
 void bar(const QString &title, const QString &message, bool error = false,
          std::chrono::milliseconds duration = kBarDuration)
@@ -377,7 +366,7 @@ void SettingsOverlayView::rebuildDetails()
         auto *columns = new QWidget(d);
         auto *columnsLayout = new QHBoxLayout(columns);
         columnsLayout->setContentsMargins(0, 0, 0, 0);
-        for (const QString side : {QStringLiteral("player1"), QStringLiteral("player2")}) {
+        for (const QString &side : {QStringLiteral("player1"), QStringLiteral("player2")}) {
             auto *player = new QWidget(columns);
             auto *playerColumn = new QVBoxLayout(player);
             playerColumn->setContentsMargins(0, 0, 0, 0);

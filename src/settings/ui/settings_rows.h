@@ -24,6 +24,8 @@ template <typename T> void follow(QObject *owner, const Rx<T> &value, std::funct
     holdSubscription(owner, value.subscribe(owner, [listener](const T &current) { listener(current); }));
 }
 
+// A word-wrapped plain-text label, bold on request.
+QLabel *plain(const QString &text, QWidget *parent, bool bold = false);
 // Small muted help text.
 QLabel *helpText(const QString &text, QWidget *parent);
 // A bold label with a switch on the right, then the help text. The switch follows the value from

@@ -57,25 +57,14 @@ namespace kestrine {
 
 namespace {
 
+using settings_rows::plain;
+
 using settings_rows::entryRow;
 using settings_rows::follow;
 using settings_rows::helpText;
 using settings_rows::switchRow;
 
 constexpr std::chrono::milliseconds kShortBar{2000};
-
-QLabel *plain(const QString &text, QWidget *parent, bool bold = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
 
 void showBar(const QString &title, const QString &message, std::chrono::milliseconds duration, bool error = false)
 {

@@ -29,19 +29,13 @@ namespace kestrine {
 
 namespace {
 
+using settings_rows::plain;
+
 const QString kExplanation = QStringLiteral(
     "Automatic synchronization ensures your lists are always up to date:\n"
     "• Performs full synchronization upon application launch and every 5 minutes thereafter\n"
     "• Automatically saves changes to the active list (with a short delay)\n"
     "• If disabled, the manual sync button below will be the only sync trigger");
-
-QLabel *plain(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 bool sessionExpired()
 {
