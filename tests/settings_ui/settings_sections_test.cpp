@@ -8,6 +8,7 @@
 #include "settings/ui/settings_section.h"
 #include "settings/ui/settings_sync_view.h"
 
+#include "app/ui/home_integrations.h"
 #include "app/ui/list_selection_sheet.h"
 #include "foundation/http_client.h"
 #include "foundation/preference_store.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -35,6 +37,18 @@ public:
         co_return true;
     }
     int manualSyncs = 0;
+};
+
+class NotingQvStatus final : public QvListStatus
+{
+public:
+    bool forceSyncNeedsAttention(const QString &, const QString &) const override { return false; }
+    QString matchRecord(const QString &) const override { return {}; }
+    QString deleteNote(const QStringList &ids) const override
+    {
+        return ids.contains(QStringLiteral("l3")) ? QStringLiteral("Its Quorvane force goes too.") : QString();
+    }
+    QCoro::Task<> beforeOpening(QString) override { co_return; }
 };
 
 int freePort()
@@ -182,6 +196,7 @@ TEST_F(SettingsSectionsTest, BatchDeleteRemovesExactlyTheTickedLists)
         writeListFile(QString::fromLatin1(id), ArmyListParser::generateXml(*plainList(QString::fromLatin1(id), QStringLiteral("List ") + QString::fromLatin1(id))));
     runTask(controller->loadArmyLists());
     ASSERT_EQ(controller->armyListMetadata().value().size(), 3u);
+    Services::add<QvListStatus>(std::make_shared<NotingQvStatus>());
     QWidget host;
     host.resize(800, 900);
     host.show();
@@ -199,6 +214,11 @@ TEST_F(SettingsSectionsTest, BatchDeleteRemovesExactlyTheTickedLists)
         }
         return question != nullptr;
     }));
+    QStringList texts;
+    for (const QLabel *label : question->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Are you sure you want to delete 2 lists? This cannot be undone. Its Quorvane force goes too.")));
     question->accept();
     ASSERT_TRUE(running.finish());
     QStringList left;
@@ -206,6 +226,32 @@ TEST_F(SettingsSectionsTest, BatchDeleteRemovesExactlyTheTickedLists)
         left.append(row.id);
     EXPECT_EQ(left, QStringList{QStringLiteral("l2")});
     EXPECT_EQ(presenter.bars.back().message, QStringLiteral("2 lists deleted"));
+}
+
+TEST_F(SettingsSectionsTest, UninstalledSystemsSheetWaitsForTheInstalledSystems)
+{
+    writeListFile(QStringLiteral("kept"), ArmyListParser::generateXml(*plainList(QStringLiteral("kept"), QStringLiteral("Kept"))));
+    writeListFile(QStringLiteral("old"), ArmyListParser::generateXml(
+        *plainList(QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("horus-heresy_main"))));
+    writeListFile(QStringLiteral("guid"), ArmyListParser::generateXml(
+        *plainList(QStringLiteral("guid"), QStringLiteral("Guid"), QStringLiteral("e3a1-9c2f-77b0"))));
+    runTask(controller->loadArmyLists());
+    settings_cleanup::watchInstalledSystemsLoad(*controller);
+    controller->gameSystemIds.setValue({});
+    controller->isLoading.setValue(true);
+    QWidget host;
+    host.resize(800, 900);
+    host.show();
+    ListSelectionSheet *loading = settings_cleanup::showDeleteUninstalledListsSheet(*controller, &host);
+    EXPECT_TRUE(loading->shownIds().isEmpty());
+    EXPECT_EQ(loading->shownMessage(), QStringLiteral("No lists from uninstalled game systems."));
+    loading->close();
+
+    controller->gameSystemIds.setValue({kTenthMain});
+    controller->isLoading.setValue(false);
+    ListSelectionSheet *loaded = settings_cleanup::showDeleteUninstalledListsSheet(*controller, &host);
+    EXPECT_EQ(loaded->shownIds(), QStringList{QStringLiteral("old")});
+    loaded->close();
 }
 
 TEST_F(SettingsSectionsTest, GameSystemDeletionRefusesBadIdsAndAcceptsAMissingFolder)
