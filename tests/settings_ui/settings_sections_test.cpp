@@ -96,6 +96,34 @@ TEST_F(SettingsSectionsTest, SyncSectionFollowsTheSession)
     EXPECT_FALSE(settings.section(QStringLiteral("List Sync"))->isAvailable());
 }
 
+TEST_F(SettingsSectionsTest, SyncDialogClosesOnceNoSyncRunsAndWaitsWithoutAService)
+{
+    const auto shownSyncDialog = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("syncBlockingDialog") && widget->isVisible())
+                return widget;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    QWidget window;
+    window.show();
+    showSyncModal();
+    ASSERT_NE(shownSyncDialog(), nullptr);
+    processEvents(10);
+    // Without a list sync service the sign-in's completion closes it.
+    ASSERT_NE(shownSyncDialog(), nullptr);
+    shownSyncDialog()->close();
+
+    auto sync = std::make_shared<CountingSync>();
+    sync->isSyncing().setValue(true);
+    Services::add<ListSyncService>(sync);
+    showSyncModal();
+    processEvents(10);
+    ASSERT_NE(shownSyncDialog(), nullptr);
+    sync->isSyncing().setValue(false);
+    ASSERT_TRUE(pumpUntil([&] { return shownSyncDialog() == nullptr; }));
+}
+
 TEST_F(SettingsSectionsTest, OverlaySwitchStartsTheServerAndEveryAddressAnswers)
 {
     const int port = freePort();

@@ -74,7 +74,6 @@ private:
     void firstShow();
     void savePlayerField(QLineEdit *field, const QString &key);
     void refreshObservedSections();
-    void uploadGenericStratagems();
     void registerListSyncIfNeeded();
 
     AppController &_controller;

@@ -43,7 +43,7 @@ bool sessionExpired()
     return state && state->expired.value();
 }
 
-// A dialog that neither Esc nor the window's close button dismisses.
+// A dialog that neither Esc nor the window's close button dismisses; its owner closes it.
 class BlockingDialog final : public QDialog
 {
 public:
@@ -51,13 +51,6 @@ public:
     {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
-    void allowClose() { _closable = true; }
-    void reject() override
-    {
-        if (_closable)
-            QDialog::reject();
-    }
-
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -65,9 +58,6 @@ protected:
             return;
         QDialog::keyPressEvent(event);
     }
-
-private:
-    bool _closable = true;
 };
 
 QWidget *activeWindow()
@@ -277,11 +267,6 @@ QString SettingsSyncView::lastSyncedText() const
 bool SettingsSyncView::showsPausedNotice() const
 {
     return _paused->isVisibleTo(this);
-}
-
-bool SettingsSyncView::showsWaiting() const
-{
-    return _waiting->isVisibleTo(this);
 }
 
 bool SettingsSyncView::syncNow()

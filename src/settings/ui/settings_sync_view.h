@@ -29,7 +29,6 @@ public:
     [[nodiscard]] QCheckBox *automaticSwitch() const { return _automatic; }
     [[nodiscard]] QPushButton *syncNowButton() const { return _syncNow; }
     [[nodiscard]] bool showsPausedNotice() const;
-    [[nodiscard]] bool showsWaiting() const;
     // Starts a manual sync unless one runs; true when one was started.
     bool syncNow();
     // Refreshes which state shows; the section calls it when the sync service may have changed.
