@@ -274,6 +274,7 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     info->setIconSize(QSize(28, 28));
     info->setToolTip(QStringLiteral("About"));
     info->setAccessibleName(QStringLiteral("About"));
+    info->setObjectName(QStringLiteral("aboutButton"));
     info->setAutoRaise(true);
     connect(info, &QToolButton::clicked, this, [] { NavigationService::toNamed(routes::about); });
     barRow->addWidget(info);
