@@ -6,6 +6,7 @@
 #include "support/screenshot.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -42,6 +43,10 @@ TEST(SettingsRoadPhase, DISABLED_ChangeFontSizeAndWideLayouts)
     EXPECT_EQ(titles.first(), u"Account"_s);
     EXPECT_FALSE(titles.contains(u"List Sync"_s));
     EXPECT_FALSE(titles.contains(u"Admin Tools"_s));
+    EXPECT_TRUE(waitUntil([&] {
+        auto *email = settings->findChild<QLineEdit *>(u"email_field"_s);
+        return email && email->isVisible();
+    }));
     saveScreenshot(app.window(), u"settings_road_narrow"_s);
 
     settings->fontSlider()->setValue(30);

@@ -185,7 +185,6 @@ AboutScreen::AboutScreen(QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinimumSize);
     centre->addWidget(content, 1, Qt::AlignTop);
     scroll->setWidget(holder);
     outer->addWidget(scroll, 1);

@@ -1,6 +1,7 @@
 #include "settings/ui/settings_rail_layout.h"
 
 #include "settings/ui/settings_rail_controller.h"
+#include "settings/ui/settings_rows.h"
 #include "settings/ui/settings_section.h"
 
 #include "uikit/app_colors.h"
@@ -52,14 +53,13 @@ SettingsRailLayout::SettingsRailLayout(SettingsRailController *controller, const
 
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
+    QWidget *content = settings_rows::scrollColumn();
     auto *centre = new QHBoxLayout(content);
     centre->setContentsMargins(16, 16, 16, 16);
     auto *column = new QWidget(content);
     column->setMaximumWidth(kReadableWidth);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSizeConstraint(QLayout::SetMinimumSize);
     int order = 0;
     for (SettingsSection *section : sections) {
         columnLayout->addWidget(section);

@@ -15,7 +15,24 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return plain(text, parent, true);
 }
 
+class ScrollColumn final : public QWidget
+{
+public:
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        QSize size = QWidget::minimumSizeHint();
+        if (const QLayout *column = layout())
+            size.setHeight(column->hasHeightForWidth() ? column->heightForWidth(width()) : column->sizeHint().height());
+        return size;
+    }
+};
+
 } // namespace
+
+QWidget *scrollColumn()
+{
+    return new ScrollColumn;
+}
 
 QLabel *plain(const QString &text, QWidget *parent, bool bold)
 {

@@ -24,6 +24,10 @@ template <typename T> void follow(QObject *owner, const Rx<T> &value, std::funct
     holdSubscription(owner, value.subscribe(owner, [listener](const T &current) { listener(current); }));
 }
 
+// The content of a vertical scroll area: as narrow as its children allow, never lower than its
+// children need at its width, so the area scrolls instead of squeezing them.
+QWidget *scrollColumn();
+
 // A word-wrapped plain-text label, bold on request.
 QLabel *plain(const QString &text, QWidget *parent, bool bold = false);
 // Small muted help text.

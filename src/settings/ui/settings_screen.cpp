@@ -727,12 +727,10 @@ void SettingsScreen::relayout()
         auto *scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        auto *content = new QWidget;
+        QWidget *content = settings_rows::scrollColumn();
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(16, 8, 16, 8);
         column->setSpacing(12);
-        // Sections keep their natural height; the scroll area scrolls instead of squeezing them.
-        column->setSizeConstraint(QLayout::SetMinimumSize);
         for (SettingsSection *section : std::as_const(_sections)) {
             column->addWidget(section);
             section->setRail(nullptr, 0);
