@@ -3,7 +3,7 @@
 
 #include "cloud_fixture.h"
 
-#include "editor/hobby_collection_service.h"
+#include "quiet_hobby.h"
 #include "foundation/app_snackbar.h"
 
 namespace kestrine::test {
@@ -16,24 +16,15 @@ public:
     QStringList texts;
 };
 
-class EmptiedHobby final : public HobbyCollectionService
+class EmptiedHobby final : public QuietHobby
 {
 public:
-    void backfillHobbyPointsFromList(const ArmyList &) override {}
-    std::optional<QStringList> knownUnitIds(const ArmyList &) override { return std::nullopt; }
-    void updateStaleUnits(const QString &, const QString &, const QStringList &) override {}
-    HobbyUnitTotals unallocatedStageTotals(const ArmyList &) override { return {}; }
-    QList<HobbyStage> activeStages() override { return {}; }
-    Rx<int> &changeCount() override { return _changes; }
     QCoro::Task<> clearLocalStore() override
     {
         entries = 0;
         co_return;
     }
     int entries = 3;
-
-private:
-    Rx<int> _changes{0};
 };
 
 // The account section over the real cloud account and fake identity servers.

@@ -8,7 +8,7 @@
 
 #include "app/app_services.h"
 #include "cloud/firebase_auth_exception.h"
-#include "editor/hobby_collection_service.h"
+#include "quiet_hobby.h"
 #include "foundation/app_snackbar.h"
 #include "foundation/services.h"
 #include "shell/start_up_services.h"
@@ -119,16 +119,10 @@ private:
     QString _name;
 };
 
-class RecordingHobby final : public HobbyCollectionService
+class RecordingHobby final : public test::QuietHobby
 {
 public:
     explicit RecordingHobby(Calls calls) : _calls(std::move(calls)) {}
-    void backfillHobbyPointsFromList(const ArmyList &) override {}
-    std::optional<QStringList> knownUnitIds(const ArmyList &) override { return std::nullopt; }
-    void updateStaleUnits(const QString &, const QString &, const QStringList &) override {}
-    HobbyUnitTotals unallocatedStageTotals(const ArmyList &) override { return {}; }
-    QList<HobbyStage> activeStages() override { return {}; }
-    Rx<int> &changeCount() override { return _changes; }
     QCoro::Task<> clearLocalStore() override
     {
         _calls->append(QStringLiteral("hobby"));
@@ -137,7 +131,6 @@ public:
 
 private:
     Calls _calls;
-    Rx<int> _changes{0};
 };
 
 class RecordingPreferenceSync final : public PreferenceSyncService

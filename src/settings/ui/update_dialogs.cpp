@@ -2,6 +2,7 @@
 
 #include "settings/settings_links.h"
 #include "settings/ui/outside_pages.h"
+#include "settings/ui/settings_rows.h"
 
 #include "foundation/background_task.h"
 #include "foundation/errors.h"
@@ -23,10 +24,7 @@ namespace {
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return settings_rows::plain(text, parent);
 }
 
 QLabel *titleLabel(const QString &text, QWidget *parent)
