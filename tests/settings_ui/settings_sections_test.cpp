@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "settings/feedback_service.h"
+#include "settings/url_opener.h"
 #include "settings/ui/about_screen.h"
 #include "settings/ui/feedback_dialog.h"
 #include "settings/ui/settings_cleanup.h"
@@ -49,6 +50,18 @@ public:
         return ids.contains(QStringLiteral("l3")) ? QStringLiteral("Its Quorvane force goes too.") : QString();
     }
     QCoro::Task<> beforeOpening(QString) override { co_return; }
+};
+
+class RecordingOpener final : public UrlOpener
+{
+public:
+    bool open(const QUrl &url) override
+    {
+        opened.append(url.toString());
+        return succeed;
+    }
+    QStringList opened;
+    bool succeed = true;
 };
 
 int freePort()
@@ -314,6 +327,30 @@ TEST_F(SettingsSectionsTest, AboutScreenShowsTheVersionAndSaysWhenThereIsNoUpdat
     about.button(QStringLiteral("Check for Updates"))->click();
     ASSERT_TRUE(pumpUntil([&] { return !presenter.bars.empty() && presenter.bars.back().title == QStringLiteral("No Updates"); }));
     saveScreenshot(about, QStringLiteral("about_screen"));
+
+    auto opener = std::make_shared<RecordingOpener>();
+    Services::add<UrlOpener>(opener);
+    about.button(QStringLiteral("Patch Notes"))->click();
+    EXPECT_EQ(opener->opened.size(), 1);
+    opener->succeed = false;
+    about.button(QStringLiteral("Learn More About Quorvane"))->click();
+    EXPECT_EQ(presenter.bars.back().message, QStringLiteral("Could not open Quorvane"));
+}
+
+TEST_F(SettingsSectionsTest, ManageAccountOpensTheConfiguredAccountPage)
+{
+    environment(QStringLiteral("KESTRINE_WEB_BASE=https://example.test/\n"));
+    auto opener = std::make_shared<RecordingOpener>();
+    Services::add<UrlOpener>(opener);
+    SettingsScreen &settings = open();
+    QPushButton *manage = nullptr;
+    for (QPushButton *button : settings.findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Manage Account") && button->isVisible())
+            manage = button;
+    }
+    ASSERT_NE(manage, nullptr);
+    manage->click();
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("https://example.test/profile.html")});
 }
 
 } // namespace
