@@ -9,8 +9,11 @@
 #include "uikit/app_colors.h"
 #include "uikit/app_theme.h"
 #include "uikit/layout_utils.h"
+#include "uikit/qv_account_rows.h"
+#include "shell/start_up_services.h"
 #include "uikit/split_pane_controller.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -81,6 +84,22 @@ TEST_F(SettingsScreenTest, SignedInAddsListSyncAndAdminToolsOnlyForTheExactAddre
     admin.section(QStringLiteral("Appearance"))->setExpanded(true);
     processEvents(10);
     saveScreenshot(admin, QStringLiteral("settings_narrow_signed_in"));
+}
+
+TEST_F(SettingsScreenTest, QuorvaneSectionShowsWhileItsAccountServiceIsRegistered)
+{
+    class Rows final : public QvAccountRowsProvider
+    {
+    public:
+        QWidget *createRows(QWidget *parent) override { return new QLabel(QStringLiteral("Linked as Ann"), parent); }
+    };
+    Services::add<QvAccountRowsProvider>(std::make_shared<Rows>());
+    EXPECT_FALSE(open().sectionTitles().contains(QStringLiteral("Quorvane")));
+    screen.reset();
+    Services::add<QvAccountService>(std::make_shared<QvAccountService>());
+    const QStringList titles = open().sectionTitles();
+    ASSERT_GE(titles.size(), 3);
+    EXPECT_EQ(titles.at(2), QStringLiteral("Quorvane"));
 }
 
 TEST_F(SettingsScreenTest, TypingKeepsFocusAndTextWhileTheScreenChanges)
