@@ -105,6 +105,13 @@ public:
                                            bool isNewList) = 0;
     virtual QCoro::Task<> markListDeleted(QString listId) = 0;
     virtual QCoro::Task<> recoverCorruptLists(QStringList listIds) = 0;
+    // Runs a full sync behind its progress dialog and shows its result; true on success.
+    virtual QCoro::Task<bool> syncListsWithFeedback() = 0;
+    // Stores the switch and starts or stops the periodic sync.
+    virtual QCoro::Task<> setAutomaticSyncEnabled(bool enabled) = 0;
+    virtual Rx<bool> &automaticSyncEnabled() = 0;
+    // ISO-8601 UTC time of the last completed sync of this run; empty before one.
+    virtual Rx<QString> &lastSyncTime() = 0;
 };
 
 // Makes the list sync service of a signed-in user.
@@ -122,6 +129,10 @@ class PreferenceSyncService
 public:
     virtual ~PreferenceSyncService() = default;
     virtual QCoro::Task<> sync() = 0;
+    // Pushes pending account preferences before the account goes.
+    virtual QCoro::Task<> flushBeforeSignOut() { co_return; }
+    // Resets the sync cursor and the preference store for the next account.
+    virtual QCoro::Task<> onSignedOut() { co_return; }
 };
 
 // The tournament endpoints: the user's submissions and the notice of a deleted source list.

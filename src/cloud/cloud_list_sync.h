@@ -85,11 +85,11 @@ public:
 
     // --- Manual and automatic sync
     // Runs a full sync behind the progress dialog and shows its result; true on success.
-    QCoro::Task<bool> syncListsWithFeedback();
+    QCoro::Task<bool> syncListsWithFeedback() override;
     // Throws when the switch could not be stored (the value in memory has changed then).
-    QCoro::Task<> setAutomaticSyncEnabled(bool enabled);
-    Rx<bool> &automaticSyncEnabled() { return _automaticSyncEnabled; }
-    Rx<QString> &lastSyncTime() { return _lastSyncTime; }
+    QCoro::Task<> setAutomaticSyncEnabled(bool enabled) override;
+    Rx<bool> &automaticSyncEnabled() override { return _automaticSyncEnabled; }
+    Rx<QString> &lastSyncTime() override { return _lastSyncTime; }
     [[nodiscard]] Rx<Timestamp> &lastFolderUpdate() { return _lastFolderUpdate; }
     [[nodiscard]] QSet<QString> getModifiedListIds() const { return _modifiedListIds; }
     [[nodiscard]] bool isOnlineQueued(const QString &listId) const;

@@ -34,8 +34,8 @@ public:
     ~CloudPreferenceSync() override;
 
     QCoro::Task<> sync() override;
-    QCoro::Task<> flushBeforeSignOut();
-    QCoro::Task<> onSignedOut();
+    QCoro::Task<> flushBeforeSignOut() override;
+    QCoro::Task<> onSignedOut() override;
     void didChangeAppLifecycleState(AppLifecycleState state);
     void onInit();
     void onClose();

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] virtual QList<HobbyStage> activeStages() = 0;
     // Raised at every refresh of the collection.
     virtual Rx<int> &changeCount() = 0;
+    // Empties the signed-in account's collection on this device.
+    virtual QCoro::Task<> clearLocalStore() { co_return; }
 
     // What the unit rows use; a store without per-unit tracking keeps these defaults.
     // The stage counts allocated to the unit from the roster's share of the collection.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -119,10 +120,30 @@ public:
 // --- Registered by the network step -----------------------------------------------------------
 
 // Clients of the maker's API server and the stores that sync through them.
+// Whether a user name is free on the profile server.
+struct UsernameAvailability
+{
+    bool available = false;
+};
+
 class PublicProfileApiService
 {
 public:
     virtual ~PublicProfileApiService() = default;
+    // Throws when the server cannot tell.
+    virtual QCoro::Task<UsernameAvailability> checkUsername(QString name)
+    {
+        Q_UNUSED(name);
+        throw std::runtime_error("Username check is not available");
+        co_return UsernameAvailability{};
+    }
+    // Throws when the server refused the change.
+    virtual QCoro::Task<> updateUsername(QString name)
+    {
+        Q_UNUSED(name);
+        throw std::runtime_error("Username update is not available");
+        co_return;
+    }
 };
 class ListSyncApiService
 {
@@ -138,6 +159,8 @@ class MatchHistoryService
 {
 public:
     virtual ~MatchHistoryService() = default;
+    // Empties the signed-in account's records on this device.
+    virtual QCoro::Task<> clearLocalStore() { co_return; }
 };
 class MatchEventApiService
 {
@@ -148,6 +171,8 @@ class MatchEventService
 {
 public:
     virtual ~MatchEventService() = default;
+    // Empties the signed-in account's records on this device.
+    virtual QCoro::Task<> clearLocalStore() { co_return; }
 };
 class TeamEventApiService
 {
@@ -158,6 +183,8 @@ class TeamEventService
 {
 public:
     virtual ~TeamEventService() = default;
+    // Empties the signed-in account's records on this device.
+    virtual QCoro::Task<> clearLocalStore() { co_return; }
 };
 class PairingSuggestionService
 {
@@ -185,6 +212,8 @@ class QvAccountService
 {
 public:
     virtual ~QvAccountService() = default;
+    // Drops the account link without a message.
+    virtual QCoro::Task<> clearOnSignOut() { co_return; }
 };
 class QvMatchHistoryService
 {

@@ -23,6 +23,14 @@ public:
     QCoro::Task<> markListModified(QString, std::optional<Timestamp>, bool) override { co_return; }
     QCoro::Task<> markListDeleted(QString) override { co_return; }
     QCoro::Task<> recoverCorruptLists(QStringList) override { co_return; }
+    QCoro::Task<bool> syncListsWithFeedback() override { co_return false; }
+    QCoro::Task<> setAutomaticSyncEnabled(bool enabled) override
+    {
+        _automatic.setValue(enabled);
+        co_return;
+    }
+    Rx<bool> &automaticSyncEnabled() override { return _automatic; }
+    Rx<QString> &lastSyncTime() override { return _lastSync; }
 
 protected:
     Rx<FolderListHandle> _folders{std::make_shared<const FolderList>()};
@@ -30,6 +38,8 @@ protected:
     Rx<QSet<QString>> _pending;
     Rx<QSet<QString>> _deleted;
     Rx<QMap<QString, Timestamp>> _times;
+    Rx<bool> _automatic{true};
+    Rx<QString> _lastSync;
 };
 
 } // namespace kestrine::test

@@ -22,9 +22,10 @@
 #include "shell/app_environment.h"
 #include "shell/first_frame.h"
 #include "shell/network_startup.h"
-#include "shell/ui/app_update_dialog.h"
 #include "shell/ui/pane_route_hosts.h"
 #include "shell/ui/root_view.h"
+#include "settings/ui/settings_routes.h"
+#include "settings/ui/update_dialogs.h"
 #include "startup/core_services.h"
 #include "startup/local_services.h"
 #include "uikit/app_colors.h"
@@ -88,7 +89,7 @@ void registerWindowServices(QMainWindow *window)
     Services::add<PaneHostRegistry>(std::make_shared<PaneRouteHosts>());
     Services::add<PaneFullScreenOpener>(std::make_shared<NavigationFullScreenOpener>());
     Services::add<AppUpdateCheck>(
-        std::make_shared<AppUpdateDialogs>(std::make_shared<const UpdateService>(), window));
+        std::make_shared<UpdateDialogs>(std::make_shared<const UpdateService>(), window));
     Services::add<SyncProgressPresenter>(std::make_shared<WindowSyncProgress>(window));
     Services::add<SyncStatusSource>(std::make_shared<AppSyncStatus>());
 }
@@ -111,6 +112,7 @@ void installScreenPages()
     registerEditorRoutes();
     registerViewerRoutes();
     registerMathhammerRoutes();
+    registerSettingsRoutes();
 }
 
 void showRootView(QStackedWidget *content)
