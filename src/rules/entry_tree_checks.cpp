@@ -22,6 +22,13 @@ namespace {
 const QString skippedConstraintId = QStringLiteral("c312-7a4e-3c9e-d35a");
 const QString skippedConstraintField = QStringLiteral("716d-91b7-d55a-1022");
 const QString modelCountConstraintId = QStringLiteral("c5a2-0842-57e9-1ab9");
+// Paths are bucketed by this many last characters; shorter suffixes are tested against every path.
+constexpr qsizetype tailLength = 8;
+
+QStringView tailOf(const QString &text)
+{
+    return QStringView(text).right(std::min(tailLength, text.size()));
+}
 
 const Selection &placeholder()
 {
@@ -132,6 +139,7 @@ EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, Resolv
     const std::function<void(const Selection &)> collect = [&](const Selection &selection) {
         for (const auto &child : roster::children(selection)) {
             _treeEntryIds.push_back(&child->entryId);
+            _treeEntryIdsByTail[tailOf(child->entryId)].push_back(&child->entryId);
             collect(*child);
         }
     };
@@ -146,8 +154,11 @@ QStringView EntryTreeChecks::leafOf(const QString &entryIdPath)
 
 bool EntryTreeChecks::isPickedInUnit(const QString &entryId) const
 {
-    return std::any_of(_treeEntryIds.begin(), _treeEntryIds.end(),
-                       [&entryId](const QString *held) { return held->endsWith(entryId); });
+    const auto endsWithId = [&entryId](const QString *held) { return held->endsWith(entryId); };
+    if (entryId.size() < tailLength)
+        return std::any_of(_treeEntryIds.begin(), _treeEntryIds.end(), endsWithId);
+    const auto bucket = _treeEntryIdsByTail.constFind(tailOf(entryId));
+    return bucket != _treeEntryIdsByTail.cend() && std::any_of(bucket->begin(), bucket->end(), endsWithId);
 }
 
 bool EntryTreeChecks::isHidden(const Subject &element) const

@@ -6,9 +6,28 @@ namespace {
 
 constexpr QStringView separator = u"::";
 
-} // namespace
+// Where a segment without colons found at `at` stands for a whole segment of a split from the left.
+enum class Fit { Whole, Part, Unsure };
 
-bool pathHasSegment(QStringView path, QStringView segment)
+Fit fitAt(QStringView path, qsizetype at, qsizetype length)
+{
+    const qsizetype end = at + length;
+    if (end != path.size() && !path.mid(end).startsWith(separator))
+        return Fit::Part;
+    if (at == 0)
+        return Fit::Whole;
+    if (at < 2 || path.mid(at - 2, 2) != separator)
+        return Fit::Part;
+    // A colon before the separator leaves it to the split to say where the segment starts.
+    return at > 2 && path[at - 3] == u':' ? Fit::Unsure : Fit::Whole;
+}
+
+bool plainSegment(QStringView segment)
+{
+    return !segment.isEmpty() && !segment.contains(u':');
+}
+
+bool splitHasSegment(QStringView path, QStringView segment)
 {
     qsizetype start = 0;
     while (true) {
@@ -21,6 +40,26 @@ bool pathHasSegment(QStringView path, QStringView segment)
             return false;
         start = end + separator.size();
     }
+}
+
+} // namespace
+
+bool pathHasSegment(QStringView path, QStringView segment)
+{
+    // Searching for the segment itself reads the path once; the split decides the unclear cases.
+    if (!plainSegment(segment))
+        return splitHasSegment(path, segment);
+    for (qsizetype at = path.indexOf(segment); at >= 0; at = path.indexOf(segment, at + 1)) {
+        switch (fitAt(path, at, segment.size())) {
+        case Fit::Whole:
+            return true;
+        case Fit::Unsure:
+            return splitHasSegment(path, segment);
+        case Fit::Part:
+            break;
+        }
+    }
+    return false;
 }
 
 QStringView pathLastSegment(QStringView path)
@@ -38,6 +77,13 @@ QStringView pathLastSegment(QStringView path)
 
 bool pathLastSegmentIs(QStringView path, QStringView segment)
 {
+    if (plainSegment(segment)) {
+        if (!path.endsWith(segment))
+            return false;
+        const Fit fit = fitAt(path, path.size() - segment.size(), segment.size());
+        if (fit != Fit::Unsure)
+            return fit == Fit::Whole;
+    }
     const QStringView last = pathLastSegment(path);
     return last.size() == segment.size() && last == segment;
 }

@@ -256,6 +256,10 @@ public:
     [[nodiscard]] static const Selection &placeholderSelection();
 
 private:
+    // countMatchingSelectionsInScope without the memo of a run.
+    [[nodiscard]] qint64 countInScope(const Subject &subject, const QString &scope, const QString &childId,
+                                      bool includeChildSelections, const Selection &topLevelSelection,
+                                      bool countLastIdSectionOnly, bool isGroupConstraint);
     void addNestedSelectionEntries(const Shared<SelectionEntry> &entry, SharedList<SelectionEntry> &list,
                                    QSet<QString> &seenIds);
     void addEntriesFromGroup(const SelectionEntryGroup &group, SharedList<SelectionEntry> &list,
