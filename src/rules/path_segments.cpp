@@ -1,5 +1,7 @@
 #include "rules/path_segments.h"
 
+#include "gamedata/selection.h"
+
 namespace kestrine {
 
 namespace {
@@ -91,6 +93,63 @@ bool pathLastSegmentIs(QStringView path, QStringView segment)
 QStringList pathSegments(const QString &path)
 {
     return path.split(QStringLiteral("::"));
+}
+
+namespace {
+
+bool sameText(const QString &held, const QString &current)
+{
+    return held.constData() == current.constData() && held.size() == current.size();
+}
+
+bool sameText(const std::optional<QString> &held, const std::optional<QString> &current)
+{
+    return held.has_value() == current.has_value() && (!held || sameText(*held, *current));
+}
+
+void addSegments(QStringView path, std::vector<std::pair<size_t, QStringView>> &segments)
+{
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = path.indexOf(separator, start);
+        const QStringView segment = end < 0 ? path.mid(start) : path.mid(start, end - start);
+        segments.emplace_back(qHash(segment), segment);
+        if (end < 0)
+            return;
+        start = end + separator.size();
+    }
+}
+
+} // namespace
+
+const SelectionPathSegments::Held &SelectionPathSegments::held(const Selection &selection)
+{
+    Held &held = _held[&selection];
+    if (!held.segments.empty() && sameText(held.entryId, selection.entryId)
+        && sameText(held.entryGroupId, selection.entryGroupId))
+        return held;
+    held.entryId = selection.entryId;
+    held.entryGroupId = selection.entryGroupId;
+    held.segments.clear();
+    addSegments(held.entryId, held.segments);
+    if (held.entryGroupId)
+        addSegments(*held.entryGroupId, held.segments);
+    return held;
+}
+
+SelectionPathSegments &SelectionPathSegments::ofThisThread()
+{
+    thread_local SelectionPathSegments segments;
+    return segments;
+}
+
+bool SelectionPathSegments::has(const Selection &selection, QStringView id, size_t idHash)
+{
+    for (const auto &[hash, segment] : held(selection).segments) {
+        if (hash == idHash && segment == id)
+            return true;
+    }
+    return false;
 }
 
 } // namespace kestrine

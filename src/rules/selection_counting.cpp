@@ -129,6 +129,8 @@ qint64 RulesEngine::countMatchingSelections(const std::vector<const Selection *>
                                             bool includeChildSelections, bool includeOneChildLevel)
 {
     const bool traced = id == u"c135-aa4c-6d86-2e05";
+    const size_t idHash = countLastIdSectionOnly ? 0 : qHash(QStringView(id));
+    SelectionPathSegments &segments = SelectionPathSegments::ofThisThread();
     qint64 count = 0;
     for (const Selection *selection : selections) {
         if (!selection)
@@ -137,7 +139,7 @@ qint64 RulesEngine::countMatchingSelections(const std::vector<const Selection *>
         const bool hasGroup = roster::hasEntryGroupId(*selection);
         bool matches = countLastIdSectionOnly
             ? (pathLastSegmentIs(selection->entryId, id) || (hasGroup && pathLastSegmentIs(groupId, id)))
-            : (pathHasSegment(selection->entryId, id) || (hasGroup && pathHasSegment(groupId, id)));
+            : segments.has(*selection, id, idHash);
         if (!matches)
             matches = countCategories(roster::categories(*selection), id) > 0;
         if (traced)

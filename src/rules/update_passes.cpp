@@ -2,6 +2,7 @@
 
 #include "rules/attachment_services.h"
 #include "rules/constraints_service.h"
+#include "rules/path_segments.h"
 #include "rules/profile_modifier_service.h"
 #include "rules/rules_logging.h"
 
@@ -53,6 +54,8 @@ int RulesEngine::runUpdatePasses(const std::shared_ptr<ArmyList> &listPtr, bool 
         ownTrace.emplace(name);
     }
     const PerfTrace &trace = options.perf ? *options.perf : *ownTrace;
+    // Selections removed since the last pass leave their paths behind.
+    SelectionPathSegments::ofThisThread().clear();
 
     if (!options.partialUpdate)
         trace.span(u"index", [&] { populateSharedSelectionEntries(false); });
