@@ -320,6 +320,8 @@ private:
     bool _ptsComputed = false;
 
     ForceCountMemo _memo;
+    // The ids of the shared category entries while an update pass runs (the data stays as it is).
+    std::optional<QSet<QString>> _passCategoryIds;
 
     std::optional<QHash<QString, QSet<QString>>> _assertedCategories;
     QSet<QString> _modifierCategoryIds;

@@ -8,6 +8,8 @@
 
 #include "gamedata/army_list.h"
 
+#include <QScopeGuard>
+
 namespace kestrine {
 
 void RulesEngine::clearPassState()
@@ -59,6 +61,11 @@ int RulesEngine::runUpdatePasses(const std::shared_ptr<ArmyList> &listPtr, bool 
 
     if (!options.partialUpdate)
         trace.span(u"index", [&] { populateSharedSelectionEntries(false); });
+    QSet<QString> categoryIds;
+    for (const auto &category : _host.sharedCategoryEntries)
+        categoryIds.insert(category->id);
+    const auto keptCategoryIds = std::exchange(_passCategoryIds, std::move(categoryIds));
+    const auto restoreCategoryIds = qScopeGuard([&] { _passCategoryIds = keptCategoryIds; });
 
     auto &listCell = _host.armyList();
     listCell.setValue(listPtr);
