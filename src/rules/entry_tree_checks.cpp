@@ -270,13 +270,7 @@ void EntryTreeChecks::validateCategoryLinks(const SharedList<CategoryLink> &link
                                             const QStringList &path, Violations &out)
 {
     for (const auto &link : links) {
-        const CategoryEntry *category = nullptr;
-        for (const auto &candidate : _host.sharedCategoryEntries) {
-            if (candidate->id == link->targetId) {
-                category = candidate.get();
-                break;
-            }
-        }
+        const CategoryEntry *category = _host.rules().sharedCategoryEntry(link->targetId);
         if (!category || category->constraints.empty())
             continue;
         QStringList categoryPath = path;

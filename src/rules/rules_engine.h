@@ -88,6 +88,8 @@ public:
     // --- Entry lookup by id and path --------------------------------------------------------
     using EntryIndex = QHash<QString, SharedList<SelectionEntry>>;
     [[nodiscard]] const EntryIndex &entryIndex();
+    // The first of the host's shared category entries with the id, or null.
+    [[nodiscard]] const CategoryEntry *sharedCategoryEntry(const QString &id) const;
     [[nodiscard]] Shared<SelectionEntry> getSharedEntryByPathSegments(const QStringList &segments,
                                                                       qsizetype index);
     [[nodiscard]] Shared<SelectionEntry> getSharedEntryForSelection(const Selection &selection);
@@ -320,8 +322,8 @@ private:
     bool _ptsComputed = false;
 
     ForceCountMemo _memo;
-    // The ids of the shared category entries while an update pass runs (the data stays as it is).
-    std::optional<QSet<QString>> _passCategoryIds;
+    // The shared category entries by id while an update pass runs (the data stays as it is).
+    std::optional<QHash<QString, const CategoryEntry *>> _passCategories;
 
     std::optional<QHash<QString, QSet<QString>>> _assertedCategories;
     QSet<QString> _modifierCategoryIds;

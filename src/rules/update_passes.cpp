@@ -61,11 +61,13 @@ int RulesEngine::runUpdatePasses(const std::shared_ptr<ArmyList> &listPtr, bool 
 
     if (!options.partialUpdate)
         trace.span(u"index", [&] { populateSharedSelectionEntries(false); });
-    QSet<QString> categoryIds;
-    for (const auto &category : _host.sharedCategoryEntries)
-        categoryIds.insert(category->id);
-    const auto keptCategoryIds = std::exchange(_passCategoryIds, std::move(categoryIds));
-    const auto restoreCategoryIds = qScopeGuard([&] { _passCategoryIds = keptCategoryIds; });
+    QHash<QString, const CategoryEntry *> categories;
+    for (const auto &category : _host.sharedCategoryEntries) {
+        if (!categories.contains(category->id))
+            categories.insert(category->id, category.get());
+    }
+    const auto keptCategories = std::exchange(_passCategories, std::move(categories));
+    const auto restoreCategories = qScopeGuard([&] { _passCategories = keptCategories; });
 
     auto &listCell = _host.armyList();
     listCell.setValue(listPtr);
