@@ -25,9 +25,15 @@ const QString modelCountConstraintId = QStringLiteral("c5a2-0842-57e9-1ab9");
 // Paths are bucketed by this many last characters; shorter suffixes are tested against every path.
 constexpr qsizetype tailLength = 8;
 
-QStringView tailOf(const QString &text)
+// The last characters of a text packed into one number (their low bytes and, for a short text, its
+// length); equal tails give equal keys.
+quint64 tailKey(const QString &text)
 {
-    return QStringView(text).right(std::min(tailLength, text.size()));
+    const qsizetype length = std::min(tailLength, text.size());
+    quint64 key = 0;
+    for (qsizetype at = text.size() - length; at < text.size(); ++at)
+        key = (key << 8) | (text[at].unicode() & 0xffU);
+    return length < tailLength ? key | (quint64(length) << 56) : key;
 }
 
 const Selection &placeholder()
@@ -139,7 +145,7 @@ EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, Resolv
     const std::function<void(const Selection &)> collect = [&](const Selection &selection) {
         for (const auto &child : roster::children(selection)) {
             _treeEntryIds.push_back(&child->entryId);
-            _treeEntryIdsByTail[tailOf(child->entryId)].push_back(&child->entryId);
+            _treeEntryIdsByTail[tailKey(child->entryId)].push_back(&child->entryId);
             collect(*child);
         }
     };
@@ -157,7 +163,7 @@ bool EntryTreeChecks::isPickedInUnit(const QString &entryId) const
     const auto endsWithId = [&entryId](const QString *held) { return held->endsWith(entryId); };
     if (entryId.size() < tailLength)
         return std::any_of(_treeEntryIds.begin(), _treeEntryIds.end(), endsWithId);
-    const auto bucket = _treeEntryIdsByTail.constFind(tailOf(entryId));
+    const auto bucket = _treeEntryIdsByTail.constFind(tailKey(entryId));
     return bucket != _treeEntryIdsByTail.cend() && std::any_of(bucket->begin(), bucket->end(), endsWithId);
 }
 
@@ -177,11 +183,12 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
     // An entry without a pick yields nothing, whether hidden or not, so hidden tests are only made
     // for picked entries; a Warlord option under a found parent is tested with a count of 0.
     const bool unitIsEntry = _unit.entryId.endsWith(entry.id);
-    bool parentScoped = false;
-    for (const auto &constraint : detail::orEmpty(entry.constraints))
-        parentScoped = parentScoped || constraint->scope == u"parent";
-    const bool warlordOption = entry.name == u"Warlord" && parentScoped;
-    if (!unitIsEntry && !warlordOption && !isPickedInUnit(entry.id))
+    const bool picked = unitIsEntry || isPickedInUnit(entry.id);
+    const auto &constraints = detail::orEmpty(entry.constraints);
+    const bool warlordOption = entry.name == u"Warlord"
+        && std::any_of(constraints.begin(), constraints.end(),
+                       [](const auto &constraint) { return constraint->scope == u"parent"; });
+    if (!picked && !warlordOption)
         return;
 
     const QStringList newPath = appendedUnlessLast(path, entry.name);

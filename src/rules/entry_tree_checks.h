@@ -80,9 +80,9 @@ private:
     const Selection &_unit;
     bool _veskarn = false;
     std::vector<const QString *> _treeEntryIds;
-    // The same paths by their last few characters, so that a suffix test reads only the paths
-    // that can hold the suffix.
-    QHash<QStringView, std::vector<const QString *>> _treeEntryIdsByTail;
+    // The same paths by a key of their last few characters, so that a suffix test reads only the
+    // paths that can hold the suffix.
+    QHash<quint64, std::vector<const QString *>> _treeEntryIdsByTail;
 };
 
 } // namespace kestrine
