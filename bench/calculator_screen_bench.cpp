@@ -10,7 +10,7 @@
 #include "foundation/preference_store.h"
 #include "foundation/prefs.h"
 #include "foundation/services.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 #include "support/task_runner.h"
 #include "uikit/layout_utils.h"
 

@@ -33,12 +33,14 @@ void BM_Recalculate(benchmark::State &state)
 }
 BENCHMARK(BM_Recalculate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// The roster editor's add: the unit with its default build, then the ordinary pass it runs.
+// The roster editor's add: the unit with its default build (repaired as the application repairs
+// it), then the ordinary pass it runs.
 void BM_AddIntercessorSquadThenRecompute(benchmark::State &state)
 {
     bench::SpaceMarinesRoster loaded(int(state.range(0)));
     const ForcePtr force = loaded.list->forces().front();
     const Shared<SelectionEntry> squad = test::linkedEntryNamed(loaded.host, QStringLiteral("Intercessor Squad"));
+    const test::ApplicationDefaultBuildRepair repair;
     for (auto _ : state) {
         bench::waitFor(addSelectionFromEntry(force, squad));
         benchmark::DoNotOptimize(loaded.host.rules().runUpdatePasses(loaded.list, false));

@@ -3,7 +3,7 @@
 
 #include "dice/mathhammer_engine.h"
 #include "dice/mathhammer_target.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 
 #include <QRegularExpression>
 

@@ -6,7 +6,7 @@
 #include "foundation/preference_store.h"
 #include "foundation/secure_storage_service.h"
 #include "foundation/services.h"
-#include "rules/profile_key.h"
+#include "rules/engine/profile_key.h"
 #include "support/manual_clock.h"
 #include "support/memory_secure_store.h"
 #include "support/task_runner.h"

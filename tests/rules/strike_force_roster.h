@@ -1,7 +1,10 @@
 #pragma once
 
+#include "rules/defaults/default_build_repair.h"
+#include "rules/picks/entry_candidate_finder.h"
 #include "rules/picks/force_building.h"
 #include "rules/engine/rules_host.h"
+#include "rules/picks/selection_edits.h"
 
 #include "gamedata/army_list.h"
 
@@ -45,6 +48,36 @@ inline Shared<SelectionEntry> linkedEntryNamed(const RulesHost &host, const QStr
     throw std::runtime_error("no linked entry " + name.toStdString());
 }
 
+// Picks the named option below the unit the way the selection editor does (a Warlord pick
+// included); false when the unit's entry offers no such option.
+inline bool pickOption(RulesHost &host, Selection &unit, const QString &name)
+{
+    const Shared<SelectionEntry> entry = host.getSharedEntryForSelection(unit);
+    for (const auto &candidate : EntryCandidateFinder::childCandidates(*entry)) {
+        if (candidate.entry->name != name)
+            continue;
+        AddSelectionOptions add;
+        if (!candidate.link.isEmpty())
+            add.entryLinkId = candidate.link;
+        add.selectionEntryGroupId = candidate.group;
+        add.topLevelSection = &unit;
+        add.warlordAllowed = true;
+        addSelectionToSelection(unit, candidate.entry, add);
+        return true;
+    }
+    return false;
+}
+
+// Installs the default-build repair that the application's start-up installs for as long as it
+// lives, then puts back the previous state (none).
+struct ApplicationDefaultBuildRepair
+{
+    ApplicationDefaultBuildRepair() { DefaultBuildRepair::install(); }
+    ~ApplicationDefaultBuildRepair() { setDefaultBuildRepair({}); }
+    ApplicationDefaultBuildRepair(const ApplicationDefaultBuildRepair &) = delete;
+    ApplicationDefaultBuildRepair &operator=(const ApplicationDefaultBuildRepair &) = delete;
+};
+
 // Adds the Strike Force's units to the force through the engine's add operation, `copies` times
 // over. `wait` runs one task to its end.
 template <typename Wait> void addStrikeForceUnits(const RulesHost &host, const ForcePtr &force, Wait wait,
@@ -57,8 +90,9 @@ template <typename Wait> void addStrikeForceUnits(const RulesHost &host, const F
 }
 
 // A new list on the host with one "Army Roster" force (its configuration at the defaults: Gladius
-// Task Force, Strike Force) holding the Strike Force's units `copies` times over. The host holds
-// the loaded Space Marines data and the list afterwards.
+// Task Force, Strike Force) holding the Strike Force's units `copies` times over, added as the
+// application adds them (default builds repaired), with the first Captain as Warlord. The host
+// holds the loaded Space Marines data and the list afterwards.
 template <typename Wait> std::shared_ptr<ArmyList> buildStrikeForce(RulesHost &host, Wait wait, int copies = 1)
 {
     ArmyList::Fields fields;
@@ -71,7 +105,18 @@ template <typename Wait> std::shared_ptr<ArmyList> buildStrikeForce(RulesHost &h
     }
     if (list->forces().empty())
         throw std::runtime_error("no Army Roster force");
-    addStrikeForceUnits(host, list->forces().front(), wait, copies);
+    const ForcePtr force = list->forces().front();
+    {
+        const ApplicationDefaultBuildRepair repair;
+        addStrikeForceUnits(host, force, wait, copies);
+    }
+    for (const auto &unit : force->selections) {
+        if (unit->name != u"Captain")
+            continue;
+        if (!pickOption(host, *unit, QStringLiteral("Warlord")))
+            throw std::runtime_error("the Captain offers no Warlord pick");
+        break;
+    }
     return list;
 }
 

@@ -190,9 +190,7 @@ bool RulesEngine::evaluateInstanceCondition(const Condition &condition, const Su
                                            condition.includeChildSelections, top);
         return instanceOf ? count >= 1 : count <= 0;
     }
-    const bool isEntry = entryIndex().contains(condition.childId)
-        || std::any_of(_host.sharedCategoryEntries.begin(), _host.sharedCategoryEntries.end(),
-                       [&condition](const auto &category) { return category->id == condition.childId; });
+    const bool isEntry = entryIndex().contains(condition.childId) || sharedCategoryEntry(condition.childId);
     if (isEntry) {
         qint64 count = 0;
         if (const auto &list = _host.armyList().value()) {

@@ -103,12 +103,9 @@ EntryOrGroup RulesEngine::getSelectionEntryFromEntryLink(const EntryLink &link, 
         target = Shared<SelectionEntryGroup>(makeUnresolvedGroup(QStringLiteral("Default Entry")));
     } else {
         Shared<SelectionEntry> found;
-        for (const auto &entry : entries) {
-            if (entry->id == link.targetId) {
-                found = entry;
-                break;
-            }
-        }
+        const EntryIndex &index = entryIndex();
+        if (const auto listed = index.constFind(link.targetId); listed != index.cend() && !listed->empty())
+            found = listed->front();
         if (!found)
             found = makeUnresolvedEntry();
         if (found->name == u"Default Entry" && link.name == u"Twin Storm Bolter") {
@@ -120,12 +117,8 @@ EntryOrGroup RulesEngine::getSelectionEntryFromEntryLink(const EntryLink &link, 
 
     const bool targetIdEmpty = std::visit([](const auto &item) { return item->id.isEmpty(); }, target);
     if (targetIdEmpty && (allowGroups || groupOnly)) {
-        for (const auto &group : *_host.sharedSelectionEntryGroups) {
-            if (group->id == link.targetId) {
-                target = group;
-                break;
-            }
-        }
+        if (Shared<SelectionEntryGroup> group = sharedGroupIndex().listed(link.targetId))
+            target = group;
     }
 
     const bool hasChildLinks = !link.entryLinks.empty();

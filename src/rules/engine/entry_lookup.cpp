@@ -23,6 +23,17 @@ const RulesEngine::EntryIndex &RulesEngine::entryIndex()
     return _entryIndex;
 }
 
+const CategoryEntry *RulesEngine::sharedCategoryEntry(const QString &id) const
+{
+    if (_passCategories)
+        return _passCategories->value(id);
+    for (const auto &category : _host.sharedCategoryEntries) {
+        if (category->id == id)
+            return category.get();
+    }
+    return nullptr;
+}
+
 Shared<SelectionEntry> RulesEngine::getSharedEntryByPathSegments(const QStringList &segments,
                                                                  qsizetype index)
 {

@@ -2,6 +2,11 @@
 
 namespace kestrine {
 
+size_t qHash(const ScopeCountKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.subject, key.subjectId, key.subjectKind, key.scope, key.childId, key.top, key.flags);
+}
+
 qint64 ForceCountMemo::count(const Force *force, const QString &key,
                              const std::function<qint64()> &compute)
 {
@@ -21,12 +26,14 @@ qint64 ForceCountMemo::count(const Force *force, const QString &key,
 void ForceCountMemo::clear()
 {
     _counts.clear();
+    _scopeCounts.clear();
 }
 
 void ForceCountMemo::leave()
 {
     if (--_depth == 0) {
         _counts.clear();
+        _scopeCounts.clear();
         _force = nullptr;
     }
 }

@@ -88,6 +88,8 @@ public:
     // --- Entry lookup by id and path --------------------------------------------------------
     using EntryIndex = QHash<QString, SharedList<SelectionEntry>>;
     [[nodiscard]] const EntryIndex &entryIndex();
+    // The first of the host's shared category entries with the id, or null.
+    [[nodiscard]] const CategoryEntry *sharedCategoryEntry(const QString &id) const;
     [[nodiscard]] Shared<SelectionEntry> getSharedEntryByPathSegments(const QStringList &segments,
                                                                       qsizetype index);
     [[nodiscard]] Shared<SelectionEntry> getSharedEntryForSelection(const Selection &selection);
@@ -256,6 +258,10 @@ public:
     [[nodiscard]] static const Selection &placeholderSelection();
 
 private:
+    // countMatchingSelectionsInScope without the memo of a run.
+    [[nodiscard]] qint64 countInScope(const Subject &subject, const QString &scope, const QString &childId,
+                                      bool includeChildSelections, const Selection &topLevelSelection,
+                                      bool countLastIdSectionOnly, bool isGroupConstraint);
     void addNestedSelectionEntries(const Shared<SelectionEntry> &entry, SharedList<SelectionEntry> &list,
                                    QSet<QString> &seenIds);
     void addEntriesFromGroup(const SelectionEntryGroup &group, SharedList<SelectionEntry> &list,
@@ -316,6 +322,8 @@ private:
     bool _ptsComputed = false;
 
     ForceCountMemo _memo;
+    // The shared category entries by id while an update pass runs (the data stays as it is).
+    std::optional<QHash<QString, const CategoryEntry *>> _passCategories;
 
     std::optional<QHash<QString, QSet<QString>>> _assertedCategories;
     QSet<QString> _modifierCategoryIds;

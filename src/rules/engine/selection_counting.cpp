@@ -129,6 +129,8 @@ qint64 RulesEngine::countMatchingSelections(const std::vector<const Selection *>
                                             bool includeChildSelections, bool includeOneChildLevel)
 {
     const bool traced = id == u"c135-aa4c-6d86-2e05";
+    const size_t idHash = countLastIdSectionOnly ? 0 : qHash(QStringView(id));
+    SelectionPathSegments &segments = SelectionPathSegments::ofThisThread();
     qint64 count = 0;
     for (const Selection *selection : selections) {
         if (!selection)
@@ -137,7 +139,7 @@ qint64 RulesEngine::countMatchingSelections(const std::vector<const Selection *>
         const bool hasGroup = roster::hasEntryGroupId(*selection);
         bool matches = countLastIdSectionOnly
             ? (pathLastSegmentIs(selection->entryId, id) || (hasGroup && pathLastSegmentIs(groupId, id)))
-            : (pathHasSegment(selection->entryId, id) || (hasGroup && pathHasSegment(groupId, id)));
+            : segments.has(*selection, id, idHash);
         if (!matches)
             matches = countCategories(roster::categories(*selection), id) > 0;
         if (traced)
@@ -164,6 +166,33 @@ qint64 RulesEngine::countMatchingSelectionsInScope(const Subject &subject, const
                                                    const Selection &top,
                                                    bool countLastIdSectionOnly,
                                                    bool isGroupConstraint)
+{
+    const auto count = [&] {
+        return countInScope(subject, scope, childId, includeChildSelections, top, countLastIdSectionOnly,
+                            isGroupConstraint);
+    };
+    // Force counts have their own memo; the unit scopes of an empty unit read the selected
+    // selection, which the key does not hold.
+    const bool readsSelected = top.id.isEmpty()
+        && (scope == u"ancestor" || scope == u"unit" || scope == u"model-or-unit");
+    if (_memo.depth() == 0 || readsSelected || scope == u"force" || scope == u"roster")
+        return count();
+    ScopeCountKey key;
+    // Only a selection subject is read beyond its id; entries may be copies made for one call.
+    key.subject = subjectSelection(subject);
+    if (const QString *id = subjectEntryOrGroupId(subject))
+        key.subjectId = *id;
+    key.subjectKind = subject.index();
+    key.scope = scope;
+    key.childId = childId;
+    key.top = &top;
+    key.flags = (includeChildSelections ? 1U : 0U) | (countLastIdSectionOnly ? 2U : 0U) | (isGroupConstraint ? 4U : 0U);
+    return _memo.scopeCount(key, count);
+}
+
+qint64 RulesEngine::countInScope(const Subject &subject, const QString &scope, const QString &childId,
+                                 bool includeChildSelections, const Selection &top, bool countLastIdSectionOnly,
+                                 bool isGroupConstraint)
 {
     const Selection *selection = subjectSelection(subject);
     if (scope == u"force" || scope == u"roster") {

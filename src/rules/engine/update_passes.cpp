@@ -2,10 +2,13 @@
 
 #include "rules/engine/attachment_services.h"
 #include "rules/engine/constraints_service.h"
+#include "rules/engine/path_segments.h"
 #include "rules/engine/profile_modifier_service.h"
 #include "rules/engine/rules_logging.h"
 
 #include "gamedata/army_list.h"
+
+#include <QScopeGuard>
 
 namespace kestrine {
 
@@ -53,9 +56,18 @@ int RulesEngine::runUpdatePasses(const std::shared_ptr<ArmyList> &listPtr, bool 
         ownTrace.emplace(name);
     }
     const PerfTrace &trace = options.perf ? *options.perf : *ownTrace;
+    // Selections removed since the last pass leave their paths behind.
+    SelectionPathSegments::ofThisThread().clear();
 
     if (!options.partialUpdate)
         trace.span(u"index", [&] { populateSharedSelectionEntries(false); });
+    QHash<QString, const CategoryEntry *> categories;
+    for (const auto &category : _host.sharedCategoryEntries) {
+        if (!categories.contains(category->id))
+            categories.insert(category->id, category.get());
+    }
+    const auto keptCategories = std::exchange(_passCategories, std::move(categories));
+    const auto restoreCategories = qScopeGuard([&] { _passCategories = keptCategories; });
 
     auto &listCell = _host.armyList();
     listCell.setValue(listPtr);

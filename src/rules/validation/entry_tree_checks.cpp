@@ -22,6 +22,19 @@ namespace {
 const QString skippedConstraintId = QStringLiteral("c312-7a4e-3c9e-d35a");
 const QString skippedConstraintField = QStringLiteral("716d-91b7-d55a-1022");
 const QString modelCountConstraintId = QStringLiteral("c5a2-0842-57e9-1ab9");
+// Paths are bucketed by this many last characters; shorter suffixes are tested against every path.
+constexpr qsizetype tailLength = 8;
+
+// The last characters of a text packed into one number (their low bytes and, for a short text, its
+// length); equal tails give equal keys.
+quint64 tailKey(const QString &text)
+{
+    const qsizetype length = std::min(tailLength, text.size());
+    quint64 key = 0;
+    for (qsizetype at = text.size() - length; at < text.size(); ++at)
+        key = (key << 8) | (text[at].unicode() & 0xffU);
+    return length < tailLength ? key | (quint64(length) << 56) : key;
+}
 
 const Selection &placeholder()
 {
@@ -132,6 +145,7 @@ EntryTreeChecks::EntryTreeChecks(const RosterConstraintsService &service, Resolv
     const std::function<void(const Selection &)> collect = [&](const Selection &selection) {
         for (const auto &child : roster::children(selection)) {
             _treeEntryIds.push_back(&child->entryId);
+            _treeEntryIdsByTail[tailKey(child->entryId)].push_back(&child->entryId);
             collect(*child);
         }
     };
@@ -146,8 +160,11 @@ QStringView EntryTreeChecks::leafOf(const QString &entryIdPath)
 
 bool EntryTreeChecks::isPickedInUnit(const QString &entryId) const
 {
-    return std::any_of(_treeEntryIds.begin(), _treeEntryIds.end(),
-                       [&entryId](const QString *held) { return held->endsWith(entryId); });
+    const auto endsWithId = [&entryId](const QString *held) { return held->endsWith(entryId); };
+    if (entryId.size() < tailLength)
+        return std::any_of(_treeEntryIds.begin(), _treeEntryIds.end(), endsWithId);
+    const auto bucket = _treeEntryIdsByTail.constFind(tailKey(entryId));
+    return bucket != _treeEntryIdsByTail.cend() && std::any_of(bucket->begin(), bucket->end(), endsWithId);
 }
 
 bool EntryTreeChecks::isHidden(const Subject &element) const
@@ -166,11 +183,12 @@ void EntryTreeChecks::validateEntryRecursive(const SelectionEntry &entry, const 
     // An entry without a pick yields nothing, whether hidden or not, so hidden tests are only made
     // for picked entries; a Warlord option under a found parent is tested with a count of 0.
     const bool unitIsEntry = _unit.entryId.endsWith(entry.id);
-    bool parentScoped = false;
-    for (const auto &constraint : detail::orEmpty(entry.constraints))
-        parentScoped = parentScoped || constraint->scope == u"parent";
-    const bool warlordOption = entry.name == u"Warlord" && parentScoped;
-    if (!unitIsEntry && !warlordOption && !isPickedInUnit(entry.id))
+    const bool picked = unitIsEntry || isPickedInUnit(entry.id);
+    const auto &constraints = detail::orEmpty(entry.constraints);
+    const bool warlordOption = entry.name == u"Warlord"
+        && std::any_of(constraints.begin(), constraints.end(),
+                       [](const auto &constraint) { return constraint->scope == u"parent"; });
+    if (!picked && !warlordOption)
         return;
 
     const QStringList newPath = appendedUnlessLast(path, entry.name);
@@ -259,13 +277,7 @@ void EntryTreeChecks::validateCategoryLinks(const SharedList<CategoryLink> &link
                                             const QStringList &path, Violations &out)
 {
     for (const auto &link : links) {
-        const CategoryEntry *category = nullptr;
-        for (const auto &candidate : _host.sharedCategoryEntries) {
-            if (candidate->id == link->targetId) {
-                category = candidate.get();
-                break;
-            }
-        }
+        const CategoryEntry *category = _host.rules().sharedCategoryEntry(link->targetId);
         if (!category || category->constraints.empty())
             continue;
         QStringList categoryPath = path;

@@ -7,6 +7,7 @@
 #include "gamedata/army_list.h"
 #include "gamedata/selection_entry.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <optional>
@@ -79,6 +80,9 @@ private:
     const Selection &_unit;
     bool _veskarn = false;
     std::vector<const QString *> _treeEntryIds;
+    // The same paths by a key of their last few characters, so that a suffix test reads only the
+    // paths that can hold the suffix.
+    QHash<quint64, std::vector<const QString *>> _treeEntryIdsByTail;
 };
 
 } // namespace kestrine

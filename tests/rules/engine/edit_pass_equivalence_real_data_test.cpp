@@ -5,7 +5,6 @@
 #include "test_host.h"
 
 #include "rules/picks/count_rescaling.h"
-#include "rules/picks/entry_candidate_finder.h"
 #include "rules/headless_rules_host.h"
 #include "rules/engine/path_segments.h"
 #include "rules/picks/selection_edits.h"
@@ -122,22 +121,10 @@ protected:
         return nullptr;
     }
 
-    // Picks the named option below the unit the way the selection editor does.
     void pick(Selection &unit, const QString &name)
     {
-        const Shared<SelectionEntry> entry = host.getSharedEntryForSelection(unit);
-        for (const auto &candidate : EntryCandidateFinder::childCandidates(*entry)) {
-            if (candidate.entry->name != name)
-                continue;
-            AddSelectionOptions add;
-            if (!candidate.link.isEmpty())
-                add.entryLinkId = candidate.link;
-            add.selectionEntryGroupId = candidate.group;
-            add.topLevelSection = &unit;
-            addSelectionToSelection(unit, candidate.entry, add);
-            return;
-        }
-        ADD_FAILURE() << "no option " << name.toStdString() << " below " << unit.name.toStdString();
+        if (!test::pickOption(host, unit, name))
+            ADD_FAILURE() << "no option " << name.toStdString() << " below " << unit.name.toStdString();
     }
 
     HeadlessRulesHost host{test::sharedDataServices()};
@@ -150,6 +137,7 @@ TEST_F(EditPassEquivalence, OrdinaryPassMatchesResetPassEditByEdit)
 {
     EXPECT_EQ(list->points, 1980);
     expectOrdinaryMatchesReset("no edit");
+    EXPECT_EQ(host.rules().lastViolations().value_or(std::vector<ConstraintViolation>()).size(), 0U);
 
     // Grow a squad to ten models.
     const SelectionPtr squad = unit(u"Intercessor Squad"_qs);

@@ -25,6 +25,16 @@ TEST(PathSegmentsTest, SegmentAndLastSegmentTests)
         {u"a:::b", u":b", true, true},
         {u"::x", u"", true, false},
         {u"ab::c", u"a", false, false},
+        {u"xb::b", u"b", true, true},
+        {u"b::xb", u"b", true, false},
+        {u"a::b:c", u"b", false, false},
+        {u"a:b::c", u"b", false, false},
+        {u"a::::b", u"b", true, true},
+        {u"a:::b", u"b", false, false},
+        {u"a:::::b", u"b", false, false},
+        {u"b:::c", u"b", true, false},
+        {u"c::bb::b", u"b", true, true},
+        {u"c::bb", u"b", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.path).toStdString() + " / "
