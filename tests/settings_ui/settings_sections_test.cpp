@@ -1,7 +1,7 @@
 #include "settings_fixture.h"
 
 #include "settings/feedback_service.h"
-#include "settings/url_opener.h"
+#include "foundation/url_opener.h"
 #include "settings/ui/about_screen.h"
 #include "settings/ui/feedback_dialog.h"
 #include "settings/ui/settings_cleanup.h"
@@ -55,11 +55,14 @@ public:
 class RecordingOpener final : public UrlOpener
 {
 public:
-    bool open(const QUrl &url) override
+    bool canOpen(const QUrl &) override { return true; }
+    bool openExternal(const QUrl &url) override
     {
         opened.append(url.toString());
         return succeed;
     }
+    bool openDefault(const QUrl &url) override { return openExternal(url); }
+    void copyToClipboard(const QString &) override {}
     QStringList opened;
     bool succeed = true;
 };

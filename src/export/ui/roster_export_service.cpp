@@ -4,7 +4,7 @@
 #include "export/roster_json.h"
 #include "export/roster_text_exporter.h"
 #include "export/share_reference_payload.h"
-#include "export/ui/desktop_url_opener.h"
+#include "foundation/ui/desktop_url_opener.h"
 #include "export/ui/export_file_save.h"
 
 #include "app/app_controller.h"

@@ -3,7 +3,7 @@
 #include "app/export_service.h"
 #include "export/export_host.h"
 #include "export/export_settings.h"
-#include "export/url_opener.h"
+#include "foundation/url_opener.h"
 
 #include "gamedata/shared_army_list.h"
 

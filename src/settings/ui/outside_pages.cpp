@@ -1,21 +1,15 @@
 #include "settings/ui/outside_pages.h"
 
 #include "foundation/services.h"
-
-#include <QDesktopServices>
+#include "foundation/ui/desktop_url_opener.h"
 
 namespace kestrine {
-
-bool DesktopUrlOpener::open(const QUrl &url)
-{
-    return QDesktopServices::openUrl(url);
-}
 
 bool openOutsidePage(const QUrl &url)
 {
     if (UrlOpener *opener = Services::tryFind<UrlOpener>())
-        return opener->open(url);
-    return DesktopUrlOpener().open(url);
+        return opener->openExternal(url);
+    return DesktopUrlOpener().openExternal(url);
 }
 
 } // namespace kestrine

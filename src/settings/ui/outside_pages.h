@@ -1,17 +1,11 @@
 #pragma once
 
-#include "settings/url_opener.h"
+#include <QUrl>
 
 namespace kestrine {
 
-// Opens pages in the desktop's browser.
-class DesktopUrlOpener final : public UrlOpener
-{
-public:
-    bool open(const QUrl &url) override;
-};
-
-// Opens the page through the registered opener, or the desktop's browser without one.
+// Opens the page in the browser through the registered opener, or the desktop's without one;
+// false when the page could not be handed to a browser.
 bool openOutsidePage(const QUrl &url);
 
 } // namespace kestrine

@@ -6,6 +6,7 @@
 #include "settings/ui/settings_screen.h"
 
 #include "foundation/services.h"
+#include "foundation/ui/desktop_url_opener.h"
 #include "shell/route_names.h"
 #include "shell/ui/route_pages.h"
 

@@ -5,7 +5,8 @@
 
 namespace kestrine {
 
-// Opening addresses in the browser and the clipboard fallback, as the outside tools need them.
+// Opening addresses in the browser and the clipboard fallback; the application registers the
+// desktop's, tests record the calls.
 class UrlOpener
 {
 public:

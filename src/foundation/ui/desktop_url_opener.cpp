@@ -1,4 +1,4 @@
-#include "export/ui/desktop_url_opener.h"
+#include "foundation/ui/desktop_url_opener.h"
 
 #include "foundation/errors.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/url_opener.h"
+#include "foundation/url_opener.h"
 
 namespace kestrine {
 
