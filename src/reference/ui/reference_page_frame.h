@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace kestrine {
+
+// The frame of a reference page: in full form an app bar with a back arrow and the centred
+// title; embedded (in a side pane) none. It shows a spinner while loading, the failure message
+// with "Retry", or the page's content in a scrolling column of readable width.
+class ReferencePageFrame final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ReferencePageFrame(const QString &title, bool embedded, QWidget *parent = nullptr);
+
+    void showLoading();
+    void showError(const QString &message, std::function<void()> retry);
+    // Takes the content; its column scrolls.
+    void showContent(QWidget *content);
+
+    [[nodiscard]] bool isEmbedded() const { return _embedded; }
+    [[nodiscard]] QScrollArea *scrollArea() const { return _scroll; }
+    [[nodiscard]] QWidget *content() const { return _content; }
+    [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] QString errorText() const;
+
+private:
+    bool _embedded;
+    QStackedWidget *_states;
+    QWidget *_spinnerPage;
+    QWidget *_errorPage;
+    class QLabel *_error;
+    class QPushButton *_retry;
+    QScrollArea *_scroll;
+    QVBoxLayout *_columnLayout;
+    QWidget *_contentPage;
+    QPointer<QWidget> _content;
+    std::function<void()> _onRetry;
+};
+
+// The reference page colour as a style sheet background.
+[[nodiscard]] QString referencePageBackground();
+
+} // namespace kestrine
