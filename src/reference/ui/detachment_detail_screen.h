@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reference/edition_reference_source.h"
+#include "reference/ui/rules_views.h"
 #include "rules/reference_records.h"
 
 #include <QString>

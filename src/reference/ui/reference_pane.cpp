@@ -5,6 +5,7 @@
 #include "rules/reference_records.h"
 #include "shell/route_names.h"
 #include "uikit/split_pane.h"
+#include "uikit/split_pane_controller.h"
 
 #include <QHash>
 #include <QVBoxLayout>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reference/ui/reference_widgets.h"
 #include "rules/reference_records.h"
 
 #include <QHash>
