@@ -200,6 +200,17 @@ protected:
         return found;
     }
 
+    static bool hasRow(QWidget *within, const QString &text)
+    {
+        for (TapRow *candidate : within->findChildren<TapRow *>()) {
+            for (QLabel *label : candidate->findChildren<QLabel *>()) {
+                if (label->text() == text)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     void shot(const QString &name) { saveScreenshot(*root, name); }
 
     TempDataDir dataDir;

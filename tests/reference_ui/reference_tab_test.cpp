@@ -51,7 +51,7 @@ TEST_F(ReferenceTabTest, TheNarrowWalkOpensAFactionThenADetachmentAndComesBack)
     EXPECT_EQ(list->title(), u"Reference 10th"_s);
     ASSERT_NE(row(list, u"Core Rules"_s), nullptr);
     ASSERT_NE(row(list, u"Orks"_s), nullptr);
-    EXPECT_EQ(row(list, u"Primary Missions"_s), nullptr);
+    EXPECT_FALSE(hasRow(list, u"Primary Missions"_s));
     shot(u"reference_list_narrow"_s);
 
     row(list, u"Space Marines"_s)->tap();

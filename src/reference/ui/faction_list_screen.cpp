@@ -59,6 +59,8 @@ ReferenceFactionListScreen::ReferenceFactionListScreen(QString initialQuery, QSt
     , _link(std::make_shared<ReferenceSearchLink>())
 {
     setObjectName(QStringLiteral("referenceFactionList"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#referenceFactionList { background: %1; }").arg(AppColors::primaryBackground().name()));
     SplitPaneOptions options;
     options.claims = referencePaneClaims(_link, kPageTab);
     options.defaultRatio = 1.0 / 3.0;
@@ -257,11 +259,11 @@ void ReferenceFactionListScreen::show(const Loaded &loaded, const EditionReferen
         column->addWidget(item);
     };
     if (loaded.hasCoreRules)
-        addCard(QStringLiteral("📖"), source.terms().rules(), routes::referenceCoreRules, {});
+        addCard(QStringLiteral("§"), source.terms().rules(), routes::referenceCoreRules, {});
     if (loaded.hasPrimaryMissions)
         addCard(QStringLiteral("⚑"), QStringLiteral("Primary Missions"), routes::referenceMissions, {});
     if (loaded.hasSecondaryMissions)
-        addCard(QStringLiteral("▤"), QStringLiteral("Secondary Missions"), routes::referenceSecondaryMissions, {});
+        addCard(QStringLiteral("❐"), QStringLiteral("Secondary Missions"), routes::referenceSecondaryMissions, {});
     if (loaded.hasChapterApproved)
         addCard(QStringLiteral("▦"), QStringLiteral("Chapter Approved"), routes::referenceChapterApproved, {});
     for (const QString &faction : _factions)

@@ -5,6 +5,7 @@
 #include "shell/navigation_service.h"
 #include "uikit/adaptive_layout.h"
 #include "uikit/app_colors.h"
+#include "uikit/app_icons.h"
 #include "uikit/busy_spinner.h"
 
 #include <QHBoxLayout>
@@ -39,10 +40,10 @@ ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, QWid
         barLayout->setContentsMargins(4, 4, 4, 4);
         auto *back = new QToolButton(bar);
         back->setObjectName(QStringLiteral("backButton"));
-        back->setText(QStringLiteral("←"));
+        back->setIcon(appIcon(AppIcon::back, AppColors::primaryText()));
+        back->setIconSize(QSize(24, 24));
         back->setAutoRaise(true);
         back->setToolTip(tr("Back"));
-        back->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(AppColors::primaryText().name()));
         connect(back, &QToolButton::clicked, this, [] { NavigationService::back(); });
         QLabel *titleLabel = plainLabel(title, TextLook{18, AppColors::primaryText(), QFont::Bold}, bar, false);
         titleLabel->setObjectName(QStringLiteral("pageTitle"));

@@ -106,7 +106,7 @@ QLabel *smallBadge(const QString &text, QWidget *parent)
 }
 
 CollapsibleCard::CollapsibleCard(QList<StyledRun> title, bool expanded, QWidget *parent, QWidget *trailing,
-                                 double titleSize)
+                                 double titleSize, QColor titleColor)
     : QFrame(parent)
     , _expanded(expanded)
 {
@@ -117,13 +117,15 @@ CollapsibleCard::CollapsibleCard(QList<StyledRun> title, bool expanded, QWidget 
     auto *headerLayout = new QHBoxLayout(_header);
     headerLayout->setContentsMargins(12, 10, 12, 10);
     headerLayout->setSpacing(8);
-    _title = new StyledTextView(std::move(title), TextLook{titleSize, AppColors::primaryText(), QFont::Bold}, _header);
+    const QColor colour = titleColor.isValid() ? titleColor : AppColors::primaryText();
+    _title = new StyledTextView(std::move(title), TextLook{titleSize, colour, QFont::Bold}, _header);
     headerLayout->addWidget(_title, 1);
     if (trailing) {
         trailing->setParent(_header);
         headerLayout->addWidget(trailing, 0, Qt::AlignVCenter);
     }
-    _chevron = plainLabel(QString(), TextLook{14, AppColors::secondaryText()}, _header, false);
+    _chevron = plainLabel(QString(), TextLook{14, titleColor.isValid() ? titleColor : AppColors::secondaryText()}, _header,
+                          false);
     headerLayout->addWidget(_chevron, 0, Qt::AlignVCenter);
     layout->addWidget(_header);
     _body = new QWidget(this);
@@ -163,7 +165,7 @@ QFrame *bodyPanel(QWidget *parent)
 {
     auto *panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("referencePanel"));
-    styleCard(panel, AppColors::listItemBackground(), AppColors::listItemBorder(), 8);
+    styleCard(panel, AppColors::secondaryCardBackground(), AppColors::secondaryCardBorder(), 8);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);

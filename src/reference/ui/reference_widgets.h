@@ -53,7 +53,7 @@ class CollapsibleCard final : public QFrame
 
 public:
     CollapsibleCard(QList<StyledRun> title, bool expanded, QWidget *parent = nullptr, QWidget *trailing = nullptr,
-                    double titleSize = 16);
+                    double titleSize = 16, QColor titleColor = {});
 
     [[nodiscard]] bool isExpanded() const { return _expanded; }
     void setExpanded(bool expanded);

@@ -226,9 +226,11 @@ CollapsibleCard *StratagemsWidget::buildCard(const Stratagem &stratagem, QWidget
     const bool highlighted = !_highlightName.isEmpty() && name == _highlightName;
     const bool expanded = _expanded.contains(stratagem.id) ? _expanded.value(stratagem.id) : highlighted;
     QLabel *cost = smallBadge(QString::number(stratagem.cpCost) + QStringLiteral(" CP"));
-    auto *card = new CollapsibleCard({{name, RunStyle::bold}}, expanded, parent, cost, 15);
-    card->setObjectName(QStringLiteral("stratagemCard"));
     const std::optional<QColor> colour = stratagemTurnColor(stratagem.key);
+    // The plain list-item fill is light in every palette.
+    auto *card = new CollapsibleCard({{name, RunStyle::bold}}, expanded, parent, cost, 15,
+                                     colour ? QColor() : AppColors::darkText());
+    card->setObjectName(QStringLiteral("stratagemCard"));
     QColor background = colour.value_or(AppColors::listItemBackground());
     QColor border = colour ? QColor() : AppColors::listItemBorder();
     if (highlighted)
