@@ -159,6 +159,13 @@ public:
     virtual ~ReferenceGameSelection() = default;
     virtual void restore(const Json &value) = 0;
     virtual void clear() = 0;
+    // The system id the reference tab shows instead of the active system; empty to follow it.
+    [[nodiscard]] virtual const Rx<QString> &picked() const
+    {
+        static const Rx<QString> none;
+        return none;
+    }
+    virtual void pick(const QString &systemId) { Q_UNUSED(systemId); }
 };
 
 class PlayGameSelection

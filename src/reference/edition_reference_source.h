@@ -70,6 +70,10 @@ namespace ReferenceSourceResolver {
 
 // The source of the active game system; the default edition's when no controller is registered.
 [[nodiscard]] EditionReferenceSource forActiveEdition();
+// The source the reference tab shows: the installed pick of the registered
+// ReferenceGameSelection, else the active source, or an installed source with a reference when
+// the active one is not installed.
+[[nodiscard]] EditionReferenceSource forReferenceTab();
 
 } // namespace ReferenceSourceResolver
 

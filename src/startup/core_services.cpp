@@ -2,6 +2,7 @@
 
 #include "startup/app_controller_link.h"
 #include "startup/local_services.h"
+#include "startup/reference_services.h"
 
 #include "app/app_controller.h"
 #include "app/app_services.h"
@@ -83,6 +84,7 @@ QCoro::Task<> initializeCoreServices(CoreServiceInputs inputs)
 
     Services::add(std::make_shared<AuthSessionState>());
     installCloudAccount();
+    registerReferenceServices();
     registerAppController();
     registerLocalCoreServices();
 
