@@ -1,7 +1,6 @@
 #include "reference/ui/detachment_detail_screen.h"
 
 #include "reference/ui/reference_page_frame.h"
-#include "reference/ui/reference_tab_source.h"
 #include "reference/ui/reference_widgets.h"
 #include "reference/ui/rules_views.h"
 #include "reference/ui/weapon_table.h"
@@ -48,7 +47,7 @@ ReferenceDetachmentDetailScreen::ReferenceDetachmentDetailScreen(Arguments argum
     setObjectName(QStringLiteral("referenceDetachmentPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _frame = new ReferencePageFrame(_arguments.detachmentName, embedded, this);
+    _frame = new ReferencePageFrame(_arguments.detachmentName, embedded, {_arguments.factionName, {}, nullptr}, this);
     layout->addWidget(_frame);
     reload();
 }
@@ -101,7 +100,7 @@ QCoro::Task<> ReferenceDetachmentDetailScreen::run()
 {
     QPointer<ReferenceDetachmentDetailScreen> self(this);
     _frame->showLoading();
-    const EditionReferenceSource source = referenceTabSource();
+    const EditionReferenceSource source = ReferenceSourceResolver::forReferenceTab();
     const QString detachment = _arguments.detachmentName;
     QString failure;
     try {

@@ -1,7 +1,6 @@
 #include "reference/ui/faction_detail_screen.h"
 
 #include "reference/ui/reference_page_frame.h"
-#include "reference/ui/reference_tab_source.h"
 #include "reference/ui/reference_widgets.h"
 #include "reference/ui/rules_views.h"
 
@@ -45,7 +44,7 @@ ReferenceFactionDetailScreen::ReferenceFactionDetailScreen(QString factionName, 
     setObjectName(QStringLiteral("referenceFactionPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _frame = new ReferencePageFrame(_factionName, embedded, this);
+    _frame = new ReferencePageFrame(_factionName, embedded, {_factionName, {}, nullptr}, this);
     layout->addWidget(_frame);
     reload();
 }
@@ -98,7 +97,7 @@ QCoro::Task<> ReferenceFactionDetailScreen::run()
 {
     QPointer<ReferenceFactionDetailScreen> self(this);
     _frame->showLoading();
-    const EditionReferenceSource source = referenceTabSource();
+    const EditionReferenceSource source = ReferenceSourceResolver::forReferenceTab();
     const QString faction = _factionName;
     QString failure;
     try {

@@ -3,10 +3,10 @@
 #include "reference/ui/reference_page_frame.h"
 #include "reference/ui/reference_pane.h"
 #include "reference/ui/reference_search_scope.h"
-#include "reference/ui/reference_tab_source.h"
 #include "reference/ui/reference_widgets.h"
 
 #include "app/app_controller.h"
+#include "reference/reference_game_pick.h"
 #include "data_updates/data_update_gate.h"
 #include "foundation/background_task.h"
 #include "foundation/logging_service.h"
@@ -21,6 +21,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -73,18 +75,21 @@ ReferenceFactionListScreen::ReferenceFactionListScreen(QString initialQuery, QSt
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     auto *toggle = new SplitPaneToggleButton(_pane, bar);
-    _title = plainLabel(QString(), TextLook{18, AppColors::primaryText(), QFont::Bold}, bar, false);
+    _title = new QToolButton(bar);
     _title->setObjectName(QStringLiteral("referenceGameTitle"));
-    _title->setAlignment(Qt::AlignCenter);
+    _title->setAutoRaise(true);
+    _title->setPopupMode(QToolButton::InstantPopup);
+    _title->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    _title->setStyleSheet(QStringLiteral("QToolButton { %1 border: none; } QToolButton::menu-indicator { image: none; }")
+                              .arg(lookStyle(TextLook{18, AppColors::primaryText(), QFont::Bold})));
     barLayout->addSpacing(toggle->sizeHint().width());
-    barLayout->addWidget(_title, 1);
+    barLayout->addStretch(1);
+    barLayout->addWidget(_title);
+    barLayout->addStretch(1);
     barLayout->addWidget(toggle);
     layout->addWidget(bar);
 
-    _frame = new ReferencePageFrame(QString(), true);
-    new ReferenceSearchScope(_frame, [this](const QString &query, const QString &faction) {
-        _link->setSearch(query, faction);
-    }, false);
+    _frame = new ReferencePageFrame(QString(), true, {_priorityFaction, _initialQuery, _link});
     SplitPane::Settings settings;
     settings.tabs = {PaneTab{kPageTab, tr("Page"), panePrompt(tr("Pick something on the left to read it here.")), false}};
     settings.minPaneWidth = 320;
@@ -97,6 +102,10 @@ ReferenceFactionListScreen::ReferenceFactionListScreen(QString initialQuery, QSt
     }
     if (auto *controller = Services::tryFind<AppController>()) {
         _observers.append(controller->activeGameSystemId.subscribe(this, [this](const QString &) { reload(); }));
+        _observers.append(controller->gameSystemIds.subscribe(this, [this](const QStringList &) { refreshTitle(); }));
+    }
+    if (auto *selection = Services::tryFind<ReferenceGameSelection>()) {
+        _observers.append(selection->picked().subscribe(this, [this](const QString &) { reload(); }));
     }
     reload();
 }
@@ -122,21 +131,76 @@ ReferenceFactionListScreen *ReferenceFactionListScreen::fromArguments(const QVar
     return new ReferenceFactionListScreen(query, faction);
 }
 
+void ReferenceGameTitle::choose(const QString &systemId)
+{
+    auto *selection = Services::tryFind<ReferenceGameSelection>();
+    if (!selection)
+        return;
+    auto *controller = Services::tryFind<AppController>();
+    const QString active = controller ? controller->activeGameSystemId.value() : QString();
+    if (EditionReferenceSource::forSystemId(systemId).cacheKey() == EditionReferenceSource::forSystemId(active).cacheKey())
+        selection->clear();
+    else
+        selection->pick(systemId);
+}
+
 QString ReferenceFactionListScreen::title() const
 {
-    return _title->text();
+    QString text = _title->text();
+    if (text.endsWith(QStringLiteral(" ▾")))
+        text.chop(2);
+    return text;
+}
+
+QMenu *ReferenceFactionListScreen::gameMenu() const
+{
+    return _title->menu();
 }
 
 void ReferenceFactionListScreen::refreshTitle()
 {
-    _title->setText(ReferenceGameTitle::titleFor(referenceTabSource()));
+    const EditionReferenceSource source = ReferenceSourceResolver::forReferenceTab();
+    const QString title = ReferenceGameTitle::titleFor(source);
+    auto *controller = Services::tryFind<AppController>();
+    const QList<ReferenceGameChoice> choices =
+        ReferenceGameChoices::choices(controller ? controller->gameSystemIds.value() : QStringList());
+    QMenu *old = _title->menu();
+    _title->setMenu(nullptr);
+    delete old;
+    if (choices.isEmpty()) {
+        _title->setText(title);
+        _title->setToolTip(QString());
+        _title->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    _title->setText(title + QStringLiteral(" ▾"));
+    auto *selection = Services::tryFind<ReferenceGameSelection>();
+    const bool picked = selection && !selection->picked().value().isEmpty();
+    _title->setToolTip(picked ? tr("Switch game (following your pick)") : tr("Switch game"));
+    _title->setCursor(Qt::PointingHandCursor);
+    auto *menu = new QMenu(_title);
+    menu->setObjectName(QStringLiteral("referenceGameMenu"));
+    for (const ReferenceGameChoice &choice : choices) {
+        const bool current = choice.cacheKey == source.cacheKey();
+        QAction *action = menu->addAction((current ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + choice.label);
+        action->setData(choice.systemId);
+        const QString id = choice.systemId;
+        connect(action, &QAction::triggered, this, [id] {
+            try {
+                ReferenceGameTitle::choose(id);
+            } catch (const std::exception &error) {
+                LoggingService::error(QStringLiteral("Switching the reference game failed: "), error);
+            }
+        });
+    }
+    _title->setMenu(menu);
 }
 
 void ReferenceFactionListScreen::onTabIndex(int index)
 {
     if (index != kReferenceTabIndex || _loading)
         return;
-    if (!_hasMessage && !_factions.isEmpty() && _loadedKey == referenceTabSource().cacheKey())
+    if (!_hasMessage && !_factions.isEmpty() && _loadedKey == ReferenceSourceResolver::forReferenceTab().cacheKey())
         return;
     reload();
 }
@@ -190,7 +254,7 @@ QCoro::Task<> ReferenceFactionListScreen::run()
     _hasMessage = false;
     _frame->showLoading();
     refreshTitle();
-    const EditionReferenceSource source = referenceTabSource();
+    const EditionReferenceSource source = ReferenceSourceResolver::forReferenceTab();
     const QString key = source.cacheKey();
     if (_lastKey && *_lastKey != key)
         _pane->closeAll(kPageTab);

@@ -32,6 +32,9 @@ public:
     // "Reference <edition label>" for 40k, "Reference <short name>" otherwise; "Reference" when
     // that label is empty.
     [[nodiscard]] static QString titleFor(const EditionReferenceSource &source);
+    // Switches the tab to the chosen system: clears the pick when the active system already shows
+    // that source, else stores it.
+    static void choose(const QString &systemId);
 };
 
 // The first page of the reference tab: entry cards for the rules, missions and Chapter Approved
@@ -58,6 +61,8 @@ public:
     [[nodiscard]] SplitPane *splitPane() const { return _split; }
     [[nodiscard]] const QStringList &factions() const { return _factions; }
     [[nodiscard]] QString title() const;
+    // The game menu of the title; null with fewer than two games.
+    [[nodiscard]] class QMenu *gameMenu() const;
     [[nodiscard]] const std::shared_ptr<ReferenceSearchLink> &searchLink() const { return _link; }
     [[nodiscard]] const QString &initialQuery() const { return _initialQuery; }
     [[nodiscard]] const QString &priorityFaction() const { return _priorityFaction; }
@@ -85,7 +90,7 @@ private:
     SplitPaneController *_pane;
     SplitPane *_split;
     ReferencePageFrame *_frame;
-    QLabel *_title;
+    class QToolButton *_title;
     QStringList _factions;
     bool _loading = true;
     bool _hasMessage = false;

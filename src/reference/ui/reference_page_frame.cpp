@@ -1,5 +1,6 @@
 #include "reference/ui/reference_page_frame.h"
 
+#include "reference/ui/reference_searchable_body.h"
 #include "reference/ui/styled_text_view.h"
 
 #include "shell/navigation_service.h"
@@ -24,7 +25,7 @@ QString referencePageBackground()
     return colour ? colour->name(QColor::HexArgb) : QStringLiteral("transparent");
 }
 
-ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, QWidget *parent)
+ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, Search search, QWidget *parent)
     : QWidget(parent)
     , _embedded(embedded)
 {
@@ -53,8 +54,9 @@ ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, QWid
         barLayout->addSpacing(back->sizeHint().width());
         layout->addWidget(bar);
     }
-    _states = new QStackedWidget(this);
-    layout->addWidget(_states, 1);
+    _states = new QStackedWidget;
+    _body = new ReferenceSearchableBody(_states, search.initialQuery, search.priorityFaction, search.link, 760, this);
+    layout->addWidget(_body, 1);
 
     _spinnerPage = new QWidget(_states);
     auto *spinnerLayout = new QVBoxLayout(_spinnerPage);

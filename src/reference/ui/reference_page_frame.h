@@ -5,12 +5,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace kestrine {
+
+class ReferenceSearchLink;
+class ReferenceSearchableBody;
 
 // The frame of a reference page: in full form an app bar with a back arrow and the centred
 // title; embedded (in a side pane) none. It shows a spinner while loading, the failure message
@@ -20,7 +24,14 @@ class ReferencePageFrame final : public QWidget
     Q_OBJECT
 
 public:
-    ReferencePageFrame(const QString &title, bool embedded, QWidget *parent = nullptr);
+    struct Search
+    {
+        QString priorityFaction;
+        QString initialQuery;
+        std::shared_ptr<ReferenceSearchLink> link;
+    };
+
+    ReferencePageFrame(const QString &title, bool embedded, Search search = {}, QWidget *parent = nullptr);
 
     void showLoading();
     void showError(const QString &message, std::function<void()> retry);
@@ -28,6 +39,7 @@ public:
     void showContent(QWidget *content);
 
     [[nodiscard]] bool isEmbedded() const { return _embedded; }
+    [[nodiscard]] ReferenceSearchableBody *searchBody() const { return _body; }
     [[nodiscard]] QScrollArea *scrollArea() const { return _scroll; }
     [[nodiscard]] QWidget *content() const { return _content; }
     [[nodiscard]] bool isLoading() const;
@@ -35,6 +47,7 @@ public:
 
 private:
     bool _embedded;
+    ReferenceSearchableBody *_body;
     QStackedWidget *_states;
     QWidget *_spinnerPage;
     QWidget *_errorPage;
