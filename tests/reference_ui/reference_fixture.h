@@ -61,14 +61,19 @@ public:
         ++factionLoads;
         if (failFactions)
             throw std::runtime_error("tables unreadable");
-        co_return factions;
+        QStringList copy = factions;
+        co_return copy;
     }
     QCoro::Task<QList<ArmyRule>> getArmyRulesByFaction(QString) override
     {
         co_return QList<ArmyRule>{{QStringLiteral("ar-oath"), QStringLiteral("Oath of Moment"),
                                    QStringLiteral("Select one **enemy** unit. _Re-roll_ hits.")}};
     }
-    QCoro::Task<QStringList> getDetachmentsByFaction(QString) override { co_return detachments; }
+    QCoro::Task<QStringList> getDetachmentsByFaction(QString) override
+    {
+        QStringList copy = detachments;
+        co_return copy;
+    }
     QCoro::Task<QHash<QString, int>> getDetachmentPoints(QString) override
     {
         co_return QHash<QString, int>{{QStringLiteral("Gladius Task Force"), 2}};
@@ -79,17 +84,54 @@ public:
             {QStringLiteral("Gladius Task Force"), {QStringLiteral("Strike Force"), QStringLiteral("Vanguard")}},
             {QStringLiteral("Ironstorm Spearhead"), {}}};
     }
-    QCoro::Task<QList<Unit>> getUnitsByFaction(QString, bool) override { co_return units; }
+    QCoro::Task<QList<Unit>> getUnitsByFaction(QString, bool) override
+    {
+        QList<Unit> copy = units;
+        co_return copy;
+    }
     QCoro::Task<QList<DetachmentRule>> getDetachmentRules(QString) override
     {
         co_return QList<DetachmentRule>{{QStringLiteral("dr-1"), QStringLiteral("Combat Doctrines"),
                                          QStringLiteral("Pick a **doctrine** each round.")}};
     }
-    QCoro::Task<QList<Enhancement>> getEnhancementsByDetachment(QString) override { co_return enhancements; }
-    QCoro::Task<QList<Stratagem>> getStratagemsByDetachment(QString) override { co_return stratagems; }
+    QCoro::Task<QList<Enhancement>> getEnhancementsByDetachment(QString) override
+    {
+        QList<Enhancement> copy = enhancements;
+        co_return copy;
+    }
+    QCoro::Task<QList<Stratagem>> getStratagemsByDetachment(QString) override
+    {
+        QList<Stratagem> copy = stratagems;
+        co_return copy;
+    }
     QCoro::Task<QStringList> getDetachmentUniqueKeywords(QString) override
     {
         co_return QStringList{QStringLiteral("Adeptus Astartes")};
+    }
+    QCoro::Task<QHash<QString, QString>> getDetachmentsWithFactions() override
+    {
+        QHash<QString, QString> map;
+        for (const QString &detachment : detachments)
+            map.insert(detachment, QStringLiteral("Space Marines"));
+        co_return map;
+    }
+    QCoro::Task<RecordPairs<Unit, QStringList>> getUnitsWithFactions() override
+    {
+        RecordPairs<Unit, QStringList> pairs;
+        for (const Unit &u : units)
+            pairs.append({u, QStringList{QStringLiteral("Space Marines")}});
+        co_return pairs;
+    }
+    QCoro::Task<RecordPairs<Stratagem>> getAllStratagemsWithDetachments() override
+    {
+        RecordPairs<Stratagem> pairs;
+        for (const Stratagem &s : stratagems)
+            pairs.append({s, QStringLiteral("Gladius Task Force")});
+        co_return pairs;
+    }
+    QCoro::Task<QHash<QString, QString>> getWeaponAbilities() override
+    {
+        co_return QHash<QString, QString>{{QStringLiteral("Assault"), QStringLiteral("Can shoot after advancing.")}};
     }
     bool hasCoreRules() const override { return true; }
 
