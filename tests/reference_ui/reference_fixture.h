@@ -18,6 +18,7 @@
 #include "support/started_task.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
+#include "uikit/app_theme.h"
 #include "uikit/layout_utils.h"
 
 #include <QApplication>
@@ -181,6 +182,7 @@ protected:
         RoutePages::reset();
         installShellPages();
         registerReferenceRoutes();
+        applyAppTheme();
         Services::add<ReferenceProviders>(std::make_shared<FakeReferenceProviders>(provider));
         Services::add<PaneHostRegistry>(std::make_shared<PaneRouteHosts>());
     }
@@ -253,7 +255,11 @@ protected:
         return false;
     }
 
-    void shot(const QString &name) { saveScreenshot(*root, name); }
+    void shot(const QString &name)
+    {
+        processEvents();
+        saveScreenshot(*root, name);
+    }
 
     TempDataDir dataDir;
     ManualClock manualClock;

@@ -284,6 +284,7 @@ void ReferenceSearchableBody::setSearch(const QString &text, const QString &prio
         return;
     }
     _searching = true;
+    showResults();
     refresh();
     startSearch(query);
 }
@@ -320,6 +321,7 @@ void ReferenceSearchableBody::onTextChanged()
     const QString query = _field->text().trimmed();
     if (query.size() >= 2) {
         _searching = true;
+        showResults();
         refresh();
         QPointer<ReferenceSearchableBody> self(this);
         _timer = clock().schedule(std::chrono::milliseconds(kDebounceMs), this, [self, query] {
@@ -359,6 +361,7 @@ QCoro::Task<> ReferenceSearchableBody::runSearch(QString query, int generation)
         co_return;
     _results = found;
     _searching = false;
+    showResults();
     refresh();
 }
 
@@ -371,7 +374,6 @@ void ReferenceSearchableBody::refresh()
     const QString text = _field->text().trimmed();
     _clear->setVisible(!_field->text().isEmpty() || (_field->hasFocus() && text.isEmpty()));
     if (text.size() >= 2) {
-        showResults();
         _stack->setCurrentWidget(_resultsPage);
         return;
     }
@@ -379,7 +381,9 @@ void ReferenceSearchableBody::refresh()
         const QList<RecentReferenceResult> recents =
             ReferenceRecentResults::read(ReferenceSourceResolver::forReferenceTab().cacheKey());
         if (!recents.isEmpty()) {
-            showRecents();
+            // Read anew each time they come up; rows are never rebuilt under a running tap.
+            if (_stack->currentWidget() != _recentsPage)
+                showRecents();
             _stack->setCurrentWidget(_recentsPage);
             return;
         }
@@ -418,10 +422,12 @@ void ReferenceSearchableBody::showResults()
             const ReferenceSearchResult copy = result;
             QPointer<ReferenceSearchableBody> self(this);
             TapRow *row = chevronRow(result.name, [self, copy] {
-                if (!self)
+                const ReferenceSearchResult opened = copy;
+                const QPointer<ReferenceSearchableBody> body = self;
+                if (!body)
                     return;
-                self->_field->clearFocus();
-                openResult(self, copy);
+                body->_field->clearFocus();
+                openResult(body, opened);
             }, nullptr, result.factionName.value_or(QString()), glyphLabel(glyph));
             row->setObjectName(QStringLiteral("searchHit"));
             _resultsLayout->addWidget(row);
