@@ -61,12 +61,12 @@ void TapRow::focusOutEvent(QFocusEvent *event)
 
 void styleCard(QFrame *frame, const QColor &background, const QColor &border, int radius)
 {
-    if (frame->objectName().isEmpty())
-        frame->setObjectName(QStringLiteral("referenceCard"));
+    // Matched by a property of its own, so that the frame's object name stays free.
+    frame->setProperty("referenceCardStyle", true);
     const QString line = border.isValid() ? QStringLiteral("1px solid %1").arg(border.name(QColor::HexArgb))
                                           : QStringLiteral("none");
-    frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3; border-radius: %4px; }")
-                             .arg(frame->objectName(), background.name(QColor::HexArgb), line)
+    frame->setStyleSheet(QStringLiteral("*[referenceCardStyle=\"true\"] { background: %1; border: %2; border-radius: %3px; }")
+                             .arg(background.name(QColor::HexArgb), line)
                              .arg(radius));
 }
 

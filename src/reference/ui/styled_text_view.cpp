@@ -81,7 +81,8 @@ QSize StyledTextView::sizeHint() const
 
 QSize StyledTextView::minimumSizeHint() const
 {
-    return {40, heightForWidth(std::max(width(), 40))};
+    // One line: the layout asks heightForWidth for the height at the width it gives.
+    return {20, heightForWidth(QWIDGETSIZE_MAX)};
 }
 
 void StyledTextView::paintEvent(QPaintEvent *)
