@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVariantMap>
 
 namespace kestrine::test {
@@ -110,29 +111,6 @@ TEST(WeaponTableTest, ProfilesSplitIntoRangedAndMelee)
     EXPECT_TRUE(none.isEmpty());
 }
 
-TEST(StratagemViewsTest, OrderAndTurnColoursReadTheKeyInAnyCase)
-{
-    struct Case
-    {
-        QString key;
-        int priority;
-        std::optional<QColor> colour;
-    };
-    for (const Case &c : {Case{u"eitherplayer"_s, 0, AppColors::eitherPlayerStratagem()},
-                          Case{u"YourTurn"_s, 1, AppColors::yourTurnStratagem()},
-                          Case{u"opponentsTurn"_s, 2, AppColors::opponentTurnStratagem()},
-                          Case{QString(), 3, std::nullopt}, Case{u"other"_s, 3, std::nullopt}}) {
-        SCOPED_TRACE(c.key.toStdString());
-        EXPECT_EQ(stratagemTurnPriority(c.key), c.priority);
-        EXPECT_EQ(stratagemTurnColor(c.key), c.colour);
-    }
-    QStringList names;
-    for (const Stratagem &s : sortedStratagems(FakeReferenceProvider().stratagems))
-        names.append(s.name);
-    EXPECT_EQ(names, (QStringList{u"Adaptive Strategy"_s, u"Honour the Chapter"_s, u"Storm of Fire"_s,
-                                  u"Armour of Contempt"_s, u"Rapid Advance"_s}));
-}
-
 QStringList cardTitles(const StratagemsWidget &widget)
 {
     QStringList titles;
@@ -141,12 +119,31 @@ QStringList cardTitles(const StratagemsWidget &widget)
     return titles;
 }
 
+TEST(StratagemViewsTest, OrderAndTurnColoursReadTheKeyInAnyCase)
+{
+    struct Case
+    {
+        QString key;
+        std::optional<QColor> colour;
+    };
+    for (const Case &c : {Case{u"eitherplayer"_s, AppColors::eitherPlayerStratagem()},
+                          Case{u"YourTurn"_s, AppColors::yourTurnStratagem()},
+                          Case{u"opponentsTurn"_s, AppColors::opponentTurnStratagem()},
+                          Case{QString(), std::nullopt}, Case{u"other"_s, std::nullopt}}) {
+        SCOPED_TRACE(c.key.toStdString());
+        EXPECT_EQ(stratagemTurnColor(stratagem(u"id"_s, u"name"_s, c.key, {})), c.colour);
+    }
+    StratagemsWidget widget(FakeReferenceProvider().stratagems, &TextUtils::cleanTextForDisplay);
+    EXPECT_EQ(cardTitles(widget), (QStringList{u"Adaptive Strategy"_s, u"Honour the Chapter"_s, u"Storm of Fire"_s,
+                                  u"Armour of Contempt"_s, u"Rapid Advance"_s}));
+}
+
 TEST(StratagemViewsTest, ThePhaseFilterKeepsAnyPhaseStratagemsAndDeselectingShowsAll)
 {
     StratagemsWidget widget(FakeReferenceProvider().stratagems, &TextUtils::cleanTextForDisplay);
     ASSERT_EQ(widget.filter()->keys(),
               (QStringList{u"movementPhase"_s, u"shootingPhase"_s, u"fightPhase"_s}));
-    auto *shooting = qobject_cast<QPushButton *>(widget.filter()->chipFor(u"shootingPhase"_s));
+    auto *shooting = qobject_cast<QToolButton *>(widget.filter()->chipFor(u"shootingPhase"_s));
     ASSERT_NE(shooting, nullptr);
     shooting->click();
     EXPECT_EQ(cardTitles(widget), (QStringList{u"Adaptive Strategy"_s, u"Storm of Fire"_s, u"Armour of Contempt"_s}));

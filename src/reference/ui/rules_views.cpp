@@ -8,8 +8,9 @@
 #include "uikit/app_colors.h"
 #include "uikit/flow_layout.h"
 #include "uikit/scroll_anchor.h"
+#include "viewer/stratagem_order.h"
 
-#include <QPushButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -40,10 +41,10 @@ template <typename Record> QList<RulesCardWidget::Rule> asRules(const QList<Reco
     return rules;
 }
 
-void styleChip(QPushButton *chip, bool selected)
+void styleChip(QToolButton *chip, bool selected)
 {
     const TextLook look{12, AppColors::primaryText(), selected ? QFont::Bold : QFont::Normal};
-    chip->setStyleSheet(QStringLiteral("QPushButton { %1 background: %2; border: 1px solid %3; border-radius: 12px;"
+    chip->setStyleSheet(QStringLiteral("QToolButton { %1 background: %2; border: 1px solid %3; border-radius: 12px;"
                                        " padding: 3px 10px; }")
                             .arg(lookStyle(look),
                                  (selected ? AppColors::accentFill() : AppColors::cardBackground()).name(QColor::HexArgb),
@@ -107,13 +108,15 @@ StratagemPhaseFilter::StratagemPhaseFilter(const QList<Stratagem> &stratagems, c
     for (const auto &[key, label] : StratagemPhase::labels()) {
         if (!_keys.contains(key))
             continue;
-        auto *chip = new QPushButton(label, this);
+        auto *chip = new QToolButton(this);
+        chip->setObjectName(QStringLiteral("phaseChip_") + key);
+        chip->setText(label);
         chip->setCheckable(true);
         chip->setChecked(selected.contains(key));
         chip->setCursor(Qt::PointingHandCursor);
         styleChip(chip, chip->isChecked());
         const QString phase = key;
-        connect(chip, &QPushButton::toggled, this, [this, chip, phase](bool checked) {
+        connect(chip, &QToolButton::toggled, this, [this, chip, phase](bool checked) {
             styleChip(chip, checked);
             changeKeepingPosition(chip, phase, checked);
         });
@@ -149,39 +152,18 @@ void StratagemPhaseFilter::changeKeepingPosition(QWidget *chip, const QString &k
     });
 }
 
-int stratagemTurnPriority(const QString &key)
+std::optional<QColor> stratagemTurnColor(const Stratagem &stratagem)
 {
-    const QString lower = key.toLower();
-    if (lower == QLatin1String("eitherplayer"))
-        return 0;
-    if (lower == QLatin1String("yourturn"))
-        return 1;
-    if (lower == QLatin1String("opponentsturn"))
-        return 2;
-    return 3;
-}
-
-QList<Stratagem> sortedStratagems(QList<Stratagem> stratagems)
-{
-    std::stable_sort(stratagems.begin(), stratagems.end(), [](const Stratagem &a, const Stratagem &b) {
-        const int left = stratagemTurnPriority(a.key);
-        const int right = stratagemTurnPriority(b.key);
-        if (left != right)
-            return left < right;
-        return a.name.toLower() < b.name.toLower();
-    });
-    return stratagems;
-}
-
-std::optional<QColor> stratagemTurnColor(const QString &key)
-{
-    const QString lower = key.toLower();
-    if (lower == QLatin1String("opponentsturn"))
+    switch (stratagemTurn(stratagem)) {
+    case StratagemTurn::opponentsTurn:
         return AppColors::opponentTurnStratagem();
-    if (lower == QLatin1String("eitherplayer"))
+    case StratagemTurn::eitherPlayer:
         return AppColors::eitherPlayerStratagem();
-    if (lower == QLatin1String("yourturn"))
+    case StratagemTurn::yourTurn:
         return AppColors::yourTurnStratagem();
+    case StratagemTurn::other:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -212,7 +194,7 @@ void StratagemsWidget::rebuild()
     for (CollapsibleCard *card : std::as_const(_cards))
         delete card;
     _cards.clear();
-    const QList<Stratagem> shown = sortedStratagems(StratagemPhase::filter(_stratagems, _selected));
+    const QList<Stratagem> shown = sortStratagems(StratagemPhase::filter(_stratagems, _selected));
     for (const Stratagem &stratagem : shown) {
         CollapsibleCard *card = buildCard(stratagem, nullptr);
         _section->addBody(card);
@@ -226,7 +208,7 @@ CollapsibleCard *StratagemsWidget::buildCard(const Stratagem &stratagem, QWidget
     const bool highlighted = !_highlightName.isEmpty() && name == _highlightName;
     const bool expanded = _expanded.contains(stratagem.id) ? _expanded.value(stratagem.id) : highlighted;
     QLabel *cost = smallBadge(QString::number(stratagem.cpCost) + QStringLiteral(" CP"));
-    const std::optional<QColor> colour = stratagemTurnColor(stratagem.key);
+    const std::optional<QColor> colour = stratagemTurnColor(stratagem);
     // The plain list-item fill is light in every palette.
     auto *card = new CollapsibleCard({{name, RunStyle::bold}}, expanded, parent, cost, 15,
                                      colour ? QColor() : AppColors::darkText());

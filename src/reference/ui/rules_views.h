@@ -50,7 +50,8 @@ private:
                                                      const QString &faction, const QString &title,
                                                      QWidget *parent = nullptr);
 
-// The row of phase chips over a stratagem list; nothing with fewer than two phases present.
+// The row of phase chips over a stratagem list ("phaseChip_<key>"); nothing with fewer than two
+// phases present. The selection belongs to the caller.
 class StratagemPhaseFilter final : public QWidget
 {
     Q_OBJECT
@@ -73,12 +74,8 @@ private:
     QStringList _keys;
 };
 
-// A stratagem's turn order: 0 either player, 1 your turn, 2 opponent's turn, 3 anything else.
-[[nodiscard]] int stratagemTurnPriority(const QString &key);
-// The stratagems by turn priority, then by lower-case name.
-[[nodiscard]] QList<Stratagem> sortedStratagems(QList<Stratagem> stratagems);
-// The card colour of a turn key; none for the ordinary list-item look.
-[[nodiscard]] std::optional<QColor> stratagemTurnColor(const QString &key);
+// The card colour of a stratagem's turn; none for the ordinary list-item look.
+[[nodiscard]] std::optional<QColor> stratagemTurnColor(const Stratagem &stratagem);
 
 // The stratagems as cards ordered by turn, under a phase filter.
 class StratagemsWidget final : public QWidget

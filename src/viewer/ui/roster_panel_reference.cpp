@@ -1,6 +1,6 @@
 #include "viewer/ui/roster_panel.h"
 
-#include "viewer/ui/stratagem_phase_filter.h"
+#include "reference/ui/rules_views.h"
 #include "viewer/ui/stratagem_use_sheet.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/stratagem_order.h"
@@ -240,11 +240,11 @@ QWidget *RosterPanel::stratagemsSection(const QList<Stratagem> &stratagems, cons
     const bool trackingNow = tracking();
     return card(key, label.isEmpty() || generic ? title : title + u" - "_s + label, QString(), !generic,
                 [&](QVBoxLayout *body) {
-                    body->addWidget(new StratagemPhaseFilter(stratagems, _stratagemPhases, [this](const QString &phase) {
-                        if (_stratagemPhases.contains(phase))
-                            _stratagemPhases.remove(phase);
-                        else
+                    body->addWidget(new StratagemPhaseFilter(stratagems, _stratagemPhases, [this](const QString &phase, bool selected) {
+                        if (selected)
                             _stratagemPhases.insert(phase);
+                        else
+                            _stratagemPhases.remove(phase);
                         scheduleRebuild();
                     }));
                     for (const Stratagem &stratagem : sortStratagems(StratagemPhase::filter(stratagems, _stratagemPhases)))
