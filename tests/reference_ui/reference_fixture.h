@@ -22,6 +22,7 @@
 #include "uikit/layout_utils.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -107,7 +107,7 @@ QCoro::Task<> ReferenceDetachmentDetailScreen::run()
         DetachmentPageData data = co_await load(source, detachment);
         if (!self)
             co_return;
-        show(data);
+        present(data);
         co_return;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -121,7 +121,7 @@ QCoro::Task<> ReferenceDetachmentDetailScreen::run()
     });
 }
 
-void ReferenceDetachmentDetailScreen::show(const DetachmentPageData &data)
+void ReferenceDetachmentDetailScreen::present(const DetachmentPageData &data)
 {
     _highlighted = nullptr;
     auto *content = new QWidget;

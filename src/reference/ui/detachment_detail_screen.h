@@ -56,7 +56,7 @@ public:
 
 private:
     QCoro::Task<> run();
-    void show(const DetachmentPageData &data);
+    void present(const DetachmentPageData &data);
     QWidget *enhancementEntry(const Enhancement &enhancement);
 
     Arguments _arguments;

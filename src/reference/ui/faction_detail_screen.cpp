@@ -104,7 +104,7 @@ QCoro::Task<> ReferenceFactionDetailScreen::run()
         FactionPageData data = co_await load(source, faction);
         if (!self)
             co_return;
-        show(data);
+        present(data);
         co_return;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -118,7 +118,7 @@ QCoro::Task<> ReferenceFactionDetailScreen::run()
     });
 }
 
-void ReferenceFactionDetailScreen::show(const FactionPageData &data)
+void ReferenceFactionDetailScreen::present(const FactionPageData &data)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

@@ -49,7 +49,7 @@ public:
 
 private:
     QCoro::Task<> run();
-    void show(const FactionPageData &data);
+    void present(const FactionPageData &data);
     QWidget *unitsCard(const QString &title, const QList<Unit> &units, bool expanded);
 
     QString _factionName;

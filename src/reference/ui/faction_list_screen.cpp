@@ -264,7 +264,7 @@ QCoro::Task<> ReferenceFactionListScreen::run()
         Loaded loaded = co_await fetch(source);
         if (!self)
             co_return;
-        show(loaded, source);
+        present(loaded, source);
         co_return;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -280,7 +280,7 @@ QCoro::Task<> ReferenceFactionListScreen::run()
     });
 }
 
-void ReferenceFactionListScreen::show(const Loaded &loaded, const EditionReferenceSource &source)
+void ReferenceFactionListScreen::present(const Loaded &loaded, const EditionReferenceSource &source)
 {
     _loading = false;
     QPointer<ReferenceFactionListScreen> self(this);

@@ -80,7 +80,7 @@ private:
 
     static QCoro::Task<Loaded> fetch(EditionReferenceSource source);
     QCoro::Task<> run();
-    void show(const Loaded &loaded, const EditionReferenceSource &source);
+    void present(const Loaded &loaded, const EditionReferenceSource &source);
     void onTabIndex(int index);
     void refreshTitle();
 
