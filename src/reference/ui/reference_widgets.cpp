@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,8 +14,28 @@
 
 namespace kestrine {
 
+void CardFrame::setCardLook(const QColor &background, const QColor &border, int radius)
+{
+    _background = background;
+    _border = border;
+    _radius = radius;
+    update();
+}
+
+void CardFrame::paintEvent(QPaintEvent *event)
+{
+    if (_background.isValid()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(_border.isValid() ? QPen(_border, 1) : Qt::NoPen);
+        painter.setBrush(_background);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
+    }
+    QFrame::paintEvent(event);
+}
+
 TapRow::TapRow(std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent)
+    : CardFrame(parent)
     , _onTap(std::move(onTap))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -34,7 +55,7 @@ void TapRow::mouseReleaseEvent(QMouseEvent *event)
         tap();
         return;
     }
-    QFrame::mouseReleaseEvent(event);
+    CardFrame::mouseReleaseEvent(event);
 }
 
 void TapRow::keyPressEvent(QKeyEvent *event)
@@ -44,23 +65,27 @@ void TapRow::keyPressEvent(QKeyEvent *event)
         tap();
         return;
     }
-    QFrame::keyPressEvent(event);
+    CardFrame::keyPressEvent(event);
 }
 
 void TapRow::focusInEvent(QFocusEvent *event)
 {
-    QFrame::focusInEvent(event);
+    CardFrame::focusInEvent(event);
     update();
 }
 
 void TapRow::focusOutEvent(QFocusEvent *event)
 {
-    QFrame::focusOutEvent(event);
+    CardFrame::focusOutEvent(event);
     update();
 }
 
 void styleCard(QFrame *frame, const QColor &background, const QColor &border, int radius)
 {
+    if (auto *card = qobject_cast<CardFrame *>(frame)) {
+        card->setCardLook(background, border, radius);
+        return;
+    }
     // Matched by a property of its own, so that the frame's object name stays free.
     frame->setProperty("referenceCardStyle", true);
     const QString line = border.isValid() ? QStringLiteral("1px solid %1").arg(border.name(QColor::HexArgb))
@@ -107,7 +132,7 @@ QLabel *smallBadge(const QString &text, QWidget *parent)
 
 CollapsibleCard::CollapsibleCard(QList<StyledRun> title, bool expanded, QWidget *parent, QWidget *trailing,
                                  double titleSize, QColor titleColor)
-    : QFrame(parent)
+    : CardFrame(parent)
     , _expanded(expanded)
 {
     auto *layout = new QVBoxLayout(this);
@@ -161,9 +186,9 @@ void CollapsibleCard::addBody(QWidget *child)
     _bodyLayout->addWidget(child);
 }
 
-QFrame *bodyPanel(QWidget *parent)
+CardFrame *bodyPanel(QWidget *parent)
 {
-    auto *panel = new QFrame(parent);
+    auto *panel = new CardFrame(parent);
     panel->setObjectName(QStringLiteral("referencePanel"));
     styleCard(panel, AppColors::secondaryCardBackground(), AppColors::secondaryCardBorder(), 8);
     auto *layout = new QVBoxLayout(panel);

@@ -15,8 +15,28 @@ class QVBoxLayout;
 
 namespace kestrine {
 
+// A frame that paints its card look (set by styleCard) itself: long lists build hundreds.
+class CardFrame : public QFrame
+{
+    Q_OBJECT
+
+public:
+    using QFrame::QFrame;
+
+    void setCardLook(const QColor &background, const QColor &border, int radius);
+    [[nodiscard]] const QColor &cardBackground() const { return _background; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor _background;
+    QColor _border;
+    int _radius = 0;
+};
+
 // A focusable row that runs its tap on a click, Return, Enter or Space.
-class TapRow : public QFrame
+class TapRow : public CardFrame
 {
     Q_OBJECT
 
@@ -47,7 +67,7 @@ void styleCard(QFrame *frame, const QColor &background, const QColor &border, in
 [[nodiscard]] QLabel *smallBadge(const QString &text, QWidget *parent = nullptr);
 
 // A card whose header opens and closes its body.
-class CollapsibleCard final : public QFrame
+class CollapsibleCard final : public CardFrame
 {
     Q_OBJECT
 
@@ -75,7 +95,7 @@ private:
 };
 
 // A panel inside a card body: the list-item background, corner radius 8.
-[[nodiscard]] QFrame *bodyPanel(QWidget *parent = nullptr);
+[[nodiscard]] CardFrame *bodyPanel(QWidget *parent = nullptr);
 
 // Scrolls the nearest scroll area above the child so that the child's top stands a tenth of the
 // viewport below the top, over 300 ms with an ease in and out.

@@ -127,7 +127,17 @@ QLabel *plainLabel(const QString &text, const TextLook &look, QWidget *parent, b
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(wrap);
-    label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(lookStyle(look)));
+    // Font and palette rather than a style sheet: long lists build hundreds of these.
+    QFont font(appFontFamily());
+    font.setPointSizeF(TextStyleHelpers::scaledFontSize(look.size));
+    font.setWeight(QFont::Weight(look.weight));
+    font.setItalic(look.italic);
+    if (look.letterSpacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, look.color.isValid() ? look.color : AppColors::primaryText());
+    label->setPalette(palette);
     return label;
 }
 
