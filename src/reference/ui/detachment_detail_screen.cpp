@@ -99,26 +99,16 @@ QCoro::Task<DetachmentPageData> ReferenceDetachmentDetailScreen::load(EditionRef
 QCoro::Task<> ReferenceDetachmentDetailScreen::run()
 {
     QPointer<ReferenceDetachmentDetailScreen> self(this);
-    _frame->showLoading();
-    const EditionReferenceSource source = ReferenceSourceResolver::forReferenceTab();
-    const QString detachment = _arguments.detachmentName;
-    QString failure;
-    try {
-        DetachmentPageData data = co_await load(source, detachment);
-        if (!self)
-            co_return;
-        present(data);
-        co_return;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self)
-        co_return;
-    LoggingService::error(QStringLiteral("Error loading detachment data: ") + failure);
-    _frame->showError(QStringLiteral("Failed to load detachment data: ") + failure, [self] {
+    const auto present = [self](const DetachmentPageData &data) {
+        if (self)
+            self->present(data);
+    };
+    const auto retry = [self] {
         if (self)
             self->reload();
-    });
+    };
+    return loadIntoFrame<DetachmentPageData>(_frame, load(ReferenceSourceResolver::forReferenceTab(), _arguments.detachmentName),
+                                      QStringLiteral("detachment data"), present, retry);
 }
 
 void ReferenceDetachmentDetailScreen::present(const DetachmentPageData &data)

@@ -96,26 +96,16 @@ QCoro::Task<FactionPageData> ReferenceFactionDetailScreen::load(EditionReference
 QCoro::Task<> ReferenceFactionDetailScreen::run()
 {
     QPointer<ReferenceFactionDetailScreen> self(this);
-    _frame->showLoading();
-    const EditionReferenceSource source = ReferenceSourceResolver::forReferenceTab();
-    const QString faction = _factionName;
-    QString failure;
-    try {
-        FactionPageData data = co_await load(source, faction);
-        if (!self)
-            co_return;
-        present(data);
-        co_return;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self)
-        co_return;
-    LoggingService::error(QStringLiteral("Error loading faction data: ") + failure);
-    _frame->showError(QStringLiteral("Failed to load faction data: ") + failure, [self] {
+    const auto present = [self](const FactionPageData &data) {
+        if (self)
+            self->present(data);
+    };
+    const auto retry = [self] {
         if (self)
             self->reload();
-    });
+    };
+    return loadIntoFrame<FactionPageData>(_frame, load(ReferenceSourceResolver::forReferenceTab(), _factionName),
+                                      QStringLiteral("faction data"), present, retry);
 }
 
 void ReferenceFactionDetailScreen::present(const FactionPageData &data)

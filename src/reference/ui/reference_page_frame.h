@@ -1,11 +1,15 @@
 #pragma once
 
+#include "foundation/logging_service.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 class QScrollArea;
 class QStackedWidget;
@@ -59,6 +63,28 @@ private:
     QPointer<QWidget> _content;
     std::function<void()> _onRetry;
 };
+
+// Loads a page's data into its frame: the spinner, then present(data) while the page lives; a
+// failure is logged as "Error loading <what>: " and shown as "Failed to load <what>: " with "Retry".
+template <typename Data>
+QCoro::Task<> loadIntoFrame(QPointer<ReferencePageFrame> frame, QCoro::Task<Data> load, QString what,
+                            std::function<void(const Data &)> present, std::function<void()> retry)
+{
+    frame->showLoading();
+    QString failure;
+    try {
+        Data data = co_await std::move(load);
+        if (frame)
+            present(data);
+        co_return;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!frame)
+        co_return;
+    LoggingService::error(QStringLiteral("Error loading ") + what + QStringLiteral(": ") + failure);
+    frame->showError(QStringLiteral("Failed to load ") + what + QStringLiteral(": ") + failure, std::move(retry));
+}
 
 // The reference page colour as a style sheet background.
 [[nodiscard]] QString referencePageBackground();

@@ -14,15 +14,21 @@ namespace kestrine {
 
 namespace {
 
-QTextCharFormat formatFor(const TextLook &look, const std::optional<RunStyle> &style)
+QFont fontFor(const TextLook &look)
 {
-    QTextCharFormat format;
     QFont font(appFontFamily());
     font.setPointSizeF(TextStyleHelpers::scaledFontSize(look.size));
     font.setWeight(QFont::Weight(look.weight));
     font.setItalic(look.italic);
     if (look.letterSpacing > 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
+    return font;
+}
+
+QTextCharFormat formatFor(const TextLook &look, const std::optional<RunStyle> &style)
+{
+    QTextCharFormat format;
+    QFont font = fontFor(look);
     if (style == RunStyle::bold)
         font.setWeight(QFont::Bold);
     if (style == RunStyle::italic)
@@ -128,13 +134,7 @@ QLabel *plainLabel(const QString &text, const TextLook &look, QWidget *parent, b
     label->setText(text);
     label->setWordWrap(wrap);
     // Font and palette rather than a style sheet: long lists build hundreds of these.
-    QFont font(appFontFamily());
-    font.setPointSizeF(TextStyleHelpers::scaledFontSize(look.size));
-    font.setWeight(QFont::Weight(look.weight));
-    font.setItalic(look.italic);
-    if (look.letterSpacing > 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
-    label->setFont(font);
+    label->setFont(fontFor(look));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, look.color.isValid() ? look.color : AppColors::primaryText());
     label->setPalette(palette);

@@ -30,21 +30,6 @@ using viewer::plainLabel;
 
 namespace {
 
-QColor stratagemColour(StratagemTurn turn)
-{
-    switch (turn) {
-    case StratagemTurn::opponentsTurn:
-        return AppColors::opponentTurnStratagem();
-    case StratagemTurn::eitherPlayer:
-        return AppColors::eitherPlayerStratagem();
-    case StratagemTurn::yourTurn:
-        return AppColors::yourTurnStratagem();
-    case StratagemTurn::other:
-        break;
-    }
-    return AppColors::listItemBackground();
-}
-
 // The title row of a rule or stratagem card: a click or Enter opens or closes it.
 class ItemHeader final : public QWidget
 {
@@ -175,7 +160,7 @@ QWidget *RosterPanel::ruleCard(const QString &keyPrefix, const QString &id, cons
 QWidget *RosterPanel::stratagemCard(const Stratagem &stratagem, bool tracking)
 {
     const StratagemTurn turn = stratagemTurn(stratagem);
-    const QColor background = stratagemColour(turn);
+    const QColor background = stratagemTurnColor(stratagem).value_or(AppColors::listItemBackground());
     const QColor border = turn == StratagemTurn::other ? AppColors::listItemBorder() : QColor(Qt::transparent);
     const int cost = stratagemCost(stratagem);
     return itemCard(
