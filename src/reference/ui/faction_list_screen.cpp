@@ -101,13 +101,22 @@ ReferenceFactionListScreen::ReferenceFactionListScreen(QString initialQuery, QSt
         _observers.append(shell->index().subscribe(this, [this](int index) { onTabIndex(index); }));
     }
     if (auto *controller = Services::tryFind<AppController>()) {
-        _observers.append(controller->activeGameSystemId.subscribe(this, [this](const QString &) { reload(); }));
+        _observers.append(controller->activeGameSystemId.subscribe(this, [this](const QString &) { reloadIfStarted(); }));
         _observers.append(controller->gameSystemIds.subscribe(this, [this](const QStringList &) { refreshTitle(); }));
     }
     if (auto *selection = Services::tryFind<ReferenceGameSelection>()) {
-        _observers.append(selection->picked().subscribe(this, [this](const QString &) { reload(); }));
+        _observers.append(selection->picked().subscribe(this, [this](const QString &) { reloadIfStarted(); }));
     }
-    reload();
+}
+
+void ReferenceFactionListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The tab builds its first page at start-up; nothing is read until the tab is first shown.
+    if (!_started) {
+        _started = true;
+        reload();
+    }
 }
 
 ReferenceFactionListScreen::~ReferenceFactionListScreen()
@@ -198,7 +207,7 @@ void ReferenceFactionListScreen::refreshTitle()
 
 void ReferenceFactionListScreen::onTabIndex(int index)
 {
-    if (index != kReferenceTabIndex || _loading)
+    if (index != kReferenceTabIndex || _loading || !_started)
         return;
     if (!_hasMessage && !_factions.isEmpty() && _loadedKey == ReferenceSourceResolver::forReferenceTab().cacheKey())
         return;
@@ -215,8 +224,16 @@ void ReferenceFactionListScreen::open(const QString &route, const QVariant &argu
     NavigationService::toNamed(route, arguments);
 }
 
+void ReferenceFactionListScreen::reloadIfStarted()
+{
+    refreshTitle();
+    if (_started)
+        reload();
+}
+
 void ReferenceFactionListScreen::reload()
 {
+    _started = true;
     startInBackground(run(), QStringLiteral("ReferenceList"));
 }
 

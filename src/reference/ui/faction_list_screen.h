@@ -67,6 +67,9 @@ public:
     [[nodiscard]] const QString &initialQuery() const { return _initialQuery; }
     [[nodiscard]] const QString &priorityFaction() const { return _priorityFaction; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Loaded
     {
@@ -82,6 +85,8 @@ private:
     QCoro::Task<> run();
     void present(const Loaded &loaded, const EditionReferenceSource &source);
     void onTabIndex(int index);
+    // A change of game reloads a list that has been shown; a hidden one loads when first shown.
+    void reloadIfStarted();
     void refreshTitle();
 
     QString _initialQuery;
@@ -93,6 +98,7 @@ private:
     class QToolButton *_title;
     QStringList _factions;
     bool _loading = true;
+    bool _started = false;
     bool _hasMessage = false;
     QString _loadedKey;
     std::optional<QString> _lastKey;

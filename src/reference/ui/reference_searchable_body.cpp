@@ -228,8 +228,6 @@ ReferenceSearchableBody::ReferenceSearchableBody(QWidget *child, QString initial
         refresh();
     });
     _field->installEventFilter(this);
-    if (auto *search = Services::tryFind<ReferenceSearch>())
-        startInBackground(search->loadSearchCache(), QStringLiteral("ReferenceSearch"));
     refresh();
 }
 
@@ -252,6 +250,8 @@ void ReferenceSearchableBody::showEvent(QShowEvent *event)
         _host = scope;
         _bar->parentWidget()->hide();
         _stack->setCurrentWidget(_child);
+    } else if (auto *search = Services::tryFind<ReferenceSearch>()) {
+        startInBackground(search->loadSearchCache(), QStringLiteral("ReferenceSearch"));
     }
     if (_initialQuery.isEmpty())
         return;
