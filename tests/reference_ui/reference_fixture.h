@@ -4,6 +4,7 @@
 #include "reference/ui/reference_widgets.h"
 
 #include "app/app_services.h"
+#include "foundation/clock.h"
 #include "foundation/services.h"
 #include "rules/empty_reference_provider.h"
 #include "shell/main_tab_shell_controller.h"
@@ -68,6 +69,8 @@ public:
     }
     QCoro::Task<QList<ArmyRule>> getArmyRulesByFaction(QString) override
     {
+        if (holdArmyRules)
+            co_await clock().sleep(std::chrono::milliseconds(100));
         co_return QList<ArmyRule>{{QStringLiteral("ar-oath"), QStringLiteral("Oath of Moment"),
                                    QStringLiteral("Select one **enemy** unit. _Re-roll_ hits.")}};
     }
@@ -156,6 +159,8 @@ public:
                   QStringLiteral("Any time.")),
         stratagem(QStringLiteral("s5"), QStringLiteral("Rapid Advance"), QString(), {QStringLiteral("movementPhase")})};
     bool failFactions = false;
+    // Army rules answer only after 100 ms of the installed clock.
+    bool holdArmyRules = false;
     int factionLoads = 0;
 };
 

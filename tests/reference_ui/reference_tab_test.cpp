@@ -4,12 +4,14 @@
 #include "reference/ui/faction_detail_screen.h"
 #include "reference/ui/faction_list_screen.h"
 #include "reference/ui/reference_page_frame.h"
+#include "reference/ui/reference_searchable_body.h"
 #include "reference/ui/rules_views.h"
 #include "shell/route_names.h"
 #include "uikit/split_pane.h"
 #include "uikit/split_pane_controller.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -177,14 +179,38 @@ TEST_F(ReferenceTabTest, AFailedLoadShowsItsMessageAndRetryLoadsAgain)
     EXPECT_EQ(provider->factionLoads, loads);
 }
 
-TEST_F(ReferenceTabTest, APageClosedBeforeItsDataArrivesChangesNothing)
+TEST_F(ReferenceTabTest, CtrlFFocusesTheSearchAndArrowsMoveThroughTheCards)
 {
     build(kNarrow);
-    auto *page = ReferenceFactionDetailScreen::fromArguments(u"Space Marines"_s, false);
-    ASSERT_NE(page, nullptr);
-    delete page;
-    processEvents(20);
-    SUCCEED();
+    ReferenceFactionListScreen *list = openTab();
+    ASSERT_NE(list, nullptr);
+    QApplication::setActiveWindow(root.get());
+    TapRow *core = row(list, u"Core Rules"_s);
+    TapRow *marines = row(list, u"Space Marines"_s);
+    ASSERT_NE(marines, nullptr);
+    core->setFocus();
+    processEvents();
+    QTest::keyClick(core, Qt::Key_Down);
+    processEvents();
+    EXPECT_TRUE(marines->hasFocus());
+    QTest::keyClick(marines, Qt::Key_F, Qt::ControlModifier);
+    processEvents();
+    EXPECT_TRUE(list->frame()->searchBody()->field()->hasFocus());
+}
+
+TEST_F(ReferenceTabTest, APageClosedBeforeItsDataArrivesChangesNothing)
+{
+    provider->holdArmyRules = true;
+    auto *kept = ReferenceFactionDetailScreen::fromArguments(u"Space Marines"_s, false);
+    auto *closed = ReferenceFactionDetailScreen::fromArguments(u"Orks"_s, false);
+    ASSERT_NE(closed, nullptr);
+    processEvents();
+    EXPECT_TRUE(closed->frame()->isLoading());
+    delete closed;
+    manualClock.advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(pumpUntil([&] { return !kept->frame()->isLoading(); }));
+    EXPECT_NE(kept->findChild<CollapsibleCard *>(u"unitsCard"_s), nullptr);
+    delete kept;
 }
 
 } // namespace
