@@ -1,4 +1,5 @@
 #include "reference/ui/game_filter_row.h"
+#include "reference/ui/generic_profile_list.h"
 #include "reference/ui/keyword_chip.h"
 #include "reference/ui/markup_text.h"
 #include "reference/ui/mission_rich_text.h"
@@ -238,6 +239,50 @@ TEST(GameFilterRowTest, PillsReportTheirKeyAndTheSelectedOneTakesNoTaps)
         row.pills()[c.tapped]->click();
         EXPECT_EQ(reported, c.reported);
     }
+}
+
+} // namespace
+} // namespace kestrine::test
+
+namespace kestrine::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(GenericProfileListTest, ShortValuesBecomeCellsAndLongOnesText)
+{
+    auto profile = std::make_shared<Profile>();
+    profile->name = u"Bolt Rifle"_s;
+    profile->characteristics.emplace_back(u"Range"_s, QString(), u"fourteen chars"_s);
+    profile->characteristics.emplace_back(u"Notes"_s, QString(), u"fifteen chars.."_s);
+    profile->characteristics.emplace_back(u"Blank"_s, QString(), u"-"_s);
+    profile->characteristics.emplace_back(u"Name again"_s, QString(), u"Bolt Rifle plus"_s);
+    profile->characteristics.emplace_back(u"Echo"_s, QString(), u" Bolt Rifle\n"_s);
+    Characteristic keywords(u"Keywords"_s, QString(), u"Infantry, , Grenades"_s);
+    keywords.markTokenModified(u"Grenades"_s);
+    profile->characteristics.push_back(keywords);
+    QStringList tapped;
+    GenericProfileList::Options options;
+    options.onKeywordTap = [&](const QString &keyword) { tapped.append(keyword); };
+    GenericProfileList list(ProfileList{profile}, options);
+
+    auto *grid = list.findChild<ProfileCellGrid *>();
+    ASSERT_NE(grid, nullptr);
+    QStringList cells;
+    for (QLabel *label : grid->findChildren<QLabel *>())
+        cells.append(label->text());
+    // The blank cell goes because a real long text exists.
+    EXPECT_EQ(cells, (QStringList{u"Range"_s, u"fourteen chars"_s}));
+    QStringList texts;
+    for (auto *markup : list.findChildren<MarkupText *>())
+        texts.append(markup->plainText());
+    EXPECT_EQ(texts, (QStringList{u"Notes: fifteen chars.."_s, u"Name again: Bolt Rifle plus"_s}));
+    QStringList chips;
+    for (auto *chip : list.findChildren<KeywordChip *>())
+        chips.append(chip->text());
+    EXPECT_EQ(chips, (QStringList{u"Infantry"_s, u"Grenades*"_s}));
+    list.findChildren<KeywordChip *>().back()->click();
+    EXPECT_EQ(tapped, QStringList{u"Grenades"_s});
 }
 
 } // namespace

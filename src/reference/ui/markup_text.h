@@ -21,6 +21,8 @@ struct MarkupBlock
 // text without bullets, otherwise a column of paragraphs and bullet rows.
 class MarkupText final : public QWidget
 {
+    Q_OBJECT
+
 public:
     static constexpr int kBulletGap = 3;
     static constexpr int kBlockGap = 6;

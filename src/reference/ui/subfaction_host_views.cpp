@@ -1,6 +1,6 @@
 #include "reference/ui/subfaction_host_views.h"
 
-#include "reference/ui/markup_text.h"
+#include "reference/ui/generic_profile_list.h"
 #include "reference/ui/reference_widgets.h"
 
 #include "foundation/services.h"
@@ -48,15 +48,9 @@ QWidget *profileSection(const QString &title, const Selection &selection, bool e
         auto *entry = new CollapsibleCard({{profile->name, RunStyle::bold}}, entriesExpanded, nullptr, nullptr, 14);
         styleCard(entry, AppColors::secondaryCardBackground(), AppColors::secondaryCardBorder(), 8);
         QFrame *panel = bodyPanel(entry);
-        for (const Characteristic &characteristic : profile->characteristics) {
-            const QString value = characteristic.value.trimmed();
-            if (value.isEmpty() || value == QLatin1String("-") || value == profile->name)
-                continue;
-            QList<StyledRun> lead;
-            if (characteristic.name != QLatin1String("Description"))
-                lead.append({characteristic.name + QStringLiteral(": "), RunStyle::bold});
-            panel->layout()->addWidget(new MarkupText(characteristic.value, TextLook{14}, lead));
-        }
+        GenericProfileList::Options options;
+        options.untitledProfile = profile.get();
+        panel->layout()->addWidget(new GenericProfileList(ProfileList{profile}, options));
         entry->addBody(panel);
         card->addBody(entry);
     }
