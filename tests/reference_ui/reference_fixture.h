@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/services.h"
 #include "rules/empty_reference_provider.h"
+#include "shell/shell_fixture.h"
 #include "shell/main_tab_shell_controller.h"
 #include "shell/navigation_service.h"
 #include "shell/ui/main_tab_shell.h"
@@ -176,50 +177,21 @@ private:
     std::shared_ptr<FakeReferenceProvider> _provider;
 };
 
-// A window with the root view and its tab shell, the reference pages and a fake provider.
-class ReferenceFixture : public ::testing::Test
+// The shell's window with the reference pages and a fake provider.
+class ReferenceFixture : public ShellFixture
 {
 protected:
-    static constexpr QSize kNarrow{600, 800};
-    static constexpr QSize kWide{1300, 800};
-
     void SetUp() override
     {
-        RoutePages::reset();
-        installShellPages();
+        ShellFixture::SetUp();
         registerReferenceRoutes();
         applyAppTheme();
         Services::add<ReferenceProviders>(std::make_shared<FakeReferenceProviders>(provider));
         Services::add<PaneHostRegistry>(std::make_shared<PaneRouteHosts>());
     }
 
-    void TearDown() override
-    {
-        root.reset();
-        processEvents();
-        RoutePages::reset();
-    }
-
-    void build(QSize size = kNarrow)
-    {
-        root = std::make_unique<RootView>();
-        root->resize(size);
-        root->show();
-        processEvents();
-    }
-
     void setWide(bool wide) { runTask(WideLayoutPreference::set(wide)); }
 
-    void settle()
-    {
-        processEvents();
-        manualClock.advance(std::chrono::milliseconds(400));
-        processEvents();
-    }
-
-    [[nodiscard]] MainTabShellController &controller() const { return Services::find<MainTabShellController>(); }
-    [[nodiscard]] MainTabShell &shell() const { return *root->findChild<MainTabShell *>(); }
-    [[nodiscard]] NavigatorView &tab(int index) const { return *shell().navigatorAt(index); }
     [[nodiscard]] QWidget *front(int index = 1) const { return tab(index).currentWidget(); }
 
     template <typename T> T *waitFor(QWidget *within, const QString &name = {})
@@ -268,11 +240,7 @@ protected:
     }
 
     TempDataDir dataDir;
-    ManualClock manualClock;
-    ScopedClockOverride clockOverride{manualClock};
-    ScopedServices services;
     std::shared_ptr<FakeReferenceProvider> provider = std::make_shared<FakeReferenceProvider>();
-    std::unique_ptr<RootView> root;
 };
 
 } // namespace kestrine::test
