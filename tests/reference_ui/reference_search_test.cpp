@@ -11,6 +11,7 @@
 #include "reference/ui/keyword_chip.h"
 #include "uikit/rule_dialog.h"
 #include "uikit/split_pane.h"
+#include "uikit/split_pane_controller.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +159,29 @@ TEST_F(ReferenceSearchTest, APageInTheTabsPaneSearchesInTheListsBar)
     EXPECT_EQ(list->frame()->searchBody()->field()->text(), u"Adeptus Astartes"_s);
     EXPECT_EQ(list->frame()->searchBody()->shown(), ReferenceSearchableBody::Shown::results);
     shot(u"reference_pane_search_wide"_s);
+    setWide(false);
+}
+
+TEST_F(ReferenceSearchTest, PickingAnotherGameReloadsTheListAndClosesThePane)
+{
+    setWide(true);
+    build(kWide);
+    controller().setIndex(1);
+    auto *list = waitFor<ReferenceFactionListScreen>(front());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !list->factions().isEmpty() && list->splitPane()->isSplit(); }));
+    row(list, u"Orks"_s)->tap();
+    ASSERT_EQ(list->paneController()->stackOf(u"page"_s).size(), 1);
+    const int loads = provider->factionLoads;
+    Services::find<ReferenceGameSelection>().pick(u"wh40k-11e"_s);
+    ASSERT_TRUE(pumpUntil([&] { return provider->factionLoads > loads && !list->factions().isEmpty(); }));
+    EXPECT_EQ(list->title(), u"Reference 11th"_s);
+    EXPECT_TRUE(list->paneController()->stackOf(u"page"_s).isEmpty());
+    // A reload of the same game keeps what the pane shows.
+    row(list, u"Orks"_s)->tap();
+    list->reload();
+    ASSERT_TRUE(pumpUntil([&] { return !list->frame()->isLoading(); }));
+    EXPECT_EQ(list->paneController()->stackOf(u"page"_s).size(), 1);
     setWide(false);
 }
 

@@ -33,16 +33,6 @@ protected:
             EXPECT_TRUE(pumpUntil([&] { return !list->factions().isEmpty(); }));
         return list;
     }
-
-    QStringList cardTitles(QWidget *within, const char *cardName)
-    {
-        QStringList titles;
-        for (TapRow *card : within->findChildren<TapRow *>(QString::fromLatin1(cardName))) {
-            if (auto *label = card->findChildren<QLabel *>().value(card->findChildren<QLabel *>().size() > 2 ? 1 : 0))
-                titles.append(label->text());
-        }
-        return titles;
-    }
 };
 
 TEST_F(ReferenceTabTest, TheNarrowWalkOpensAFactionThenADetachmentAndComesBack)
@@ -123,7 +113,7 @@ TEST_F(ReferenceTabTest, AHighlightedStratagemIsOpenedMarkedAndScrolledTo)
     shot(u"reference_highlight_narrow"_s);
 }
 
-TEST_F(ReferenceTabTest, OnAWideWindowCardsOpenInThePaneAndAGameChangeClosesIt)
+TEST_F(ReferenceTabTest, OnAWideWindowCardsOpenInThePaneAndAReloadKeepsThem)
 {
     setWide(true);
     build(kWide);
@@ -141,7 +131,7 @@ TEST_F(ReferenceTabTest, OnAWideWindowCardsOpenInThePaneAndAGameChangeClosesIt)
     row(faction, u"Gladius Task Force"_s)->tap();
     processEvents();
     EXPECT_EQ(pane->stackOf(u"page"_s).size(), 2);
-    EXPECT_EQ(front(), list->parentWidget() ? front() : nullptr);
+    EXPECT_TRUE(front()->isAncestorOf(list));
     waitFor<ReferenceDetachmentDetailScreen>(list->splitPane()->companionSide());
     shot(u"reference_detachment_wide"_s);
     // Another card replaces what the pane shows.
@@ -149,7 +139,7 @@ TEST_F(ReferenceTabTest, OnAWideWindowCardsOpenInThePaneAndAGameChangeClosesIt)
     processEvents();
     ASSERT_EQ(pane->stackOf(u"page"_s).size(), 1);
 
-    // The same game reloading keeps the pane; another game closes it.
+    // The same game reloading keeps the pane.
     list->reload();
     ASSERT_TRUE(pumpUntil([&] { return !list->frame()->isLoading(); }));
     EXPECT_EQ(pane->stackOf(u"page"_s).size(), 1);
