@@ -119,10 +119,7 @@ void ReferenceFactionListScreen::showEvent(QShowEvent *event)
     }
 }
 
-ReferenceFactionListScreen::~ReferenceFactionListScreen()
-{
-    _link->release(this);
-}
+ReferenceFactionListScreen::~ReferenceFactionListScreen() = default;
 
 ReferenceFactionListScreen *ReferenceFactionListScreen::fromArguments(const QVariant &arguments)
 {
