@@ -40,12 +40,15 @@ TEST_F(ReferencePaneTest, ArgumentsWithoutAPageGiveThePrompt)
         std::unique_ptr<QWidget> view(entry->builder()(nullptr));
         EXPECT_NE(dynamic_cast<PanePrompt *>(view.get()), nullptr);
     }
-    // A page is embedded, keyed by its arguments and sits in a host scope.
+    // A page is embedded and keyed by its arguments; only a pane with a link hosts its searches.
     PaneEntryPtr faction = referencePaneEntry(routes::referenceFaction, u"Orks"_s);
     EXPECT_EQ(faction->route(), routes::referenceFaction);
     std::unique_ptr<QWidget> view(faction->builder()(nullptr));
     EXPECT_EQ(view->property("pageKey").toString(), u"/reference-faction:Orks"_s);
-    ReferenceSearchScope *scope = ReferenceSearchScope::maybeOf(view->findChild<QWidget *>());
+    EXPECT_EQ(ReferenceSearchScope::maybeOf(view.get()), nullptr);
+    PaneEntryPtr linked = referencePaneEntry(routes::referenceFaction, u"Orks"_s, std::make_shared<ReferenceSearchLink>());
+    std::unique_ptr<QWidget> linkedView(linked->builder()(nullptr));
+    ReferenceSearchScope *scope = ReferenceSearchScope::maybeOf(linkedView.get());
     ASSERT_NE(scope, nullptr);
     EXPECT_TRUE(scope->isHost());
 }

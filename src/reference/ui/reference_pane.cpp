@@ -126,10 +126,13 @@ PaneEntryPtr referencePaneEntry(const QString &route, const QVariant &arguments,
         layout->setContentsMargins(0, 0, 0, 0);
         page->setParent(holder);
         layout->addWidget(page);
-        ReferenceSearchScope::Search search;
-        if (link)
-            search = [link](const QString &query, const QString &faction) { link->setSearch(query, faction); };
-        new ReferenceSearchScope(holder, std::move(search), true);
+        // Only a pane with a link (the reference tab's) takes the page's searches; elsewhere the
+        // page keeps its own bar.
+        if (link) {
+            new ReferenceSearchScope(holder, [link](const QString &query, const QString &faction) {
+                link->setSearch(query, faction);
+            }, true);
+        }
         return holder;
     };
     PaneEntry::Options options;

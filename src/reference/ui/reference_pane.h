@@ -43,8 +43,8 @@ public:
     [[nodiscard]] static QString describe(const QVariant &arguments);
 };
 
-// The pane entry of a reference route: the embedded page, inside a host search scope that runs
-// searches through the link when one is given; "Nothing to show here." without a page.
+// The pane entry of a reference route: the embedded page, with a link inside a host search scope
+// that runs its searches through the link; "Nothing to show here." without a page.
 [[nodiscard]] PaneEntryPtr referencePaneEntry(const QString &route, const QVariant &arguments,
                                               std::shared_ptr<ReferenceSearchLink> link = nullptr);
 // The claims of the seven routes, aimed at the tab; each stacks its page.
