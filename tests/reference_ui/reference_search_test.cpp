@@ -59,6 +59,24 @@ protected:
         return lines;
     }
 
+    // The list on a wide window with its pane beside it; wide layouts are switched off again after.
+    ReferenceFactionListScreen *openWideList()
+    {
+        setWide(true);
+        build(kWide);
+        controller().setIndex(1);
+        auto *list = waitFor<ReferenceFactionListScreen>(front());
+        if (!list || !pumpUntil([&] { return !list->factions().isEmpty() && list->splitPane()->isSplit(); }))
+            return nullptr;
+        return list;
+    }
+
+    void TearDown() override
+    {
+        ReferenceFixture::TearDown();
+        setWide(false);
+    }
+
     ReferenceFactionListScreen *_list = nullptr;
 };
 
@@ -141,12 +159,8 @@ TEST_F(ReferenceSearchTest, TheFocusedEmptyFieldShowsTheRecentsAndClearEmptiesTh
 
 TEST_F(ReferenceSearchTest, APageInTheTabsPaneSearchesInTheListsBar)
 {
-    setWide(true);
-    build(kWide);
-    controller().setIndex(1);
-    auto *list = waitFor<ReferenceFactionListScreen>(front());
+    ReferenceFactionListScreen *list = openWideList();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return !list->factions().isEmpty() && list->splitPane()->isSplit(); }));
     list->open(u"/reference-detachment"_s, QVariantMap{{u"detachmentName"_s, u"Gladius Task Force"_s},
                                                        {u"factionName"_s, u"Space Marines"_s}});
     auto *page = waitFor<ReferenceDetachmentDetailScreen>(list->splitPane()->companionSide());
@@ -159,17 +173,12 @@ TEST_F(ReferenceSearchTest, APageInTheTabsPaneSearchesInTheListsBar)
     EXPECT_EQ(list->frame()->searchBody()->field()->text(), u"Adeptus Astartes"_s);
     EXPECT_EQ(list->frame()->searchBody()->shown(), ReferenceSearchableBody::Shown::results);
     shot(u"reference_pane_search_wide"_s);
-    setWide(false);
 }
 
 TEST_F(ReferenceSearchTest, PickingAnotherGameReloadsTheListAndClosesThePane)
 {
-    setWide(true);
-    build(kWide);
-    controller().setIndex(1);
-    auto *list = waitFor<ReferenceFactionListScreen>(front());
+    ReferenceFactionListScreen *list = openWideList();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return !list->factions().isEmpty() && list->splitPane()->isSplit(); }));
     row(list, u"Orks"_s)->tap();
     ASSERT_EQ(list->paneController()->stackOf(u"page"_s).size(), 1);
     const int loads = provider->factionLoads;
@@ -182,7 +191,6 @@ TEST_F(ReferenceSearchTest, PickingAnotherGameReloadsTheListAndClosesThePane)
     list->reload();
     ASSERT_TRUE(pumpUntil([&] { return !list->frame()->isLoading(); }));
     EXPECT_EQ(list->paneController()->stackOf(u"page"_s).size(), 1);
-    setWide(false);
 }
 
 } // namespace
