@@ -19,6 +19,7 @@
 #include "foundation/storage_core.h"
 #include "foundation/system_proxy.h"
 #include "foundation/ui/widget_platform_dialogs.h"
+#include "reference/ui/reference_routes.h"
 #include "shell/app_environment.h"
 #include "shell/first_frame.h"
 #include "shell/network_startup.h"
@@ -113,6 +114,7 @@ void installScreenPages()
     registerViewerRoutes();
     registerMathhammerRoutes();
     registerSettingsRoutes();
+    registerReferenceRoutes();
 }
 
 void showRootView(QStackedWidget *content)

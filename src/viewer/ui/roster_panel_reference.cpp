@@ -1,6 +1,6 @@
 #include "viewer/ui/roster_panel.h"
 
-#include "viewer/ui/stratagem_phase_filter.h"
+#include "reference/ui/rules_views.h"
 #include "viewer/ui/stratagem_use_sheet.h"
 #include "viewer/ui/viewer_style.h"
 #include "viewer/stratagem_order.h"
@@ -29,21 +29,6 @@ using viewer::css;
 using viewer::plainLabel;
 
 namespace {
-
-QColor stratagemColour(StratagemTurn turn)
-{
-    switch (turn) {
-    case StratagemTurn::opponentsTurn:
-        return AppColors::opponentTurnStratagem();
-    case StratagemTurn::eitherPlayer:
-        return AppColors::eitherPlayerStratagem();
-    case StratagemTurn::yourTurn:
-        return AppColors::yourTurnStratagem();
-    case StratagemTurn::other:
-        break;
-    }
-    return AppColors::listItemBackground();
-}
 
 // The title row of a rule or stratagem card: a click or Enter opens or closes it.
 class ItemHeader final : public QWidget
@@ -175,7 +160,7 @@ QWidget *RosterPanel::ruleCard(const QString &keyPrefix, const QString &id, cons
 QWidget *RosterPanel::stratagemCard(const Stratagem &stratagem, bool tracking)
 {
     const StratagemTurn turn = stratagemTurn(stratagem);
-    const QColor background = stratagemColour(turn);
+    const QColor background = stratagemTurnColor(stratagem).value_or(AppColors::listItemBackground());
     const QColor border = turn == StratagemTurn::other ? AppColors::listItemBorder() : QColor(Qt::transparent);
     const int cost = stratagemCost(stratagem);
     return itemCard(
@@ -240,11 +225,11 @@ QWidget *RosterPanel::stratagemsSection(const QList<Stratagem> &stratagems, cons
     const bool trackingNow = tracking();
     return card(key, label.isEmpty() || generic ? title : title + u" - "_s + label, QString(), !generic,
                 [&](QVBoxLayout *body) {
-                    body->addWidget(new StratagemPhaseFilter(stratagems, _stratagemPhases, [this](const QString &phase) {
-                        if (_stratagemPhases.contains(phase))
-                            _stratagemPhases.remove(phase);
-                        else
+                    body->addWidget(new StratagemPhaseFilter(stratagems, _stratagemPhases, [this](const QString &phase, bool selected) {
+                        if (selected)
                             _stratagemPhases.insert(phase);
+                        else
+                            _stratagemPhases.remove(phase);
                         scheduleRebuild();
                     }));
                     for (const Stratagem &stratagem : sortStratagems(StratagemPhase::filter(stratagems, _stratagemPhases)))

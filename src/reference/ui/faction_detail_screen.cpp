@@ -1,0 +1,159 @@
+#include "reference/ui/faction_detail_screen.h"
+
+#include "reference/ui/reference_page_frame.h"
+#include "reference/ui/reference_widgets.h"
+#include "reference/ui/rules_views.h"
+
+#include "foundation/background_task.h"
+#include "foundation/logging_service.h"
+#include "shell/navigation_service.h"
+#include "shell/route_names.h"
+#include "uikit/app_colors.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace kestrine {
+
+namespace {
+
+QString textArgument(const QVariant &arguments, const QString &key)
+{
+    if (arguments.typeId() == QMetaType::QString)
+        return key.isEmpty() ? arguments.toString() : QString();
+    const QVariantMap map = arguments.toMap();
+    const QVariant value = map.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+QLabel *emptyText(const QString &text)
+{
+    return plainLabel(text, TextLook{14, AppColors::secondaryText()});
+}
+
+} // namespace
+
+ReferenceFactionDetailScreen::ReferenceFactionDetailScreen(QString factionName, QString highlightUpgradeName,
+                                                           bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , _factionName(std::move(factionName))
+    , _highlightUpgradeName(std::move(highlightUpgradeName))
+{
+    setObjectName(QStringLiteral("referenceFactionPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _frame = new ReferencePageFrame(_factionName, embedded, {_factionName, {}, nullptr}, this);
+    layout->addWidget(_frame);
+    reload();
+}
+
+ReferenceFactionDetailScreen *ReferenceFactionDetailScreen::fromArguments(const QVariant &arguments, bool embedded)
+{
+    QString name = arguments.typeId() == QMetaType::QString ? arguments.toString()
+                                                            : textArgument(arguments, QStringLiteral("factionName"));
+    if (name.isEmpty())
+        return nullptr;
+    return new ReferenceFactionDetailScreen(name, textArgument(arguments, QStringLiteral("highlightUpgradeName")),
+                                            embedded);
+}
+
+void ReferenceFactionDetailScreen::reload()
+{
+    startInBackground(run(), QStringLiteral("ReferenceFactionDetail"));
+}
+
+QCoro::Task<FactionPageData> ReferenceFactionDetailScreen::load(EditionReferenceSource source, QString factionName)
+{
+    FactionPageData data;
+    std::shared_ptr<ReferenceDataProvider> provider = source.provider();
+    data.terms = source.terms();
+    data.catalogue = provider->isCatalogueDerived();
+    data.armyRules = co_await provider->getArmyRulesByFaction(factionName);
+    data.detachments = co_await provider->getDetachmentsByFaction(factionName);
+    if (data.catalogue) {
+        data.units = co_await provider->getUnitsByFaction(factionName, false);
+        co_return data;
+    }
+    data.detachmentPoints = co_await provider->getDetachmentPoints(factionName);
+    data.dispositions = co_await provider->getDetachmentDispositionLabels();
+    QList<Unit> units = co_await provider->getUnitsByFaction(factionName, true);
+    QSet<QString> seen;
+    QList<Unit> unique;
+    for (const Unit &unit : units) {
+        if (seen.contains(unit.id))
+            continue;
+        seen.insert(unit.id);
+        unique.append(unit);
+    }
+    std::stable_sort(unique.begin(), unique.end(), [](const Unit &a, const Unit &b) { return a.name < b.name; });
+    for (const Unit &unit : unique)
+        (unit.isLegends() ? data.legendsUnits : data.units).append(unit);
+    co_return data;
+}
+
+QCoro::Task<> ReferenceFactionDetailScreen::run()
+{
+    QPointer<ReferenceFactionDetailScreen> self(this);
+    const auto present = [self](const FactionPageData &data) {
+        if (self)
+            self->present(data);
+    };
+    const auto retry = [self] {
+        if (self)
+            self->reload();
+    };
+    return loadIntoFrame<FactionPageData>(_frame, load(ReferenceSourceResolver::forReferenceTab(), _factionName),
+                                      QStringLiteral("faction data"), present, retry);
+}
+
+void ReferenceFactionDetailScreen::present(const FactionPageData &data)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (!data.armyRules.isEmpty())
+        column->addWidget(armyRulesWidget(data.armyRules, data.terms.factionRules()));
+    if (data.terms.hasSubfactions()) {
+        auto *card = new CollapsibleCard({{data.terms.subfactions(), RunStyle::bold}}, true);
+        card->setObjectName(QStringLiteral("detachmentsCard"));
+        styleCard(card, AppColors::cardBackground(), AppColors::cardBorder());
+        if (data.detachments.isEmpty())
+            card->addBody(emptyText(QStringLiteral("No ") + data.terms.subfactions().toLower() + QStringLiteral(" found")));
+        const QString faction = _factionName;
+        for (const QString &detachment : data.detachments) {
+            QWidget *badge = nullptr;
+            if (data.detachmentPoints.contains(detachment))
+                badge = smallBadge(QString::number(data.detachmentPoints.value(detachment)) + QStringLiteral(" DP"));
+            const QString subtitle = data.dispositions.value(detachment).join(QStringLiteral(" or "));
+            card->addBody(chevronRow(detachment, [detachment, faction] {
+                NavigationService::toNamed(routes::referenceDetachment,
+                                           QVariant(QVariantMap{{QStringLiteral("detachmentName"), detachment},
+                                                                {QStringLiteral("factionName"), faction}}));
+            }, nullptr, subtitle, nullptr, badge));
+        }
+        column->addWidget(card);
+    }
+    column->addWidget(unitsCard(QStringLiteral("Units"), data.units, true));
+    if (!data.legendsUnits.isEmpty())
+        column->addWidget(unitsCard(QStringLiteral("Legends Units"), data.legendsUnits, false));
+    _frame->showContent(content);
+}
+
+QWidget *ReferenceFactionDetailScreen::unitsCard(const QString &title, const QList<Unit> &units, bool expanded)
+{
+    auto *card = new CollapsibleCard({{title, RunStyle::bold}}, expanded);
+    card->setObjectName(QStringLiteral("unitsCard"));
+    styleCard(card, AppColors::cardBackground(), AppColors::cardBorder());
+    if (units.isEmpty())
+        card->addBody(emptyText(QStringLiteral("No units found")));
+    for (const Unit &unit : units) {
+        const QVariant argument = QVariant::fromValue(unit);
+        card->addBody(chevronRow(unit.name, [argument] { NavigationService::toNamed(routes::referenceUnit, argument); }));
+    }
+    return card;
+}
+
+} // namespace kestrine

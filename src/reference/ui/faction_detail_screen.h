@@ -1,0 +1,60 @@
+#pragma once
+
+#include "reference/edition_reference_source.h"
+#include "rules/reference/reference_records.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+namespace kestrine {
+
+class ReferencePageFrame;
+
+// What the faction page shows of one faction.
+struct FactionPageData
+{
+    ReferenceTerms terms{GameProfiles::forSystemId(QStringLiteral("wh40k-10e"))};
+    bool catalogue = false;
+    QList<ArmyRule> armyRules;
+    QStringList detachments;
+    QHash<QString, int> detachmentPoints;
+    QHash<QString, QStringList> dispositions;
+    QList<Unit> units;
+    QList<Unit> legendsUnits;
+};
+
+// The reference page of one faction: army rules, detachments and units.
+class ReferenceFactionDetailScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ReferenceFactionDetailScreen(QString factionName, QString highlightUpgradeName, bool embedded,
+                                 QWidget *parent = nullptr);
+
+    // A faction name as text, or {"factionName", "highlightUpgradeName"}; null without a non-empty
+    // faction name.
+    [[nodiscard]] static ReferenceFactionDetailScreen *fromArguments(const QVariant &arguments, bool embedded);
+    // The faction's data from the source's provider; units without repeats, sorted and split by
+    // Legends for the table-based editions.
+    static QCoro::Task<FactionPageData> load(EditionReferenceSource source, QString factionName);
+
+    [[nodiscard]] const QString &factionName() const { return _factionName; }
+    [[nodiscard]] ReferencePageFrame *frame() const { return _frame; }
+    void reload();
+
+private:
+    QCoro::Task<> run();
+    void present(const FactionPageData &data);
+    QWidget *unitsCard(const QString &title, const QList<Unit> &units, bool expanded);
+
+    QString _factionName;
+    QString _highlightUpgradeName;
+    ReferencePageFrame *_frame;
+};
+
+} // namespace kestrine
