@@ -17,9 +17,9 @@ namespace {
 using namespace kestrine;
 using namespace kestrine::test;
 
-std::shared_ptr<FakeReferenceProvider> realSizeProvider()
+std::shared_ptr<FactionTablesProvider> realSizeProvider()
 {
-    auto provider = std::make_shared<FakeReferenceProvider>();
+    auto provider = std::make_shared<FactionTablesProvider>();
     provider->factions.clear();
     for (int f = 0; f < 40; ++f)
         provider->factions.append(QStringLiteral("Faction %1").arg(f));
@@ -47,7 +47,7 @@ struct Environment
     }
     TempDataDir dataDir;
     ScopedServices services;
-    std::shared_ptr<FakeReferenceProvider> provider = realSizeProvider();
+    std::shared_ptr<FactionTablesProvider> provider = realSizeProvider();
 };
 
 void BM_SearchUntilHitsAreDrawn(benchmark::State &state)

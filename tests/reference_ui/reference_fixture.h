@@ -57,7 +57,7 @@ inline Unit unit(QString id, QString name, bool legends = false)
 
 // A provider with two factions, one detachment and its stratagems; a switch makes the faction
 // list fail.
-class FakeReferenceProvider final : public EmptyReferenceProvider
+class FactionTablesProvider final : public EmptyReferenceProvider
 {
 public:
     QCoro::Task<QStringList> getAllFactions() override
@@ -168,13 +168,13 @@ public:
 class FakeReferenceProviders final : public ReferenceProviders
 {
 public:
-    explicit FakeReferenceProviders(std::shared_ptr<FakeReferenceProvider> provider)
+    explicit FakeReferenceProviders(std::shared_ptr<FactionTablesProvider> provider)
         : _provider(std::move(provider))
     {}
     std::shared_ptr<ReferenceDataProvider> providerFor(const QString &) override { return _provider; }
 
 private:
-    std::shared_ptr<FakeReferenceProvider> _provider;
+    std::shared_ptr<FactionTablesProvider> _provider;
 };
 
 // The shell's window with the reference pages and a fake provider.
@@ -240,7 +240,7 @@ protected:
     }
 
     TempDataDir dataDir;
-    std::shared_ptr<FakeReferenceProvider> provider = std::make_shared<FakeReferenceProvider>();
+    std::shared_ptr<FactionTablesProvider> provider = std::make_shared<FactionTablesProvider>();
 };
 
 } // namespace kestrine::test

@@ -134,14 +134,14 @@ TEST(StratagemViewsTest, OrderAndTurnColoursReadTheKeyInAnyCase)
         SCOPED_TRACE(c.key.toStdString());
         EXPECT_EQ(stratagemTurnColor(stratagem(u"id"_s, u"name"_s, c.key, {})), c.colour);
     }
-    StratagemsWidget widget(FakeReferenceProvider().stratagems, &TextUtils::cleanTextForDisplay);
+    StratagemsWidget widget(FactionTablesProvider().stratagems, &TextUtils::cleanTextForDisplay);
     EXPECT_EQ(cardTitles(widget), (QStringList{u"Adaptive Strategy"_s, u"Honour the Chapter"_s, u"Storm of Fire"_s,
                                   u"Armour of Contempt"_s, u"Rapid Advance"_s}));
 }
 
 TEST(StratagemViewsTest, ThePhaseFilterKeepsAnyPhaseStratagemsAndDeselectingShowsAll)
 {
-    StratagemsWidget widget(FakeReferenceProvider().stratagems, &TextUtils::cleanTextForDisplay);
+    StratagemsWidget widget(FactionTablesProvider().stratagems, &TextUtils::cleanTextForDisplay);
     ASSERT_EQ(widget.filter()->keys(),
               (QStringList{u"movementPhase"_s, u"shootingPhase"_s, u"fightPhase"_s}));
     auto *shooting = qobject_cast<QToolButton *>(widget.filter()->chipFor(u"shootingPhase"_s));
