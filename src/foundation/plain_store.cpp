@@ -89,6 +89,16 @@ QCoro::Task<> PlainStore::remove(QString key)
     co_await save();
 }
 
+QCoro::Task<> PlainStore::removeAll(QStringList keys)
+{
+    std::size_t removed = 0;
+    for (const QString &key : keys)
+        removed += _entries.erase(key.toStdString());
+    if (removed == 0)
+        co_return;
+    co_await save();
+}
+
 QCoro::Task<> PlainStore::save()
 {
     // The contents are taken now, so writes queued behind each other keep the order of changes.

@@ -36,6 +36,8 @@ public:
     QCoro::Task<> setValue(QString key, Json value);
     // Removes the key and writes the file; nothing is written when the key is absent.
     QCoro::Task<> remove(QString key);
+    // Removes the keys at once and writes the file once; nothing is written when none was there.
+    QCoro::Task<> removeAll(QStringList keys);
 
 private:
     QCoro::Task<> save();

@@ -127,12 +127,11 @@ QCoro::Task<> InGameUsageStore::saveUsedAbilities(bool isViewingOpponent, QStrin
 
 QCoro::Task<> InGameUsageStore::clearPersisted(QString listId)
 {
-    PlainStore &store = games::plainStore();
-    for (const UsageKind *kind : {&kWeapons, &kAbilities}) {
-        co_await store.remove(sideKey(*kind, false, listId));
-        co_await store.remove(sideKey(*kind, true, listId));
-        co_await store.remove(legacyKey(*kind, listId));
-    }
+    // One change: the store is not touched again after the write starts.
+    QStringList keys;
+    for (const UsageKind *kind : {&kWeapons, &kAbilities})
+        keys << sideKey(*kind, false, listId) << sideKey(*kind, true, listId) << legacyKey(*kind, listId);
+    co_await games::plainStore().removeAll(std::move(keys));
 }
 
 qint64 InGameUsageStore::weaponUsedCount(const QString &usageId) const

@@ -1,6 +1,7 @@
 #include "foundation/plain_store.h"
 
 #include "support/log_capture.h"
+#include "support/started_task.h"
 #include "support/task_runner.h"
 #include "support/temp_data_dir.h"
 #include "support/test_files.h"
@@ -43,6 +44,30 @@ TEST(PlainStore, KeepsKeysExactlyAndSurvivesAReload)
     PlainStore third2;
     test::runTask(third2.load());
     EXPECT_EQ(third2.keys(), QStringList{QStringLiteral("used_a/b.c")});
+}
+
+// Several keys go in one change: the store may be gone once the write has started.
+TEST(PlainStore, KeysRemovedTogetherAreOneWriteThatOutlivesTheStore)
+{
+    test::TempDataDir dir;
+    {
+        PlainStore store;
+        test::runTask(store.load());
+        test::runTask(store.setValue(QStringLiteral("a"), Json(1)));
+        test::runTask(store.setValue(QStringLiteral("b"), Json(2)));
+        test::runTask(store.setValue(QStringLiteral("c"), Json(3)));
+    }
+    std::optional<test::StartedTask<void>> removal;
+    {
+        PlainStore store;
+        test::runTask(store.load());
+        removal.emplace(store.removeAll({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("missing")}));
+    }
+    ASSERT_TRUE(removal->finish());
+    removal->value();
+    PlainStore reloaded;
+    test::runTask(reloaded.load());
+    EXPECT_EQ(reloaded.keys(), QStringList{QStringLiteral("c")});
 }
 
 TEST(PlainStore, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
