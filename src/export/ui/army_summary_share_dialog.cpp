@@ -1,4 +1,5 @@
 #include "export/ui/army_summary_share_dialog.h"
+#include "uikit/dialog_parent.h"
 
 #include "export/ui/shareable_export.h"
 #include "export/ui/web_share_dialogs.h"
@@ -145,7 +146,7 @@ ArmySummaryShareDialog::ArmySummaryShareDialog(const ArmyList &list, ArmySummary
 
 void showArmySummaryShareDialog(QWidget *context, const ArmyList &list, const ArmySummaryData &data)
 {
-    auto *dialog = new ArmySummaryShareDialog(list, data, context ? context->window() : exportDialogParent());
+    auto *dialog = new ArmySummaryShareDialog(list, data, context ? context->window() : dialogParentWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -1,4 +1,5 @@
 #include "export/ui/roster_export_service.h"
+#include "uikit/dialog_parent.h"
 
 #include "export/list_tool_payload.h"
 #include "games/opponent_list_store.h"
@@ -107,7 +108,7 @@ void openExternalUrlDirect(UrlOpener &opener, const QUrl &uri, const QString &ta
 // The confirmation before a tool opens; "Open" runs the action after closing it.
 void showConfirmation(QWidget *context, const QString &title, const QString &message, std::function<void()> open)
 {
-    auto *dialog = new QDialog(context ? context->window() : exportDialogParent());
+    auto *dialog = new QDialog(context ? context->window() : dialogParentWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("externalExportConfirmation"));
     dialog->setWindowTitle(title);
@@ -398,7 +399,7 @@ QCoro::Task<> RosterExportService::exportToAuspexArray(ArmyListPtr list, QWidget
         const QUrl url(answer);
         if (!isWebUrl(url))
             throw StateError(QStringLiteral("Cannot launch URL"));
-        QPointer<QWidget> target = guard ? guard : QPointer<QWidget>(exportDialogParent());
+        QPointer<QWidget> target = guard ? guard : QPointer<QWidget>(dialogParentWindow());
         const QString tag = QStringLiteral("[ExportService] Auspex Array");
         if (!target) {
             LoggingService::warning(

@@ -1,4 +1,5 @@
 #include "export/ui/qr_scanner_dialog.h"
+#include "uikit/dialog_parent.h"
 
 #include "export/qr_decode.h"
 #include "export/ui/web_share_dialogs.h"
@@ -80,7 +81,7 @@ QCoro::Task<std::optional<QString>> showQrScanner(QrFrameSourceFactory makeSourc
     std::optional<QString> scanned;
     try {
         std::shared_ptr<QrFrameSource> source = makeSource ? makeSource() : std::make_shared<NoCameraSource>();
-        QPointer<QrScannerDialog> dialog = new QrScannerDialog(source, exportDialogParent());
+        QPointer<QrScannerDialog> dialog = new QrScannerDialog(source, dialogParentWindow());
         dialog->open();
         source->start();
         if (dialog->isVisible())

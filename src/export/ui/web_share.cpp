@@ -1,4 +1,5 @@
 #include "export/ui/roster_export_service.h"
+#include "uikit/dialog_parent.h"
 
 #include "export/qr_render.h"
 #include "export/ui/web_share_dialogs.h"
@@ -85,7 +86,7 @@ void openShareLinkDialog(const QString &displayName, const QString &link, const 
     auto *dialog = new ShareLinkDialog(
         displayName, link, png,
         [platform, path] { startInBackground(shareQrFile(platform, path), QStringLiteral("ExportService")); },
-        [path] { QFile::remove(path); }, exportDialogParent());
+        [path] { QFile::remove(path); }, dialogParentWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -164,7 +165,7 @@ QCoro::Task<> RosterExportService::_generateAndShowWebShare(ArmyListPtr list)
     }
 
     const QString displayName = homebrewListDisplayName(list->name, list->catalogue);
-    QPointer<ShareLoadingDialog> loading = new ShareLoadingDialog(displayName, exportDialogParent());
+    QPointer<ShareLoadingDialog> loading = new ShareLoadingDialog(displayName, dialogParentWindow());
     loading->setAttribute(Qt::WA_DeleteOnClose);
     loading->open();
     std::optional<QString> failure;

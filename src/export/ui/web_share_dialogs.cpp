@@ -1,4 +1,5 @@
 #include "export/ui/web_share_dialogs.h"
+#include "uikit/dialog_parent.h"
 
 #include "foundation/app_snackbar.h"
 #include "uikit/app_colors.h"
@@ -54,21 +55,9 @@ private:
 
 } // namespace
 
-QWidget *exportDialogParent()
-{
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (QWidget *top : tops) {
-        if (top->isVisible() && !qobject_cast<QDialog *>(top))
-            return top;
-    }
-    return nullptr;
-}
-
 void showNoticeDialog(const QString &title, const QString &text)
 {
-    auto *dialog = new QDialog(exportDialogParent());
+    auto *dialog = new QDialog(dialogParentWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("exportNotice"));
     dialog->setWindowTitle(title);

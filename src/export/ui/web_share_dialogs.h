@@ -28,7 +28,4 @@ public:
                     std::function<void()> share, std::function<void()> close, QWidget *parent = nullptr);
 };
 
-// The window dialogs of the exports open over.
-[[nodiscard]] QWidget *exportDialogParent();
-
 } // namespace kestrine

@@ -1,4 +1,5 @@
 #include "export/ui/roster_export_service.h"
+#include "uikit/dialog_parent.h"
 
 #include "export/roster_archive.h"
 #include "export/roster_json.h"
@@ -45,7 +46,7 @@ void writeText(const QString &path, const QString &text)
 
 void showCodeDialog(const QString &code, PlatformService *platform)
 {
-    auto *dialog = new QDialog(exportDialogParent());
+    auto *dialog = new QDialog(dialogParentWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("yellowScribeCodeDialog"));
     dialog->setWindowTitle(QStringLiteral("YellowScribe Code"));

@@ -1,4 +1,5 @@
 #include "settings/ui/settings_sync_view.h"
+#include "uikit/dialog_parent.h"
 
 #include "settings/settings_account_session.h"
 #include "settings/settings_text.h"
@@ -60,21 +61,9 @@ protected:
     }
 };
 
-QWidget *activeWindow()
-{
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (QWidget *top : tops) {
-        if (top->isVisible() && !qobject_cast<QDialog *>(top))
-            return top;
-    }
-    return nullptr;
-}
-
 BlockingDialog *blockingDialog(const QString &title, const QString &text)
 {
-    auto *dialog = new BlockingDialog(activeWindow());
+    auto *dialog = new BlockingDialog(dialogParentWindow());
     dialog->setObjectName(QStringLiteral("syncBlockingDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
