@@ -4,6 +4,7 @@
 #include "editor/selection_reference_lookup.h"
 #include "editor/editor_list_sync.h"
 #include "editor/ui/selection_dispositions.h"
+#include "editor/ui/selection_reference_actions.h"
 #include "editor/ui/selection_subfaction_host.h"
 
 #include "shell/route_names.h"
@@ -208,6 +209,39 @@ TEST_F(SelectionEditorLinksTest, ReferenceButtonsOpenTheDatasheetOrSayWhyNot)
     EXPECT_EQ(navigations[3].route, routes::referenceUnit);
     controller->selectedSelection().setValue(topLevel(u"Detachment"_qs));
     EXPECT_TRUE(actions->isHidden());
+    Services::remove<SelectionReferenceLookup>();
+}
+
+// The add-unit sheet's reference action asks the same look-up with the candidate's entry.
+TEST_F(SelectionEditorLinksTest, CandidateEntriesOpenTheMatchedDatasheetOrSayNoneWasFound)
+{
+    auto reference = std::make_shared<KnownReference>();
+    reference->units << u"Intercessor Squad"_qs;
+    Services::add<SelectionReferenceLookup>(reference);
+    QWidget sheet;
+    sheet.show();
+    const SelectionNavigate navigate = [this](const QString &route, const QVariant &arguments) {
+        navigations.push_back({route, arguments});
+    };
+    runTask(SelectionReferenceActions::openReferenceForEntry(&sheet, *controller,
+                                                             linkedEntry(*controller, u"Intercessor Squad"_qs), navigate));
+    ASSERT_EQ(navigations.size(), 1u);
+    EXPECT_EQ(navigations[0].route, routes::referenceUnit);
+    EXPECT_EQ(navigations[0].arguments.toString(), u"unit:Intercessor Squad");
+    EXPECT_TRUE(reference->asked.front().startsWith(u"Intercessor Squad|"_qs + kSpaceMarines + u'|'));
+
+    // No match tells the user while the sheet shows; a failing look-up shows nothing.
+    const std::size_t bars = presenter.bars.size();
+    reference->units.clear();
+    runTask(SelectionReferenceActions::openReferenceForEntry(&sheet, *controller,
+                                                             linkedEntry(*controller, u"Intercessor Squad"_qs), navigate));
+    ASSERT_EQ(presenter.bars.size(), bars + 1);
+    EXPECT_EQ(presenter.bars.back().message, u"No reference found for Intercessor Squad");
+    reference->failing = u"Intercessor Squad"_qs;
+    runTask(SelectionReferenceActions::openReferenceForEntry(&sheet, *controller,
+                                                             linkedEntry(*controller, u"Intercessor Squad"_qs), navigate));
+    EXPECT_EQ(presenter.bars.size(), bars + 1);
+    EXPECT_EQ(navigations.size(), 1u);
     Services::remove<SelectionReferenceLookup>();
 }
 

@@ -117,8 +117,8 @@ public:
     [[nodiscard]] std::optional<qint64> pointsLeft();
     // Whether reference pages exist for the roster's game.
     [[nodiscard]] bool referenceAvailable();
-    // Opens the entry's reference unit page.
-    void openReferenceForEntry(const SelectionEntry &entry);
+    // Opens the entry's reference unit page; the view tells when none is found while it shows.
+    void openReferenceForEntry(const Shared<SelectionEntry> &entry, QWidget *view);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

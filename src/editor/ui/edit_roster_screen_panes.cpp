@@ -240,10 +240,11 @@ bool EditRosterScreen::referenceAvailable()
     return list && GameProfiles::forSystemId(list->gameSystemId).referenceKind != ReferenceKind::none;
 }
 
-void EditRosterScreen::openReferenceForEntry(const SelectionEntry &entry)
+void EditRosterScreen::openReferenceForEntry(const Shared<SelectionEntry> &entry, QWidget *view)
 {
-    QVariantMap arguments{{QStringLiteral("unit"), entry.name}, {QStringLiteral("initialQuery"), entry.name}};
-    NavigationService::toNamed(routes::referenceUnit, QVariant(arguments));
+    startInBackground(SelectionReferenceActions::openReferenceForEntry(QPointer<QWidget>(view), _controller, entry,
+                                                                       defaultSelectionNavigate()),
+                      QStringLiteral("EditRosterScreen"));
 }
 
 HobbyCollectionService *EditRosterScreen::hobbyService()
@@ -265,9 +266,9 @@ AddUnitSheet *EditRosterScreen::addUnitBrowser(const ForcePtr &force, std::vecto
     QPointer<EditRosterScreen> self(this);
     sheet->setPointsLeft([self]() -> std::optional<qint64> { return self ? self->pointsLeft() : std::nullopt; });
     if (referenceAvailable()) {
-        sheet->setReferenceAction([self](const AddUnitCandidate &candidate) {
+        sheet->setReferenceAction([self, sheet](const AddUnitCandidate &candidate) {
             if (self)
-                self->openReferenceForEntry(*candidate.entry);
+                self->openReferenceForEntry(candidate.entry, sheet);
         });
     }
     if (HobbyCollectionService *hobby = hobbyService()) {
@@ -416,9 +417,9 @@ void EditRosterScreen::showSelectionEntriesModal(const Shared<CategoryEntry> &ca
     const bool configuration = category->name == u"Configuration";
     if (!configuration && referenceAvailable()) {
         QPointer<EditRosterScreen> self(this);
-        sheet->setReferenceAction([self](const AddUnitCandidate &candidate) {
+        sheet->setReferenceAction([self, sheet](const AddUnitCandidate &candidate) {
             if (self)
-                self->openReferenceForEntry(*candidate.entry);
+                self->openReferenceForEntry(candidate.entry, sheet);
         });
     }
     if (configuration) {

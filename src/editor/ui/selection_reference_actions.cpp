@@ -45,8 +45,14 @@ namespace SelectionReferenceActions {
 
 QCoro::Task<std::optional<QVariant>> findReferenceUnit(AppController &app, SelectionPtr selection)
 {
-    std::optional<QVariant> unit;
     const Shared<SelectionEntry> entry = app.getSharedEntryForSelection(*selection);
+    std::optional<QVariant> unit = co_await findReferenceUnitForEntry(app, entry);
+    co_return unit;
+}
+
+QCoro::Task<std::optional<QVariant>> findReferenceUnitForEntry(AppController &app, Shared<SelectionEntry> entry)
+{
+    std::optional<QVariant> unit;
     const ArmyListPtr list = app.armyList().value();
     if (!entry || entry->id.isEmpty() || !list)
         co_return unit;
@@ -90,6 +96,22 @@ QCoro::Task<> openReferenceFor(QPointer<QWidget> view, AppController &app, Selec
         LoggingService::error(QStringLiteral("[Reference] Error navigating to reference: ") + errorText(error));
         if (view)
             showMessage(QStringLiteral("Error loading reference"));
+    }
+}
+
+QCoro::Task<> openReferenceForEntry(QPointer<QWidget> view, AppController &app, Shared<SelectionEntry> entry,
+                                    SelectionNavigate navigate)
+{
+    const QString name = entry ? entry->name : QString();
+    try {
+        const std::optional<QVariant> unit = co_await findReferenceUnitForEntry(app, entry);
+        if (unit) {
+            navigate(routes::referenceUnit, *unit);
+        } else if (view && view->isVisible()) {
+            showMessage(QStringLiteral("No reference found for ") + name);
+        }
+    } catch (const std::exception &error) {
+        LoggingService::error(QStringLiteral("[Reference] Error navigating to reference: ") + errorText(error));
     }
 }
 

@@ -28,6 +28,8 @@ namespace SelectionReferenceActions {
 // While no reference look-up is registered, the request itself (see openReferenceFor). Throws
 // what the look-up throws.
 QCoro::Task<std::optional<QVariant>> findReferenceUnit(AppController &app, SelectionPtr selection);
+// The same for an entry of the catalogue, such as a candidate of the add-unit sheet.
+QCoro::Task<std::optional<QVariant>> findReferenceUnitForEntry(AppController &app, Shared<SelectionEntry> entry);
 
 // The datasheet of the selection's unit ("/reference-unit"), else "No reference found for "
 // and its name; "Error loading reference" when the look-up fails. While no reference look-up is
@@ -35,6 +37,10 @@ QCoro::Task<std::optional<QVariant>> findReferenceUnit(AppController &app, Selec
 // "libraries"; the detachment page gets the name as it stands.
 QCoro::Task<> openReferenceFor(QPointer<QWidget> view, AppController &app, SelectionPtr selection,
                                SelectionNavigate navigate);
+// The datasheet of the entry's unit, else "No reference found for " and its name while the view
+// shows; a failed look-up is logged and shows nothing.
+QCoro::Task<> openReferenceForEntry(QPointer<QWidget> view, AppController &app, Shared<SelectionEntry> entry,
+                                    SelectionNavigate navigate);
 // The unit's datasheet with the keyword as its search; nothing when the unit is not found.
 QCoro::Task<> openReferenceWithKeyword(QPointer<QWidget> view, AppController &app, SelectionPtr selection,
                                        QString keyword, SelectionNavigate navigate);
