@@ -81,6 +81,19 @@ struct SectionInputs
     std::vector<std::pair<int, int>> moves;
 };
 
+// Lets the pending layouts run before the picture is taken.
+void shoot(QWidget &widget, const QString &name)
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QSize size = widget.size();
+    widget.resize(size.width(), widget.hasHeightForWidth() ? widget.heightForWidth(size.width()) : widget.sizeHint().height());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    test::saveScreenshot(widget, name);
+    widget.resize(size);
+}
+
 QWidget *visibleChild(QWidget &root, const QString &name)
 {
     QWidget *child = root.findChild<QWidget *>(name);
@@ -127,13 +140,13 @@ TEST(MathhammerResultsHeaderTest, ANarrowHeaderOffersTheMovedActionsInTargetOpti
 {
     SectionInputs setup;
     MathhammerResultsSection section(setup.inputs);
-    section.resize(600, 800);
+    section.resize(600, 100);
     section.show();
     ASSERT_TRUE(settlesTo([&] { return visibleChild(section, u"resetTargets"_s) && visibleChild(section, u"unhideTargets"_s); }));
     EXPECT_FALSE(visibleChild(section, u"targetOptions"_s));
-    test::saveScreenshot(section, u"results_header_fits"_s);
+    shoot(section, u"results_header_fits"_s);
 
-    section.resize(150, 800); // held at the cards' minimum width
+    section.resize(150, 100); // held at the cards' minimum width
     ASSERT_TRUE(settlesTo([&] { return visibleChild(section, u"targetOptions"_s) != nullptr; }));
     EXPECT_FALSE(visibleChild(section, u"unhideTargets"_s));
     auto *options = static_cast<QToolButton *>(visibleChild(section, u"targetOptions"_s));
@@ -144,7 +157,7 @@ TEST(MathhammerResultsHeaderTest, ANarrowHeaderOffersTheMovedActionsInTargetOpti
     EXPECT_TRUE(items[1]->isVisible());
     EXPECT_NE(items[0]->isVisible(), visibleChild(section, u"resetTargets"_s) != nullptr)
         << "Reset is a button or a menu item, never both";
-    test::saveScreenshot(section, u"results_header_menu"_s);
+    shoot(section, u"results_header_menu"_s);
     items[1]->trigger();
     items[0]->trigger();
     EXPECT_EQ(setup.calls, (QStringList{u"unhide"_s, u"reset"_s}));
@@ -180,7 +193,7 @@ TEST(MathhammerResultsBadgesTest, BadgesGoBesideTheValuesOnlyWhenTheyFit)
     SectionInputs setup;
     setup.pin();
     MathhammerResultsSection section(setup.inputs);
-    section.resize(900, 900);
+    section.resize(900, 100);
     section.show();
     const auto titles = [&] { return section.findChildren<QWidget *>(u"cardTitle"_s); };
     ASSERT_EQ(titles().size(), 3);
@@ -188,12 +201,12 @@ TEST(MathhammerResultsBadgesTest, BadgesGoBesideTheValuesOnlyWhenTheyFit)
     const auto *box = titles()[0]->findChild<QBoxLayout *>(u"badgeBox"_s);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->direction(), QBoxLayout::LeftToRight);
-    test::saveScreenshot(section, u"results_cards_badges_beside"_s);
+    shoot(section, u"results_cards_badges_beside"_s);
 
-    section.resize(360, 900);
+    section.resize(360, 100);
     ASSERT_TRUE(settlesTo([&] { return !titles()[1]->property("badgesBeside").toBool(); }));
     EXPECT_EQ(titles()[1]->findChild<QBoxLayout *>(u"badgeBox"_s)->direction(), QBoxLayout::TopToBottom);
-    test::saveScreenshot(section, u"results_cards_badges_under"_s);
+    shoot(section, u"results_cards_badges_under"_s);
 
     setup.inputs.pinnedResultFor = {};
     MathhammerResultsSection unpinned(setup.inputs);
