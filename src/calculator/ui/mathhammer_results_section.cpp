@@ -197,6 +197,8 @@ QWidget *nameChip(const QString &text, bool custom, int size, QWidget *parent)
         style += QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;").arg(css(AppColors::yourTurnStratagem()));
     QLabel *label = plain(text, style, parent);
     label->setWordWrap(!custom);
+    if (custom)
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -573,7 +575,8 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
     const QString heading = nameOf(target) + QStringLiteral(" (") + numberOf(target) + QStringLiteral(")");
-    left->addWidget(nameChip(heading, isCustom(target), 16, card), 0, Qt::AlignLeft);
+    // Only the one-line chip keeps to its width: an aligned wrapping label would lose its height.
+    left->addWidget(nameChip(heading, isCustom(target), 16, card), 0, isCustom(target) ? Qt::AlignLeft : Qt::Alignment());
     using namespace mathhammer_display;
     const QString toughness = QStringLiteral("T: ") + targetStat(target, QStringLiteral("toughness"));
     const std::optional<QString> groups = targetGroupsText(target, QStringLiteral("\n"));
