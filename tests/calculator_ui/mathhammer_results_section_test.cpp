@@ -1,11 +1,12 @@
 #include "calculator/ui/mathhammer_results_section.h"
 
 #include "support/screenshot.h"
+#include "long_press_drag.h"
+#include "wait_until.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QMenu>
@@ -20,17 +21,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-template <typename Predicate> bool settlesTo(Predicate predicate, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitUntil;
 
 Json target(const char *name, const char *orderId, bool custom = false)
 {
@@ -142,12 +133,12 @@ TEST(MathhammerResultsHeaderTest, ANarrowHeaderOffersTheMovedActionsInTargetOpti
     MathhammerResultsSection section(setup.inputs);
     section.resize(600, 100);
     section.show();
-    ASSERT_TRUE(settlesTo([&] { return visibleChild(section, u"resetTargets"_s) && visibleChild(section, u"unhideTargets"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return visibleChild(section, u"resetTargets"_s) && visibleChild(section, u"unhideTargets"_s); }));
     EXPECT_FALSE(visibleChild(section, u"targetOptions"_s));
     shoot(section, u"results_header_fits"_s);
 
     section.resize(150, 100); // held at the cards' minimum width
-    ASSERT_TRUE(settlesTo([&] { return visibleChild(section, u"targetOptions"_s) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return visibleChild(section, u"targetOptions"_s) != nullptr; }));
     EXPECT_FALSE(visibleChild(section, u"unhideTargets"_s));
     auto *options = static_cast<QToolButton *>(visibleChild(section, u"targetOptions"_s));
     const QList<QAction *> items = options->menu()->actions();
@@ -197,39 +188,20 @@ TEST(MathhammerResultsBadgesTest, BadgesGoBesideTheValuesOnlyWhenTheyFit)
     section.show();
     const auto titles = [&] { return section.findChildren<QWidget *>(u"cardTitle"_s); };
     ASSERT_EQ(titles().size(), 3);
-    ASSERT_TRUE(settlesTo([&] { return titles()[0]->property("badgesBeside").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return titles()[0]->property("badgesBeside").toBool(); }));
     const auto *box = titles()[0]->findChild<QBoxLayout *>(u"badgeBox"_s);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->direction(), QBoxLayout::LeftToRight);
     shoot(section, u"results_cards_badges_beside"_s);
 
     section.resize(360, 100);
-    ASSERT_TRUE(settlesTo([&] { return !titles()[1]->property("badgesBeside").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !titles()[1]->property("badgesBeside").toBool(); }));
     EXPECT_EQ(titles()[1]->findChild<QBoxLayout *>(u"badgeBox"_s)->direction(), QBoxLayout::TopToBottom);
     shoot(section, u"results_cards_badges_under"_s);
 
     setup.inputs.pinnedResultFor = {};
     MathhammerResultsSection unpinned(setup.inputs);
     EXPECT_FALSE(unpinned.findChild<QBoxLayout *>(u"badgeBox"_s)) << "no pinned result, no badges";
-}
-
-// Holds the left button on a label of the item, waits for the lift, drags to the point and drops.
-void longPressDrag(QWidget &item, QWidget &host, const QPoint &dropAt)
-{
-    QWidget *grip = item.findChild<QLabel *>();
-    ASSERT_TRUE(grip);
-    const QPoint start = grip->mapToGlobal(QPoint(2, 2));
-    const auto send = [grip](QEvent::Type type, const QPoint &global, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(grip->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(grip, &event);
-    };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    ASSERT_TRUE(settlesTo([&] { return item.graphicsEffect() != nullptr; })) << "a long press lifts the item";
-    const QPoint end = host.mapToGlobal(dropAt);
-    send(QEvent::MouseMove, (start + end) / 2, Qt::LeftButton);
-    send(QEvent::MouseMove, end, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, end, Qt::NoButton);
-    EXPECT_FALSE(item.graphicsEffect()) << "the drop lowers it";
 }
 
 TEST(MathhammerResultsReorderTest, ALongPressDragsACardOrARowToItsNewPlace)
@@ -246,12 +218,12 @@ TEST(MathhammerResultsReorderTest, ALongPressDragsACardOrARowToItsNewPlace)
             section.show();
             const QList<QWidget *> items = section.findChildren<QWidget *>(name);
             ASSERT_EQ(items.size(), 3);
-            ASSERT_TRUE(settlesTo([&] { return items[2]->geometry().top() > items[0]->geometry().bottom(); }));
+            ASSERT_TRUE(waitUntil([&] { return items[2]->geometry().top() > items[0]->geometry().bottom(); }));
             const QPoint dropAt = belowLast ? items[2]->geometry().center() + QPoint(0, 4)
                                             : QPoint(items[0]->geometry().center().x(), items[0]->geometry().top() + 2);
             const std::size_t before = setup.moves.size();
-            longPressDrag(*items[from], *items[0]->parentWidget(), dropAt);
-            ASSERT_TRUE(settlesTo([&] { return setup.moves.size() == before + 1; }));
+            test::longPressDrag(*items[from], *items[0]->parentWidget(), dropAt);
+            ASSERT_TRUE(waitUntil([&] { return setup.moves.size() == before + 1; }));
         };
         drag(0, true);
         drag(2, false);

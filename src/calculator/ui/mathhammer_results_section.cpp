@@ -539,19 +539,24 @@ QWidget *MathhammerResultsSection::expandToggle(const QString &orderId, bool exp
     return toggle;
 }
 
+void MathhammerResultsSection::addTargets(QBoxLayout *layout, QWidget *(MathhammerResultsSection::*build)(const Json &, int))
+{
+    QList<QWidget *> items;
+    for (int i = 0; i < int(_inputs.targets.size()); ++i) {
+        items.append((this->*build)(_inputs.targets[std::size_t(i)], i));
+        layout->addWidget(items.back());
+    }
+    if (_inputs.onReorder && !items.isEmpty())
+        new LongPressReorder(layout, items, _inputs.onReorder, layout->parentWidget());
+}
+
 QWidget *MathhammerResultsSection::buildCards()
 {
     auto *list = new QWidget(this);
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    QList<QWidget *> cards;
-    for (int i = 0; i < int(_inputs.targets.size()); ++i) {
-        cards.append(buildCard(_inputs.targets[std::size_t(i)], i));
-        layout->addWidget(cards.back());
-    }
-    if (_inputs.onReorder && !cards.isEmpty())
-        new LongPressReorder(layout, cards, _inputs.onReorder, list);
+    addTargets(layout, &MathhammerResultsSection::buildCard);
     return list;
 }
 
@@ -685,13 +690,7 @@ QWidget *MathhammerResultsSection::buildTable()
     }
     grid->setColumnMinimumWidth(9, 4 * 40);
     layout->addWidget(header);
-    QList<QWidget *> rows;
-    for (int i = 0; i < int(_inputs.targets.size()); ++i) {
-        rows.append(buildTableRow(_inputs.targets[std::size_t(i)], i));
-        layout->addWidget(rows.back());
-    }
-    if (_inputs.onReorder && !rows.isEmpty())
-        new LongPressReorder(layout, rows, _inputs.onReorder, table);
+    addTargets(layout, &MathhammerResultsSection::buildTableRow);
     return table;
 }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QBoxLayout;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +100,8 @@ private:
     QWidget *buildCards();
     QWidget *buildCard(const Json &target, int index);
     QWidget *buildTableRow(const Json &target, int index);
+    // One row or card per target, built by the given member, which a long press drags to reorder.
+    void addTargets(QBoxLayout *layout, QWidget *(MathhammerResultsSection::*build)(const Json &, int));
     QWidget *targetShell(const QString &name, const QString &orderId, const QString &style);
     QWidget *expandToggle(const QString &orderId, bool expanded, QWidget *parent);
     QWidget *groupDetails(const Json &target, const std::vector<WeaponBreakdown> &rows);
