@@ -7,7 +7,9 @@
 #include "calculator/ui/mathhammer_weapon_breakdown.h"
 #include "calculator/ui/monte_carlo_view.h"
 
+#include "long_press_drag.h"
 #include "push_recording_navigator.h"
+#include "wait_until.h"
 #include "space_marines_fixture.h"
 
 #include "foundation/app_snackbar.h"
@@ -22,7 +24,6 @@
 #include "uikit/split_pane_controller.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,18 +38,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::processEvents;
 using test::runTask;
-
-template <typename Predicate> bool waitUntil(Predicate predicate, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitUntil;
 
 class RecordingBars final : public MessageBarPresenter
 {
@@ -217,6 +207,34 @@ TEST_F(MathhammerScreenRoad, WideWindowsPutTheResultsInThePaneOrShowTheTable)
     screen->resize(899, 900);
     ASSERT_TRUE(waitUntil([&] { return section(*screen) && shown(*section(*screen), u"targetCard"_s); }));
     EXPECT_FALSE(shown(*section(*screen), u"targetTable"_s));
+}
+
+TEST_F(MathhammerScreenRoad, DraggingACardMovesItsTargetAndTheOrderIsKept)
+{
+    std::unique_ptr<MathhammerScreen> screen = open(560, 1400);
+    const auto names = [](const MathhammerScreenModel &model) {
+        QStringList list;
+        for (const Json &target : model.targetDefinitions())
+            list.append(jsonString(target, "name"));
+        return list;
+    };
+    const QStringList before = names(screen->model());
+    QList<QWidget *> cards = section(*screen)->findChildren<QWidget *>(u"targetCard"_s);
+    ASSERT_GE(cards.size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return cards[2]->geometry().top() > cards[1]->geometry().bottom(); }));
+    QPointer<QWidget> old = section(*screen);
+    test::longPressDrag(*cards[0], *cards[0]->parentWidget(), cards[1]->geometry().center() + QPoint(0, 4));
+    ASSERT_TRUE(waitUntil([&] { return !old && section(*screen); }));
+    QStringList expected = before;
+    expected.move(0, 1);
+    EXPECT_EQ(names(screen->model()), expected);
+    const QLabel *heading = section(*screen)->findChildren<QWidget *>(u"targetCard"_s)[0]->findChild<QLabel *>();
+    EXPECT_TRUE(heading->text().startsWith(expected[0])) << "the rebuilt cards follow the new order";
+
+    screen.reset();
+    processEvents();
+    std::unique_ptr<MathhammerScreen> again = open(560, 1400);
+    EXPECT_EQ(names(again->model()), expected) << "the order is saved";
 }
 
 TEST_F(MathhammerScreenRoad, TheSimulationOpensOnATargetAndBackKeepsTheScroll)

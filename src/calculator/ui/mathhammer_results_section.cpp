@@ -9,7 +9,9 @@
 #include "dice/mathhammer_target.h"
 #include "uikit/app_colors.h"
 #include "uikit/flow_layout.h"
+#include "uikit/long_press_reorder.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,11 +47,19 @@ QString textStyle(int size, bool bold = false, const QColor &color = AppColors::
         .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"), italic ? QStringLiteral("italic") : QStringLiteral("normal"));
 }
 
+// Header buttons draw their labels at the size their estimated widths are measured at.
+constexpr int kHeaderButtonTextSize = 14;
+
+QString headerButtonStyle(const QColor &fill, const QColor &text)
+{
+    return calculator_style::pillBody(fill, AppColors::yourTurnStratagem(), text, true)
+           + QStringLiteral(" font-size: %1px;").arg(kHeaderButtonTextSize);
+}
+
 QPushButton *primaryButton(const QString &label, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
-    styled(button, QStringLiteral("QPushButton"),
-           calculator_style::pillBody(AppColors::yourTurnStratagem(), AppColors::yourTurnStratagem(), QColor(Qt::white), true));
+    styled(button, QStringLiteral("QPushButton"), headerButtonStyle(AppColors::yourTurnStratagem(), QColor(Qt::white)));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -58,8 +68,7 @@ QPushButton *secondaryButton(const QString &label, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
     styled(button, QStringLiteral("QPushButton"),
-           calculator_style::pillBody(AppColors::secondaryCardBackground(), AppColors::yourTurnStratagem(),
-                                      AppColors::primaryText(), true));
+           headerButtonStyle(AppColors::secondaryCardBackground(), AppColors::primaryText()));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -80,6 +89,73 @@ QToolButton *iconButton(const QString &glyph, const QString &tooltip, int size, 
                .arg(css(AppColors::secondaryCardBorder())));
     return button;
 }
+
+// The section's header: the secondary buttons that do not fit its width move to the options menu.
+class ResultsHeaderRow final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void applyFit()
+    {
+        const MathhammerHeaderFit fit = MathhammerResultsSection::fitSecondary(width(), primary, reset, unhide);
+        if (resetButton)
+            resetButton->setVisible(fit.resetButton);
+        if (unhideButton)
+            unhideButton->setVisible(fit.unhideButton);
+        if (resetItem)
+            resetItem->setVisible(fit.resetInMenu);
+        if (unhideItem)
+            unhideItem->setVisible(fit.unhideInMenu);
+        menuButton->setVisible(fit.resetInMenu || fit.unhideInMenu);
+    }
+
+    std::vector<int> primary;
+    std::optional<int> reset;
+    std::optional<int> unhide;
+    QPushButton *resetButton = nullptr;
+    QPushButton *unhideButton = nullptr;
+    QAction *resetItem = nullptr;
+    QAction *unhideItem = nullptr;
+    QToolButton *menuButton = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        applyFit();
+    }
+};
+
+// A card's title area: with a pinned result its badges go beside the values when they fit its width.
+class CardTitleArea final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void applyFit()
+    {
+        if (badgeBoxes.empty())
+            return;
+        const bool beside = MathhammerResultsSection::badgesFitBeside(width(), left, right);
+        setProperty("badgesBeside", beside);
+        for (QBoxLayout *box : badgeBoxes) {
+            box->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            box->setSpacing(beside ? 6 : 1);
+        }
+    }
+
+    int left = 0;
+    std::vector<MathhammerValueLineWidth> right;
+    std::vector<QBoxLayout *> badgeBoxes;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        applyFit();
+    }
+};
 
 bool isCustom(const Json &target)
 {
@@ -121,6 +197,8 @@ QWidget *nameChip(const QString &text, bool custom, int size, QWidget *parent)
         style += QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;").arg(css(AppColors::yourTurnStratagem()));
     QLabel *label = plain(text, style, parent);
     label->setWordWrap(!custom);
+    if (custom)
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -151,6 +229,17 @@ TargetTotals totalsFor(const MathhammerResultsInputs &inputs, const Json &target
 
 } // namespace
 
+bool MathhammerResultsSection::badgesFitBeside(int available, int left, const std::vector<MathhammerValueLineWidth> &right)
+{
+    int stacked = 0;
+    int beside = 0;
+    for (const MathhammerValueLineWidth &line : right) {
+        stacked = std::max({stacked, line.text, line.badge});
+        beside = std::max(beside, line.text + (line.badge > 0 ? line.badge + 6 : 0));
+    }
+    return std::min(left, available - stacked) + beside <= available;
+}
+
 std::optional<QString> MathhammerResultsSection::tradeText(const std::optional<double> &ratio)
 {
     if (!ratio || std::isnan(*ratio))
@@ -178,37 +267,114 @@ MathhammerResultsSection::MathhammerResultsSection(MathhammerResultsInputs input
     setStyleSheet(calculator_style::card(objectName(), AppColors::cardBackground(), AppColors::cardBorder()) + styledSheet());
 }
 
+int MathhammerResultsSection::textWidth(const QString &text, int size, bool bold, bool italic)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(size);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+int MathhammerResultsSection::headerButtonWidth(const QString &label, bool withIcon)
+{
+    if (label.isEmpty())
+        return 64;
+    return std::max(64, textWidth(label, kHeaderButtonTextSize, true) + 24 + (withIcon ? 24 : 0));
+}
+
+MathhammerHeaderFit MathhammerResultsSection::fitSecondary(int available, const std::vector<int> &primary,
+                                                           std::optional<int> reset, std::optional<int> unhide)
+{
+    const auto rowWidth = [](const std::vector<int> &widths) {
+        int total = 0;
+        for (const int width : widths)
+            total += width;
+        return widths.empty() ? 0 : total + kButtonGap * (int(widths.size()) - 1);
+    };
+    MathhammerHeaderFit fit;
+    std::vector<int> all = primary;
+    if (reset)
+        all.push_back(*reset);
+    if (unhide)
+        all.push_back(*unhide);
+    if (rowWidth(all) <= available) {
+        fit.resetButton = reset.has_value();
+        fit.unhideButton = unhide.has_value();
+        return fit;
+    }
+    if (reset) {
+        std::vector<int> withMenu = primary;
+        withMenu.push_back(*reset);
+        if (unhide)
+            withMenu.push_back(kMenuButtonWidth);
+        if (rowWidth(withMenu) <= available) {
+            fit.resetButton = true;
+            fit.unhideInMenu = unhide.has_value();
+            return fit;
+        }
+    }
+    fit.resetInMenu = reset.has_value();
+    fit.unhideInMenu = unhide.has_value();
+    return fit;
+}
+
 QWidget *MathhammerResultsSection::buildHeader()
 {
-    auto *header = new QWidget(this);
+    auto *header = new ResultsHeaderRow(this);
     auto *flow = new FlowLayout(header, 8);
     flow->addWidget(plain(QStringLiteral("Averages"), textStyle(16, true), header));
+    auto *buttons = new QWidget(header);
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kButtonGap);
+    flow->addWidget(buttons);
     const bool narrow = !_inputs.wide;
     if (_inputs.canAddTarget && _inputs.onAddCustomTarget) {
-        QPushButton *custom = primaryButton(narrow ? QStringLiteral("Custom") : QStringLiteral("Add Custom Target"), header);
+        const QString label = narrow ? QStringLiteral("Custom") : QStringLiteral("Add Custom Target");
+        QPushButton *custom = primaryButton(label, buttons);
         custom->setObjectName(QStringLiteral("addCustomTarget"));
         connect(custom, &QPushButton::clicked, this, [f = _inputs.onAddCustomTarget] { f(); });
-        flow->addWidget(custom);
+        row->addWidget(custom);
+        header->primary.push_back(headerButtonWidth(label, false));
     }
     if (_inputs.canAddTarget && _inputs.onAddUnitTarget) {
-        QPushButton *unit = primaryButton(narrow ? QStringLiteral("⌕") : QStringLiteral("⌕ Add Unit"), header);
+        QPushButton *unit = primaryButton(narrow ? QStringLiteral("⌕") : QStringLiteral("⌕ Add Unit"), buttons);
         unit->setObjectName(QStringLiteral("addUnitTarget"));
         unit->setToolTip(QStringLiteral("Add a unit as a target"));
         connect(unit, &QPushButton::clicked, this, [f = _inputs.onAddUnitTarget] { f(); });
-        flow->addWidget(unit);
+        row->addWidget(unit);
+        header->primary.push_back(headerButtonWidth(narrow ? QString() : QStringLiteral("Add Unit"), true));
     }
+    auto *menu = new QMenu(header);
     if (_inputs.onResetTargets) {
-        QPushButton *reset = secondaryButton(QStringLiteral("Reset"), header);
-        reset->setObjectName(QStringLiteral("resetTargets"));
-        connect(reset, &QPushButton::clicked, this, [f = _inputs.onResetTargets] { f(); });
-        flow->addWidget(reset);
+        const QString label = QStringLiteral("Reset");
+        header->resetButton = secondaryButton(label, buttons);
+        header->resetButton->setObjectName(QStringLiteral("resetTargets"));
+        connect(header->resetButton, &QPushButton::clicked, this, [f = _inputs.onResetTargets] { f(); });
+        row->addWidget(header->resetButton);
+        header->reset = headerButtonWidth(label, false);
+        header->resetItem = menu->addAction(label);
+        header->resetItem->setData(QStringLiteral("reset"));
+        connect(header->resetItem, &QAction::triggered, this, [f = _inputs.onResetTargets] { f(); });
     }
     if (_inputs.hasHiddenTargets && _inputs.onUnhideAll) {
-        QPushButton *unhide = secondaryButton(narrow ? QStringLiteral("Unhide") : QStringLiteral("Unhide Targets"), header);
-        unhide->setObjectName(QStringLiteral("unhideTargets"));
-        connect(unhide, &QPushButton::clicked, this, [f = _inputs.onUnhideAll] { f(); });
-        flow->addWidget(unhide);
+        const QString label = narrow ? QStringLiteral("Unhide") : QStringLiteral("Unhide Targets");
+        header->unhideButton = secondaryButton(label, buttons);
+        header->unhideButton->setObjectName(QStringLiteral("unhideTargets"));
+        connect(header->unhideButton, &QPushButton::clicked, this, [f = _inputs.onUnhideAll] { f(); });
+        row->addWidget(header->unhideButton);
+        header->unhide = headerButtonWidth(label, false);
+        header->unhideItem = menu->addAction(QStringLiteral("Unhide targets"));
+        header->unhideItem->setData(QStringLiteral("unhide"));
+        connect(header->unhideItem, &QAction::triggered, this, [f = _inputs.onUnhideAll] { f(); });
     }
+    header->menuButton = iconButton(QStringLiteral("⋮"), QStringLiteral("Target options"), 20, buttons);
+    header->menuButton->setObjectName(QStringLiteral("targetOptions"));
+    header->menuButton->setMenu(menu);
+    header->menuButton->setPopupMode(QToolButton::InstantPopup);
+    row->addWidget(header->menuButton);
+    header->applyFit();
     return header;
 }
 
@@ -251,7 +417,8 @@ QWidget *MathhammerResultsSection::valueWithBadge(QWidget *value, std::optional<
     if (!pinned)
         return value;
     auto *box = new QWidget(this);
-    auto *layout = new QVBoxLayout(box);
+    auto *layout = new QBoxLayout(QBoxLayout::TopToBottom, box);
+    layout->setObjectName(QStringLiteral("badgeBox"));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     value->setParent(box);
@@ -372,14 +539,24 @@ QWidget *MathhammerResultsSection::expandToggle(const QString &orderId, bool exp
     return toggle;
 }
 
+void MathhammerResultsSection::addTargets(QBoxLayout *layout, QWidget *(MathhammerResultsSection::*build)(const Json &, int))
+{
+    QList<QWidget *> items;
+    for (int i = 0; i < int(_inputs.targets.size()); ++i) {
+        items.append((this->*build)(_inputs.targets[std::size_t(i)], i));
+        layout->addWidget(items.back());
+    }
+    if (_inputs.onReorder && !items.isEmpty())
+        new LongPressReorder(layout, items, _inputs.onReorder, layout->parentWidget());
+}
+
 QWidget *MathhammerResultsSection::buildCards()
 {
     auto *list = new QWidget(this);
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    for (int i = 0; i < int(_inputs.targets.size()); ++i)
-        layout->addWidget(buildCard(_inputs.targets[std::size_t(i)], i));
+    addTargets(layout, &MathhammerResultsSection::buildCard);
     return list;
 }
 
@@ -396,19 +573,23 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
     layout->setContentsMargins(10, 8, 10, 6);
     layout->setSpacing(4);
 
-    auto *title = new QHBoxLayout;
+    auto *area = new CardTitleArea(card);
+    area->setObjectName(QStringLiteral("cardTitle"));
+    auto *title = new QHBoxLayout(area);
+    title->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
-    left->addWidget(nameChip(nameOf(target) + QStringLiteral(" (") + numberOf(target) + QStringLiteral(")"), isCustom(target), 16, card),
-                    0, Qt::AlignLeft);
+    const QString heading = nameOf(target) + QStringLiteral(" (") + numberOf(target) + QStringLiteral(")");
+    // Only the one-line chip keeps to its width: an aligned wrapping label would lose its height.
+    left->addWidget(nameChip(heading, isCustom(target), 16, card), 0, isCustom(target) ? Qt::AlignLeft : Qt::Alignment());
     using namespace mathhammer_display;
-    QString stats = QStringLiteral("T: ") + targetStat(target, QStringLiteral("toughness"));
-    if (const std::optional<QString> groups = targetGroupsText(target, QStringLiteral("\n")))
-        stats += QStringLiteral("\n") + *groups;
-    else
-        stats += QStringLiteral("    W: ") + targetStat(target, QStringLiteral("wounds")) + QStringLiteral("    Sv: ")
-                 + targetStat(target, QStringLiteral("save")) + QStringLiteral("    Inv: ")
-                 + targetStat(target, QStringLiteral("invul"));
+    const QString toughness = QStringLiteral("T: ") + targetStat(target, QStringLiteral("toughness"));
+    const std::optional<QString> groups = targetGroupsText(target, QStringLiteral("\n"));
+    const QString wounds = QStringLiteral("W: ") + targetStat(target, QStringLiteral("wounds"));
+    const QString save = QStringLiteral("Sv: ") + targetStat(target, QStringLiteral("save"));
+    const QString invul = QStringLiteral("Inv: ") + targetStat(target, QStringLiteral("invul"));
+    const QString stats = groups ? toughness + QStringLiteral("\n") + *groups
+                                 : QStringList{toughness, wounds, save, invul}.join(QStringLiteral("    "));
     QLabel *statLine = plain(stats, textStyle(13), card);
     statLine->setWordWrap(true);
     left->addWidget(statLine);
@@ -422,24 +603,46 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
 
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
-    QLabel *damage = plain(QStringLiteral("Damage: ") + QString::number(totals.damage, 'f', 2), textStyle(13, true), card);
+    const auto addValue = [&](QLabel *value, std::optional<double> pinned, double current, bool percent) {
+        QWidget *shown = valueWithBadge(value, pinned, current, percent, Qt::AlignRight);
+        if (pinned)
+            area->badgeBoxes.push_back(static_cast<QBoxLayout *>(shown->layout()));
+        right->addWidget(shown, 0, Qt::AlignRight);
+    };
+    const QString damageText = QStringLiteral("Damage: ") + QString::number(totals.damage, 'f', 2);
+    QLabel *damage = plain(damageText, textStyle(13, true), card);
     damage->setObjectName(QStringLiteral("damageValue"));
-    right->addWidget(valueWithBadge(damage, totals.pinned ? std::optional<double>(totals.pinned->damage) : std::nullopt,
-                                    totals.damage, false, Qt::AlignRight),
-                     0, Qt::AlignRight);
-    QLabel *kills = plain(QStringLiteral("Kills: ") + QString::number(totals.kills, 'f', 2), textStyle(13, true), card);
+    addValue(damage, totals.pinned ? std::optional<double>(totals.pinned->damage) : std::nullopt, totals.damage, false);
+    const QString killsText = QStringLiteral("Kills: ") + QString::number(totals.kills, 'f', 2);
+    QLabel *kills = plain(killsText, textStyle(13, true), card);
     kills->setObjectName(QStringLiteral("killsValue"));
-    right->addWidget(valueWithBadge(kills, totals.pinned ? std::optional<double>(totals.pinned->kills) : std::nullopt,
-                                    totals.kills, false, Qt::AlignRight),
-                     0, Qt::AlignRight);
-    if (const std::optional<QString> trade = tradeText(totals.trade)) {
+    addValue(kills, totals.pinned ? std::optional<double>(totals.pinned->kills) : std::nullopt, totals.kills, false);
+    const std::optional<QString> trade = tradeText(totals.trade);
+    const std::optional<double> pinnedTrade = trade && totals.pinned ? totals.pinned->trade : std::nullopt;
+    if (trade) {
         QLabel *tradeLabel = plain(QStringLiteral("Trade Value: ") + *trade, textStyle(11, false, AppColors::secondaryText()), card);
         tradeLabel->setObjectName(QStringLiteral("tradeValue"));
-        const std::optional<double> pinnedTrade = totals.pinned ? totals.pinned->trade : std::nullopt;
-        right->addWidget(valueWithBadge(tradeLabel, pinnedTrade, *totals.trade, true, Qt::AlignRight), 0, Qt::AlignRight);
+        addValue(tradeLabel, pinnedTrade, *totals.trade, true);
     }
     title->addLayout(right);
-    layout->addLayout(title);
+    layout->addWidget(area);
+
+    if (totals.pinned) {
+        const auto badgeWidth = [](const QString &label) { return textWidth(label, 11, true) + 10; };
+        const QString firstGroupLine = groups ? groups->section(QLatin1Char('\n'), 0, 0) : QString();
+        area->left = std::max(textWidth(heading, 16, true) + (isCustom(target) ? 16 : 0),
+                              groups ? textWidth(toughness + firstGroupLine, 13) + 12
+                                     : textWidth(toughness + wounds + save + invul, 13) + 36);
+        if (!modifiers.isEmpty())
+            area->left = std::max(area->left, textWidth(modifiers, 11, false, true));
+        area->right = {
+            {textWidth(damageText, 13, true), badgeWidth(MathhammerDeltaBadge::labelFor(totals.damage, totals.pinned->damage))},
+            {textWidth(killsText, 13, true), badgeWidth(MathhammerDeltaBadge::labelFor(totals.kills, totals.pinned->kills))}};
+        if (trade)
+            area->right.push_back({textWidth(QStringLiteral("Trade Value: ") + *trade, 11),
+                                   pinnedTrade ? badgeWidth(MathhammerDeltaBadge::labelFor(*totals.trade, *pinnedTrade, true)) : 0});
+        area->applyFit();
+    }
 
     if (isCustom(target) && _inputs.onEditCustomTarget) {
         auto *edit = new QPushButton(QStringLiteral("Edit"), card);
@@ -487,8 +690,7 @@ QWidget *MathhammerResultsSection::buildTable()
     }
     grid->setColumnMinimumWidth(9, 4 * 40);
     layout->addWidget(header);
-    for (int i = 0; i < int(_inputs.targets.size()); ++i)
-        layout->addWidget(buildTableRow(_inputs.targets[std::size_t(i)], i));
+    addTargets(layout, &MathhammerResultsSection::buildTableRow);
     return table;
 }
 
