@@ -8,7 +8,6 @@
 #include "cloud/ui/sync_progress_dialog.h"
 #include "foundation/services.h"
 #include "foundation/ui/message_bar_overlay.h"
-#include "shell/app_environment.h"
 #include "support/memory_secure_store.h"
 #include "support/screenshot.h"
 #include "uikit/sync_status_icon.h"
@@ -85,16 +84,8 @@ TEST(CloudRoadPhase, DISABLED_SignInAndTheListsArrive)
     cloud.lists.put(u"road-list-1"_s, rosterNamed(u"space_marines_2000.ros"_s, u"Gladius Strike"_s));
     cloud.lists.put(u"road-list-2"_s, rosterNamed(u"space_marines_passes.ros"_s, u"Vanguard Patrol"_s));
     // The rosters arrive late, so the running sync stays in view for a moment.
-    FakeListSyncServer &server = cloud.lists;
-    cloud.lists.fault = [&server](const RecordedRequest &request) -> std::optional<FakeResponse> {
-        if (!request.path.startsWith("/payload/"))
-            return std::nullopt;
-        const QString id = QString::fromUtf8(request.path.mid(9));
-        return FakeResponse::slow(700ms, FakeResponse::text(server.lists.value(id).rosterData.toUtf8()));
-    };
-    const QString envFile = QDir::home().filePath(u"road.env"_s);
-    writeFileBytes(envFile, cloud.environment());
-    runTask(AppEnvironment::load(envFile));
+    cloud.slowPayloads(700ms);
+    cloud.configure();
 
     RunningApplication app(std::make_shared<MemorySecureStore>());
     HomeScreen *home = app.home();

@@ -2,10 +2,15 @@
 
 #include "cloud_fixture.h"
 #include "fake_list_sync_server.h"
+#include "shell/app_environment.h"
 #include "support/fake_http_server.h"
+#include "support/task_runner.h"
 #include "support/test_files.h"
 
 #include <QDateTime>
+#include <QDir>
+
+#include <chrono>
 
 // The servers of one account for the road tests, fakes on 127.0.0.1 that a ".env" file names:
 // identity, token, document and list-sync servers, and the lists another device uploaded.
@@ -36,6 +41,26 @@ struct FakeCloud
         tokens.on("/v1/token", [token](const RecordedRequest &) {
             return FakeResponse::json(Json{{"id_token", token()}, {"refresh_token", "refresh-token-of-road-user-0123456789"}});
         });
+    }
+
+    // Rosters arrive after the delay, so a running sync stays in view for a moment.
+    void slowPayloads(std::chrono::milliseconds delay)
+    {
+        FakeListSyncServer &server = lists;
+        lists.fault = [&server, delay](const RecordedRequest &request) -> std::optional<FakeResponse> {
+            if (!request.path.startsWith("/payload/"))
+                return std::nullopt;
+            const QString id = QString::fromUtf8(request.path.mid(9));
+            return FakeResponse::slow(delay, FakeResponse::text(server.lists.value(id).rosterData.toUtf8()));
+        };
+    }
+
+    // Writes the ".env" file that names these servers and loads it.
+    void configure() const
+    {
+        const QString envFile = QDir::home().filePath(QStringLiteral("road.env"));
+        writeFileBytes(envFile, environment());
+        runTask(AppEnvironment::load(envFile));
     }
 
     // The ".env" lines that point the application at these servers.

@@ -12,7 +12,6 @@
 #include "settings/ui/settings_screen.h"
 #include "settings/ui/settings_section.h"
 #include "settings/ui/settings_sync_view.h"
-#include "shell/app_environment.h"
 #include "support/memory_secure_store.h"
 #include "support/screenshot.h"
 
@@ -141,16 +140,8 @@ TEST(SettingsRoadPhase, DISABLED_SignInSyncAndSignOut)
     road::FakeCloud cloud;
     cloud.lists.put(u"road-list-1"_s, road::rosterNamed(u"space_marines_2000.ros"_s, u"Gladius Strike"_s));
     // The roster arrives late, so the first sync and its dialog stay in view for a moment.
-    FakeListSyncServer &server = cloud.lists;
-    cloud.lists.fault = [&server](const RecordedRequest &request) -> std::optional<FakeResponse> {
-        if (!request.path.startsWith("/payload/"))
-            return std::nullopt;
-        const QString id = QString::fromUtf8(request.path.mid(9));
-        return FakeResponse::slow(700ms, FakeResponse::text(server.lists.value(id).rosterData.toUtf8()));
-    };
-    const QString envFile = QDir::home().filePath(u"road.env"_s);
-    writeFileBytes(envFile, cloud.environment());
-    runTask(AppEnvironment::load(envFile));
+    cloud.slowPayloads(700ms);
+    cloud.configure();
     auto store = std::make_shared<MemorySecureStore>();
 
     RunningApplication app(store);
