@@ -162,8 +162,12 @@ QCoro::Task<> SettingsAccountSession::handleLogin(QString email, QString passwor
         co_await std::move(signing);
         if (_hooks.clearLoginFields)
             _hooks.clearLoginFields();
-        QCoro::Task<> checking = checkLoginStatus();
-        co_await std::move(checking);
+        // The new session is read even while an earlier check, which may have read the signed-out
+        // state, still holds the guard.
+        if (!gLoggingOut) {
+            QCoro::Task<> checking = runLoginCheck();
+            co_await std::move(checking);
+        }
         if (_hooks.showSyncModal)
             _hooks.showSyncModal();
         LoggingService::info(QStringLiteral("Triggering list sync after login"));
@@ -296,6 +300,13 @@ QCoro::Task<> SettingsAccountSession::checkLoginStatus()
         logDebug(QStringLiteral("Login status check already in progress, skipping"));
         co_return;
     }
+    QCoro::Task<> checking = runLoginCheck();
+    co_await std::move(checking);
+}
+
+QCoro::Task<> SettingsAccountSession::runLoginCheck()
+{
+    const auto keep = shared_from_this();
     gGlobalLoginCheck = true;
     auto timedOut = std::make_shared<bool>(false);
     const std::shared_ptr<ClockTimerHandle> timer = armCheckTimeout(timedOut);

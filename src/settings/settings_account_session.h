@@ -82,6 +82,8 @@ public:
     static void resetGuards();
 
 private:
+    // The check itself, without the skip rules.
+    QCoro::Task<> runLoginCheck();
     QCoro::Task<> refreshFromServer();
     void emailFromToken(const QString &token);
     void clearAccountState();

@@ -357,6 +357,18 @@ TEST_F(AccountSessionTest, SignInFailuresAndSuccess)
     EXPECT_EQ(bars.texts.takeLast(), QStringLiteral("Success / Successfully logged in"));
 }
 
+// The refused attempt's check still holds the guard for a moment; the accepted sign-in right
+// after it must read the new session all the same.
+TEST_F(AccountSessionTest, SignInAtOnceAfterARefusedOneReadsTheNewSession)
+{
+    test::runTask(session->handleLogin(QStringLiteral("a@b.c"), QStringLiteral("wrong")));
+    ASSERT_TRUE(SettingsAccountSession::globalLoginCheckInProgress());
+    backend->serverUser = Json{{"email", "a@b.c"}};
+    test::runTask(session->handleLogin(QStringLiteral("a@b.c"), QStringLiteral("right")));
+    EXPECT_TRUE(session->isLoggedIn.value());
+    EXPECT_EQ(session->userEmail.value(), QStringLiteral("a@b.c"));
+}
+
 TEST_F(AccountSessionTest, FailedSignInWithAnExpiredSessionKeepsTheUserSignedIn)
 {
     backend->token = QStringLiteral("old");

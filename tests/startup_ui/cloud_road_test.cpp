@@ -1,19 +1,15 @@
 #include "road_support.h"
+#include "road_cloud.h"
 
 #include "app/app_controller.h"
 #include "app/ui/list_tile.h"
 #include "cloud/cloud_list_sync.h"
 #include "cloud/firebase_account_service.h"
 #include "cloud/ui/sync_progress_dialog.h"
-#include "cloud_fixture.h"
-#include "fake_list_sync_server.h"
 #include "foundation/services.h"
 #include "foundation/ui/message_bar_overlay.h"
-#include "shell/app_environment.h"
-#include "support/fake_http_server.h"
 #include "support/memory_secure_store.h"
 #include "support/screenshot.h"
-#include "support/test_files.h"
 #include "uikit/sync_status_icon.h"
 
 #include <QTimer>
@@ -34,52 +30,8 @@ using road::RunningApplication;
 using road::shown;
 using road::waitUntil;
 
-const QString kUid = u"road-user"_s;
-const QString kEmail = u"road@example.com"_s;
-
-// The servers of one account, and the lists another device uploaded to it.
-struct FakeCloud
-{
-    FakeCloud()
-        : lists(api)
-    {
-        const auto token = [] {
-            return makeToken(kUid, kEmail, QDateTime::currentSecsSinceEpoch() + 3600);
-        };
-        identity.on("/v1/accounts:signInWithPassword", [token](const RecordedRequest &) {
-            return FakeResponse::json(Json{{"idToken", token()}, {"refreshToken", u"refresh-token-of-road-user-0123456789"_s}});
-        });
-        identity.on("/v1/accounts:lookup",
-                    FakeResponse::json(Json{{"users", Json::array({Json{{"localId", kUid}, {"email", kEmail}}})}}));
-        tokens.on("/v1/token", [token](const RecordedRequest &) {
-            return FakeResponse::json(Json{{"id_token", token()}, {"refresh_token", u"refresh-token-of-road-user-0123456789"_s}});
-        });
-    }
-
-    // The ".env" lines that point the application at these servers.
-    [[nodiscard]] QByteArray environment() const
-    {
-        const QString text = u"KESTRINE_IDENTITY_URL="_s + identity.baseUrl().toString() + u"\nKESTRINE_TOKEN_URL="_s
-                             + tokens.baseUrl().toString() + u"\nKESTRINE_DOCUMENT_URL="_s + documents.baseUrl().toString()
-                             + u"\nKESTRINE_API_BASE="_s + api.baseUrl().toString()
-                             + u"\nFIREBASE_API_KEY=road-api-key\nFIREBASE_PROJECT_ID=road\n"_s;
-        return text.toUtf8();
-    }
-
-    FakeHttpServer identity;
-    FakeHttpServer tokens;
-    FakeHttpServer documents;
-    FakeHttpServer api;
-    FakeListSyncServer lists;
-};
-
-QString rosterNamed(const QString &file, const QString &name)
-{
-    QString xml = QString::fromUtf8(readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/rules/") + file));
-    const qsizetype at = xml.indexOf(u" name=\""_s);
-    const qsizetype end = xml.indexOf(u'"', at + 7);
-    return xml.replace(at, end - at + 1, u" name=\""_s + name + u'"');
-}
+using road::FakeCloud;
+using road::rosterNamed;
 
 // The shown sync icon of the screen; the icon class has no meta-object of its own.
 SyncStatusIcon *shownIcon(QWidget &screen)
@@ -132,16 +84,8 @@ TEST(CloudRoadPhase, DISABLED_SignInAndTheListsArrive)
     cloud.lists.put(u"road-list-1"_s, rosterNamed(u"space_marines_2000.ros"_s, u"Gladius Strike"_s));
     cloud.lists.put(u"road-list-2"_s, rosterNamed(u"space_marines_passes.ros"_s, u"Vanguard Patrol"_s));
     // The rosters arrive late, so the running sync stays in view for a moment.
-    FakeListSyncServer &server = cloud.lists;
-    cloud.lists.fault = [&server](const RecordedRequest &request) -> std::optional<FakeResponse> {
-        if (!request.path.startsWith("/payload/"))
-            return std::nullopt;
-        const QString id = QString::fromUtf8(request.path.mid(9));
-        return FakeResponse::slow(700ms, FakeResponse::text(server.lists.value(id).rosterData.toUtf8()));
-    };
-    const QString envFile = QDir::home().filePath(u"road.env"_s);
-    writeFileBytes(envFile, cloud.environment());
-    runTask(AppEnvironment::load(envFile));
+    cloud.slowPayloads(700ms);
+    cloud.configure();
 
     RunningApplication app(std::make_shared<MemorySecureStore>());
     HomeScreen *home = app.home();
@@ -157,7 +101,7 @@ TEST(CloudRoadPhase, DISABLED_SignInAndTheListsArrive)
 
     auto *account = dynamic_cast<FirebaseAccountService *>(Services::tryFind<FirebaseRestService>());
     ASSERT_NE(account, nullptr);
-    runTask(account->signInWithEmailAndPassword(kEmail, u"correct horse"_s));
+    runTask(account->signInWithEmailAndPassword(road::kCloudEmail, road::kCloudPassword));
     runTask(controller->handleUserSignIn());
     ASSERT_TRUE(waitUntil([] { return Services::tryFind<ListSyncService>() != nullptr; }));
 

@@ -74,7 +74,6 @@ SettingsSection::SettingsSection(const QString &title, bool initiallyExpanded, Q
 
     _body->setContentsMargins(0, 4, 0, 4);
     _body->setSpacing(8);
-    _body->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(_content);
     applyVisibility();
 }
