@@ -273,6 +273,11 @@ TEST_F(OutsideToolsTest, SilentToolServersEndInExportFailedAfterTheirAnswerLimit
     const auto runSilent = [&](QCoro::Task<> task, qsizetype requests) {
         StartedTask<void> export_(std::move(task));
         ASSERT_TRUE(pumpUntil([&] { return tools.requests().size() == requests; }));
+        // The client has seen its request sent: the connection limit gave way to the answer limit.
+        ASSERT_TRUE(pumpUntil([&] {
+            const std::optional<Micros> due = manualClock.nextDue();
+            return due && *due - manualClock.now() > std::chrono::seconds(15);
+        }));
         manualClock.advance(std::chrono::seconds(29));
         processEvents();
         EXPECT_FALSE(export_.done());

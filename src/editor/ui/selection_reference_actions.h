@@ -2,6 +2,7 @@
 
 #include "gamedata/army_list.h"
 #include "gamedata/selection.h"
+#include "gamedata/selection_entry.h"
 
 #include <QPointer>
 #include <QString>

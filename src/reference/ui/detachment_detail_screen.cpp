@@ -10,6 +10,7 @@
 #include "foundation/text_utils.h"
 #include "uikit/app_colors.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>

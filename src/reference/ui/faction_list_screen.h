@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QToolButton;
 
 namespace kestrine {
 
@@ -95,7 +96,7 @@ private:
     SplitPaneController *_pane;
     SplitPane *_split;
     ReferencePageFrame *_frame;
-    class QToolButton *_title;
+    QToolButton *_title;
     QStringList _factions;
     bool _loading = true;
     bool _started = false;

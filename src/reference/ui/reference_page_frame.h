@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -55,8 +57,8 @@ private:
     QStackedWidget *_states;
     QWidget *_spinnerPage;
     QWidget *_errorPage;
-    class QLabel *_error;
-    class QPushButton *_retry;
+    QLabel *_error;
+    QPushButton *_retry;
     QScrollArea *_scroll;
     QVBoxLayout *_columnLayout;
     QWidget *_contentPage;

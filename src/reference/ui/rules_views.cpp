@@ -10,6 +10,7 @@
 #include "uikit/scroll_anchor.h"
 #include "viewer/stratagem_order.h"
 
+#include <QLabel>
 #include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
