@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -98,7 +99,11 @@ QCoro::Task<QString> RosterExportService::_generateYellowScribeCode(ArmyListPtr 
     const QString baseName = sanitizeFilename(list->name);
     const QString reshaped = reshapeRosterForYellowScribe(readText(stored), _host->displayCategoryNames(*list));
     const QString directory = co_await getExistingTemporaryDirectory();
-    const QString temporary = QDir(directory).filePath(baseName + QStringLiteral("_modified.xml"));
+    // A folder of this export's own: another running instance may export a list of the same name.
+    QTemporaryDir folder(QDir(directory).filePath(QStringLiteral("kestrine-export-XXXXXX")));
+    if (!folder.isValid())
+        throw IoError(QStringLiteral("Cannot create a temporary folder in %1").arg(directory));
+    const QString temporary = folder.filePath(baseName + QStringLiteral("_modified.xml"));
     writeText(temporary, reshaped);
     LoggingService::info(QStringLiteral("Created modified temp file: ") + temporary);
     const QString xml = readText(temporary);
