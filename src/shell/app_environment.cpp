@@ -147,6 +147,18 @@ bool AppEnvironment::contains(const QString &key)
     return table().contains(key);
 }
 
+void AppEnvironment::readInto(QString &target, const char *key, bool isAddress)
+{
+    const QString name = QString::fromLatin1(key);
+    if (!contains(name))
+        return;
+    QString text = value(name).trimmed();
+    while (isAddress && text.endsWith(u'/'))
+        text.chop(1);
+    if (!text.isEmpty())
+        target = text;
+}
+
 void AppEnvironment::clear()
 {
     table().clear();

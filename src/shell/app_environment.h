@@ -24,6 +24,9 @@ public:
     // The value of the key; empty when absent.
     [[nodiscard]] static QString value(const QString &key);
     [[nodiscard]] static bool contains(const QString &key);
+    // Sets target to the key's trimmed value when the key holds one; an address (isAddress) also
+    // loses its trailing slashes.
+    static void readInto(QString &target, const char *key, bool isAddress);
     // The lines of a file's text as a table; throws FormatError when it holds no entry.
     [[nodiscard]] static QHash<QString, QString> parse(const QString &text);
     static void clear();
