@@ -23,9 +23,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <qcoro/qcorotimer.h>
+
 namespace kestrine {
 
 namespace {
+
+// How long a rename waits, at most, for running saves of its list (200 polls of 50 ms).
+constexpr std::chrono::milliseconds kSaveWaitPoll{50};
+constexpr int kSaveWaitPolls = 200;
 
 qint64 pointsOf(AppController &controller, const ArmyList &list)
 {
@@ -210,6 +216,9 @@ QCoro::Task<> AppController::renameArmyList(QString listId, QString newName)
         if (!found)
             co_return;
         _armyListMetadata.setValue(std::move(rows));
+        // A save of the list still running would land under the renamed copy read before it.
+        for (int waited = 0; _savesInFlight.value(listId) > 0 && waited < kSaveWaitPolls; ++waited)
+            co_await QCoro::sleepFor(kSaveWaitPoll);
         ArmyListPtr list = co_await loadFullArmyList(listId);
         list->name = newName;
         const SaveOptions saveOptions;
