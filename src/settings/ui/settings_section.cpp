@@ -103,6 +103,11 @@ void SettingsSection::setAvailable(bool available)
     applyVisibility();
 }
 
+SettingsRailController *SettingsSection::rail() const
+{
+    return _rail;
+}
+
 void SettingsSection::setRail(SettingsRailController *controller, int order)
 {
     if (_rail && _rail != controller)
