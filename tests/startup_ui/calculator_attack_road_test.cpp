@@ -46,6 +46,14 @@ template <typename W = QWidget> W *shownIn(const QWidget &root, const QString &n
     return nullptr;
 }
 
+// The widget once the page's rebuild has shown it.
+template <typename W = QWidget> W *waitShownIn(const QWidget &root, const QString &name)
+{
+    W *found = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (found = shownIn<W>(root, name)) != nullptr; })) << name.toStdString();
+    return found;
+}
+
 // A shown top-level window (a dialog or sheet) of that object name.
 template <typename W = QWidget> W *topLevel(const QString &name)
 {
@@ -151,7 +159,7 @@ TEST(CalculatorAttackRoadPhase, DISABLED_AddUnitsSetTheWeaponsEditAndPin)
 
     // 1. "Add unit", "Your list", the Intercessor Squad; then remove it again.
     const auto addUnit = [&](const QString &name, int attacking) {
-        auto *add = shownIn<QPushButton>(*screen, u"addUnitChip"_s);
+        auto *add = waitShownIn<QPushButton>(*screen, u"addUnitChip"_s);
         ASSERT_TRUE(add);
         add->click();
         auto *picker = waitTopLevel<MathhammerUnitPicker>(u"unitPicker"_s);
@@ -186,7 +194,7 @@ TEST(CalculatorAttackRoadPhase, DISABLED_AddUnitsSetTheWeaponsEditAndPin)
     addSquad();
 
     // 2. Models left, the pistol choice, a count by hand, another mode and a weapon taken out.
-    auto *summary = shownIn<QPushButton>(*screen, u"modelsSummaryChip"_s);
+    auto *summary = waitShownIn<QPushButton>(*screen, u"modelsSummaryChip"_s);
     ASSERT_TRUE(summary) << "a narrow page sums the models left";
     summary->click();
     QWidget *sheet = waitTopLevel(u"modelsSheet"_s);
@@ -201,7 +209,7 @@ TEST(CalculatorAttackRoadPhase, DISABLED_AddUnitsSetTheWeaponsEditAndPin)
         auto *chip = shownIn<QPushButton>(*screen, u"modelsSummaryChip"_s);
         return chip && chip->text().endsWith(u"*");
     }));
-    if (auto *pistols = shownIn<QPushButton>(*screen, u"pistolsChoice"_s)) {
+    if (auto *pistols = waitShownIn<QPushButton>(*screen, u"pistolsChoice"_s)) {
         pistols->click();
         ASSERT_TRUE(waitUntil([&] { return model.firePistols(); }));
     } else {
@@ -222,14 +230,14 @@ TEST(CalculatorAttackRoadPhase, DISABLED_AddUnitsSetTheWeaponsEditAndPin)
     auto *count = waitTopLevel<MathhammerCountDialog>(u"countDialog"_s);
     ASSERT_TRUE(count);
     const int before = count->value();
-    count->minusButton()->click();
+    count->plusButton()->click();
     Shots::of(*count, u"2_count_dialog"_s);
     count->findChild<QPushButton *>(u"countSave"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !model.countOverrides().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] {
         QWidget *row = weaponRow(*screen, u"Bolt Rifle"_s);
         auto *c = row ? shownIn<QPushButton>(*row, u"countChip"_s) : nullptr;
-        return c && c->text().startsWith(u"x"_s + QString::number(before - 1)) && c->text().endsWith(u"*");
+        return c && c->text().startsWith(u"x"_s + QString::number(before + 1)) && c->text().endsWith(u"*");
     }));
     QRadioButton *mode = nullptr;
     for (QRadioButton *radio : screen->findChildren<QRadioButton *>(u"profileChoice"_s)) {
@@ -303,7 +311,7 @@ TEST(CalculatorAttackRoadPhase, DISABLED_AddUnitsSetTheWeaponsEditAndPin)
     shots.both(u"3_edits"_s);
 
     // 4. Pin, raise AP: badges and the comparison line; freeze and unfreeze; unpin.
-    shownIn<QPushButton>(*screen, u"pinChip"_s)->click();
+    waitShownIn<QPushButton>(*screen, u"pinChip"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return shownIn(*screen, u"pinnedChip"_s) != nullptr; }));
     EXPECT_FALSE(shownIn(*screen, u"comparisonLine"_s)) << "the pinned loadout is the current one";
     QWidget *ap = nullptr;
@@ -323,12 +331,12 @@ TEST(CalculatorAttackRoadPhase, DISABLED_AddUnitsSetTheWeaponsEditAndPin)
         ASSERT_TRUE(pinned);
         shownIn<QToolButton>(*pinned, u"freezeToggle"_s)->click();
         ASSERT_TRUE(waitUntil([&] { return MathhammerScreenModel::pin()->frozen() == frozen; }));
-        ASSERT_TRUE(waitUntil([&] {
-            auto *toggle = shownIn<QToolButton>(*screen, u"freezeToggle"_s);
-            return toggle && toggle->isChecked() == frozen;
-        }));
-        EXPECT_EQ(shownIn(*screen, u"comparisonLine"_s) != nullptr, frozen)
+        EXPECT_TRUE(waitUntil([&] { return (shownIn(*screen, u"comparisonLine"_s) != nullptr) == frozen; }))
             << "unfrozen, the same loadout under other modifiers is the pinned one";
+        auto *toggle = waitShownIn<QToolButton>(*screen, u"freezeToggle"_s);
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->isChecked(), frozen);
+        EXPECT_EQ(toggle->toolTip(), frozen ? u"Modifiers frozen as pinned"_s : u"Using the current modifiers"_s);
     }
     shownIn<QToolButton>(*shownIn(*screen, u"pinnedChip"_s), u"unpinButton"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !MathhammerScreenModel::pin() && shownIn(*screen, u"pinChip"_s); }));

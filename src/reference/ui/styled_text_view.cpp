@@ -40,6 +40,8 @@ QTextCharFormat formatFor(const TextLook &look, const std::optional<RunStyle> &s
 
 } // namespace
 
+StyledTextView::~StyledTextView() = default;
+
 StyledTextView::StyledTextView(QList<StyledRun> runs, TextLook look, QWidget *parent)
     : QWidget(parent)
     , _runs(std::move(runs))
