@@ -87,7 +87,8 @@ MathhammerCountDialog::MathhammerCountDialog(int current, int normal, const QStr
     layout->addWidget(normally);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const QString soft = QStringLiteral("color: %1;").arg(css(AppColors::secondaryText()));
+    const QString soft = QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 10px; }")
+                             .arg(css(AppColors::secondaryText()));
     auto *reset = new QPushButton(QStringLiteral("Reset"), this);
     reset->setObjectName(QStringLiteral("countReset"));
     reset->setStyleSheet(soft);

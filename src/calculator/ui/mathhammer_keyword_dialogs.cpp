@@ -49,7 +49,7 @@ QString chipStyle(bool highlighted)
 {
     return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; color: %3; "
                           "padding: 3px 10px; }")
-        .arg(css(highlighted ? AppColors::eitherPlayerStratagem() : AppColors::chipBackground()),
+        .arg(css(highlighted ? AppColors::eitherPlayerStratagem() : AppColors::secondaryCardBackground()),
              css(AppColors::secondaryCardBorder()), css(AppColors::primaryText()));
 }
 
@@ -66,6 +66,7 @@ WeaponKeywordPrompt::WeaponKeywordPrompt(WeaponKeywordSpec spec, QWidget *parent
     using V = WeaponKeywordValueType;
     setObjectName(QStringLiteral("keywordPrompt"));
     setWindowTitle(_spec.name);
+    setMinimumWidth(340);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(plainLabel(_spec.name, this, true));
     if (_spec.valueType == V::antiThreshold) {
@@ -187,6 +188,7 @@ WeaponKeywordsDialog::WeaponKeywordsDialog(MathhammerScreenModel &model, Profile
 {
     setObjectName(QStringLiteral("weaponKeywordsDialog"));
     setWindowTitle(QStringLiteral("Weapon Keywords"));
+    setMinimumWidth(380);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(plainLabel(QStringLiteral("Weapon Keywords"), this, true));
     QLabel *subtitle = plainLabel(weapon_names::displayName(*_profile, model.countFor(*_profile, model.computeFiring()), false), this);

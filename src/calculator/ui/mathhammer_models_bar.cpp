@@ -92,8 +92,12 @@ public:
         setObjectName(QStringLiteral("modelsSheet"));
         setAttribute(Qt::WA_DeleteOnClose);
         setStyleSheet(QStringLiteral("#modelsSheet { background: %1; border-top-left-radius: 12px; "
-                                     "border-top-right-radius: 12px; }")
-                          .arg(css(AppColors::cardBackground())));
+                                     "border-top-right-radius: 12px; }"
+                                     "QToolButton { color: %2; background: transparent; border: 1px solid %3; "
+                                     "border-radius: 4px; min-width: 24px; min-height: 24px; font-size: 16px; }"
+                                     "QToolButton:disabled { color: %4; }")
+                          .arg(css(AppColors::cardBackground()), css(AppColors::primaryText()),
+                               css(AppColors::secondaryCardBorder()), css(AppColors::secondaryTextWithOpacity30())));
         auto *layout = new QVBoxLayout(this);
         auto *title = new QLabel(QStringLiteral("Models left"), this);
         title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));

@@ -92,7 +92,10 @@ MathhammerUnitPicker::MathhammerUnitPicker(const std::vector<MathhammerUnitSecti
     layout->addWidget(heading);
     _list->setObjectName(QStringLiteral("unitPickerList"));
     _list->setFrameShape(QFrame::NoFrame);
-    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"
+                                        "QListWidget::item { background: transparent; border: none; }"
+                                        "QListWidget::item:hover { background: %1; }")
+                             .arg(css(AppColors::secondaryCardBackground())));
     const auto addRow = [this](QWidget *widget, int row, bool selectable, const QString &text) {
         auto *item = new QListWidgetItem(_list);
         item->setData(kRowRole, row);

@@ -215,7 +215,8 @@ QWidget *MathhammerWeaponTable::headerRow()
                              QStringLiteral("AP"), QStringLiteral("D")};
     for (const QString &title : titles) {
         QLabel *label = plain(title, row);
-        styled(label, QStringLiteral("QLabel"), QStringLiteral("color: %1; font-weight: bold; padding-left: 6px;").arg(css(AppColors::primaryText())));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        styled(label, QStringLiteral("QLabel"), QStringLiteral("color: %1; font-weight: bold;").arg(css(AppColors::primaryText())));
         layout->addWidget(label, stretchOf(title));
     }
     return row;
@@ -402,9 +403,10 @@ QWidget *MathhammerWeaponTable::statline(const ProfilePtr &profile, const QStrin
         cell->setProperty("characteristic", column);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setFlat(true);
+        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         applyRuns(cell, cellPieces(value, modified));
         styled(cell, QStringLiteral("QPushButton"),
-               QStringLiteral("color: %1; text-align: left; border: none; background: transparent; padding: 2px 6px;")
+               QStringLiteral("color: %1; text-align: left; border: none; background: transparent; padding: 2px 0px;")
                    .arg(css(modified ? AppColors::accentColor() : AppColors::primaryText())));
         connect(cell, &QPushButton::clicked, this, [this, guarded, profile, column] {
             if (guarded && !guarded->isDisposed())
@@ -422,7 +424,7 @@ QWidget *MathhammerWeaponTable::keywordsRow(const ProfilePtr &profile, QWidget *
     auto *flow = new FlowLayout(row, 4);
     const QString chipLook = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; color: %3; "
                                             "padding: 1px 8px; font-size: 12px;")
-                                 .arg(css(AppColors::chipBackground()), css(AppColors::secondaryCardBorder()),
+                                 .arg(css(AppColors::secondaryCardBackground()), css(AppColors::secondaryCardBorder()),
                                       css(AppColors::primaryText()));
     for (const QString &keyword : _model.printedKeywords(*profile)) {
         QLabel *chip = plain(keyword, row);
