@@ -7,6 +7,7 @@
 #include "calculator/mathhammer_screen_model.h"
 #include "calculator/ui/mathhammer_screen.h"
 
+#include "dice/mathhammer_target.h"
 #include "foundation/preference_store.h"
 #include "foundation/prefs.h"
 #include "foundation/services.h"
@@ -75,11 +76,24 @@ void storeCustomTargets()
     for (int i = 0; i < 10; ++i) {
         Json target = {{"id", "t" + std::to_string(i)}, {"name", "Custom " + std::to_string(i)}, {"toughness", 3 + i % 8},
                        {"wounds", 1 + i % 4}, {"save", 2 + i % 5}, {"number", 5 + i}, {"points", 100 + 10 * i}};
-        if (i % 3 == 0)
-            target["groups"] = Json::array({Json{{"name", "Leader"}, {"models", 1}, {"toughness", 4}, {"wounds", 5},
-                                                 {"save", 3}, {"invul", 4}, {"character", true}, {"points", 80}},
-                                            Json{{"name", "Bodyguard"}, {"models", 5 + i}, {"toughness", 4}, {"wounds", 2},
-                                                 {"save", 3}, {"points", 20}}});
+        if (i % 3 == 0) {
+            TargetGroup leader;
+            leader.name = QStringLiteral("Leader");
+            leader.toughness = 4;
+            leader.wounds = 5;
+            leader.save = 3;
+            leader.invul = 4;
+            leader.character = true;
+            leader.points = 80;
+            TargetGroup bodyguard;
+            bodyguard.name = QStringLiteral("Bodyguard");
+            bodyguard.models = 5 + i;
+            bodyguard.toughness = 4;
+            bodyguard.wounds = 2;
+            bodyguard.save = 3;
+            bodyguard.points = 20;
+            target = MathhammerTarget::withGroups(target, {leader, bodyguard});
+        }
         test::runTask(PreferenceStore::to().setEntry(Prefs::mathhammerTarget, QString::fromStdString(target["id"]), target));
     }
 }
@@ -144,6 +158,7 @@ void BM_CountChangeComputation(benchmark::State &state)
         benchmark::DoNotOptimize(damage);
     }
     state.counters["targets"] = double(model.targetDefinitions().size());
+    state.counters["composite"] = double(model.compositeTargets().size());
     state.counters["attackers"] = double(model.attackers().length());
 }
 BENCHMARK(BM_CountChangeComputation)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "screen_model_fixture.h"
 
 #include "calculator/mathhammer_unit_sources.h"
+#include "dice/mathhammer_target.h"
 #include "dice/simulation_service.h"
 #include "foundation/prefs.h"
 
@@ -276,6 +277,44 @@ TEST_F(MathhammerAttackModelTest, TheTableGroupsModesAndListsLoneMarkedProfilesB
     model->addAttacker(MathhammerAttacker(std::make_shared<Selection>(u"x"_s, u"X"_s, u"e"_s, 1),
                                           MathhammerUnitSource::ownList, {blade}, {}));
     EXPECT_EQ(model->chosenVariant(0), 0) << "a change of the attacking units empties the choices";
+}
+
+TEST_F(MathhammerAttackModelTest, AManualFiringOrderAppliesOnlyToTargetsOfSeveralGroups)
+{
+    TargetGroup leader;
+    leader.name = u"Leader"_s;
+    leader.toughness = 4;
+    leader.wounds = 5;
+    leader.save = 3;
+    leader.character = true;
+    TargetGroup bodyguard;
+    bodyguard.name = u"Bodyguard"_s;
+    bodyguard.models = 5;
+    bodyguard.toughness = 4;
+    bodyguard.wounds = 2;
+    bodyguard.save = 3;
+    const Json mixed = MathhammerTarget::withGroups(
+        Json{{"id", "m1"}, {"name", "Led squad"}, {"toughness", 4}, {"wounds", 2}, {"save", 3}, {"number", 6}},
+        {leader, bodyguard});
+    runTask(preferences->setEntry(Prefs::mathhammerTarget, u"m1"_s, mixed));
+    auto second = std::make_shared<Profile>(*rifle);
+    second->characteristics[2].value = u"4+"_s;
+    MathhammerLaunchArgs args = *MathhammerLaunchArgs::fromVariant(arguments());
+    args.weaponProfiles = {rifle, second};
+    args.profileCounts.insert(profileKey(*second), 1);
+    std::unique_ptr<MathhammerScreenModel> model = started(args.toVariant());
+    const std::vector<Json> composites = model->compositeTargets();
+    ASSERT_EQ(composites.size(), 1u);
+    const Json single = model->targetDefinitions()[0];
+
+    model->setFiringOrder(QStringList{u"Bolt rifle#1"_s});
+    model->checkSignature();
+    EXPECT_EQ(model->firingOrderEntries(composites[0]).front().first, u"Bolt rifle#1") << "the manual order fires first";
+    const std::vector<WeaponBreakdown> rows = model->breakdownsFor(single);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.front().count, 5) << "a target of one group keeps the table order";
+    model->setFiringOrder(QStringList{});
+    EXPECT_FALSE(model->firingOrder());
 }
 
 } // namespace
