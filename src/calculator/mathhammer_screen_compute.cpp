@@ -1,36 +1,20 @@
 // The damage computation and the simulation hand-off of the calculator screen model.
 #include "calculator/mathhammer_screen_model.h"
 
+#include "calculator/mathhammer_weapon_names.h"
+
 #include "dice/mathhammer_engine.h"
 #include "dice/mathhammer_target.h"
 #include "rules/engine/profile_key.h"
+#include "rules/engine/weapon_bearers.h"
 
-#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
 namespace kestrine {
 
 namespace {
-
-const QChar kMultiProfileMarker(0x27A4);
-
-QString normalizeKeyword(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("[-\\s]+"));
-    return text.toLower().remove(pattern);
-}
-
-// The weapon a multi-profile entry belongs to, or empty for a plain profile.
-QString multiProfileWeapon(const Profile &profile)
-{
-    const QString name = profile.name.trimmed();
-    if (!name.startsWith(kMultiProfileMarker))
-        return {};
-    const QString rest = name.mid(1).trimmed();
-    const qsizetype dash = rest.indexOf(QStringLiteral(" - "));
-    return dash < 0 ? rest : rest.left(dash);
-}
 
 template <typename Map> Json sortedObject(const Map &map)
 {
@@ -101,12 +85,29 @@ bool isMeleeForSimulation(const Profile &profile)
 
 void MathhammerScreenModel::rebuildLoadout()
 {
+    const std::vector<MathhammerAttacker> units = _attackers.units();
     std::vector<MathhammerLoadout> parts;
-    for (const MathhammerAttacker &unit : _attackers.units()) {
+    QHash<QString, QStringList> bearers;
+    for (const MathhammerAttacker &unit : units) {
         const SelectionList members = unit.members().empty() ? SelectionList{unit.selection()} : unit.members();
         parts.push_back(MathhammerLoadout::of(members, unit.id() + QStringLiteral("|")));
+        const QHash<QString, QString> labels = weaponBearerLabels(members);
+        for (const auto &[key, count] : unit.counts()) {
+            const QString label = labels.value(key);
+            if (units.size() >= 2)
+                bearers[key].append(label.isEmpty() ? unit.name() : unit.name() + QStringLiteral(": ") + label);
+            else if (!label.isEmpty())
+                bearers[key].append(label);
+        }
     }
     _loadout = MathhammerLoadout::merge(parts);
+    _bearerLabels.clear();
+    for (auto it = bearers.cbegin(); it != bearers.cend(); ++it)
+        _bearerLabels.insert(it.key(), it.value().join(QStringLiteral(" \u00B7 ")));
+    QSet<QString> groupIds;
+    for (const MathhammerModelGroup &group : _loadout.groups)
+        groupIds.insert(group.id);
+    _modelsLeft.removeIf([&groupIds](const QHash<QString, int>::iterator it) { return !groupIds.contains(it.key()); });
     _profileCounts = _attackers.profileCounts();
     rebuildWeaponLists();
 }
@@ -115,23 +116,23 @@ void MathhammerScreenModel::rebuildWeaponLists()
 {
     _profileGroups.clear();
     _singleProfiles.clear();
-    QStringList groupNames;
+    ProfileList candidates;
+    ProfileList plain;
     for (const ProfilePtr &profile : _weaponProfiles) {
         if (MathhammerLoadout::isRanged(*profile) != _isRanged)
             continue;
-        const QString weapon = multiProfileWeapon(*profile);
-        if (weapon.isEmpty()) {
-            _singleProfiles.push_back(profile);
-            continue;
-        }
-        const qsizetype at = groupNames.indexOf(weapon);
-        if (at < 0) {
-            groupNames.append(weapon);
-            _profileGroups.push_back({profile});
-        } else {
-            _profileGroups[std::size_t(at)].push_back(profile);
-        }
+        if (profile->name.trimmed().startsWith(QChar(weapon_names::kMultiProfileMarker)))
+            candidates.push_back(profile);
+        else
+            plain.push_back(profile);
     }
+    for (auto &[key, group] : weapon_names::groupByBaseName(candidates)) {
+        if (group.size() >= 2)
+            _profileGroups.push_back(std::move(group));
+        else
+            _singleProfiles.push_back(group.front());
+    }
+    _singleProfiles.insert(_singleProfiles.end(), plain.begin(), plain.end());
 }
 
 void MathhammerScreenModel::clearCaches()
@@ -284,7 +285,7 @@ ProfilePtr MathhammerScreenModel::withEditsBaked(const Profile &profile) const
         }
         for (const QString &keyword : added) {
             const bool present = std::any_of(keywords.begin(), keywords.end(), [&keyword](const QString &k) {
-                return normalizeKeyword(k) == normalizeKeyword(keyword);
+                return weapon_names::normalizeKeyword(k) == weapon_names::normalizeKeyword(keyword);
             });
             if (!present)
                 keywords.append(keyword);

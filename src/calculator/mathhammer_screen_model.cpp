@@ -213,6 +213,11 @@ bool MathhammerScreenModel::startFromArguments(const QVariant &arguments)
     if (args->members)
         _members = *args->members;
     _openedFromOpponent = args->openedFromOpponent;
+    _attackerCandidates = args->attackerCandidates;
+    _otherList = args->otherList;
+    _pinOpponentList = args->pinOpponentList;
+    _opponentList = args->opponentList;
+    _gameSystemIdArgument = args->gameSystemId;
     for (const Json &target : args->sessionTargets) {
         if (target.is_object())
             _targets.sessionTargets.push_back(target);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "calculator/mathhammer_attackers.h"
+#include "calculator/mathhammer_launcher.h"
 #include "calculator/mathhammer_loadout.h"
 #include "calculator/mathhammer_modifiers.h"
 #include "calculator/mathhammer_pin.h"
 #include "calculator/mathhammer_target_list.h"
+#include "calculator/mathhammer_unit_pick.h"
 
 #include "dice/mathhammer_composite.h"
 #include "dice/simulation_models.h"
@@ -29,6 +31,7 @@
 namespace kestrine {
 
 class ClockTimerHandle;
+class ReferencePickerView;
 
 // The pinned loadout's results against one target.
 struct MathhammerPinnedResult final
@@ -86,6 +89,26 @@ public:
     [[nodiscard]] int attackerPoints() const;
     // Never removes the last attacking unit.
     void removeAttacker(const QString &selectionId);
+
+    // Attacking units: every change ends in applyAttackers.
+    [[nodiscard]] bool canAddAttacker() const { return _attackers.length() < MathhammerAttackers::kMaxUnits; }
+    // False (nothing changes) with five units or a selection that attacks already.
+    bool addAttacker(const MathhammerAttacker &attacker);
+    void applyAttackers();
+    // Who carries each weapon (profile key to text), with the unit's name when several attack.
+    [[nodiscard]] const QHash<QString, QString> &bearerLabels() const { return _bearerLabels; }
+    [[nodiscard]] std::optional<QString> gameSystemId() const;
+    [[nodiscard]] std::vector<MathhammerAttacker> openedSideUnits() const;
+    [[nodiscard]] std::vector<MathhammerAttacker> ownUnits();
+    QCoro::Task<> ensureOpponentUnits();
+    // The picker's sections, the attacking side first (last for a target pick); attacker picks
+    // leave out the units that attack and those without weapons. Call after ensureOpponentUnits.
+    [[nodiscard]] std::vector<MathhammerUnitSection> unitSections(bool forTarget);
+    [[nodiscard]] int selectionCost(const Selection &selection) const;
+    // The unit source map of an attacking unit, and the unit of such a map (none when it is gone
+    // or the model went away meanwhile).
+    [[nodiscard]] Json sourceOf(const MathhammerAttacker &attacker) const;
+    QCoro::Task<std::optional<MathhammerAttacker>> unitFromSource(Json source, std::shared_ptr<ReferencePickerView> view);
     [[nodiscard]] bool is11eRules() const;
 
     // Weapon type.
@@ -147,6 +170,31 @@ public:
     void setFirePistols(bool firePistols);
     void setCharacteristicEdit(const QString &profileKey, const QString &characteristic, std::optional<QString> value);
     void setAddedKeywords(const QString &profileKey, QStringList keywords);
+    void setWeaponsExcluded(const QStringList &profileKeys, bool excluded);
+    [[nodiscard]] const QHash<QString, int> &modelsLeft() const { return _modelsLeft; }
+    [[nodiscard]] const QHash<QString, int> &countOverrides() const { return _countOverrides; }
+    [[nodiscard]] bool firePistols() const { return _firePistols; }
+    [[nodiscard]] const QSet<QString> &excludedWeapons() const { return _excludedWeapons; }
+    // The chosen profile of a multi-profile entry; 0 when unset or beyond the entry.
+    [[nodiscard]] int chosenVariant(int group) const;
+    [[nodiscard]] bool hasPistolChoice() const;
+
+    // Characteristic edits, keyed "<profile key>::<name>".
+    [[nodiscard]] const QHash<QString, QString> &characteristicEdits() const { return _characteristicEdits; }
+    [[nodiscard]] QString characteristicValue(const Profile &profile, const QString &name) const;
+    [[nodiscard]] bool isCharacteristicModified(const Profile &profile, const QString &name) const;
+    // Stores an accepted value in its stored form; the printed value removes the edit.
+    void saveCharacteristicEdit(const Profile &profile, const QString &name, const QString &value);
+
+    // Keywords added to weapons, in the order added.
+    [[nodiscard]] const QHash<QString, QStringList> &addedKeywords() const { return _addedKeywords; }
+    // Adds the keyword unless an equal one (after normalising) is there.
+    void addKeyword(const Profile &profile, const QString &keyword);
+    // Removes the first entry equal to the keyword.
+    void removeKeyword(const Profile &profile, const QString &keyword);
+    // The printed keywords of a weapon, and its added ones that none of them equals.
+    [[nodiscard]] QStringList printedKeywords(const Profile &profile) const;
+    [[nodiscard]] QStringList shownAddedKeywords(const Profile &profile) const;
 
     // Weapons of the shown type: multi-profile weapons and the others.
     [[nodiscard]] const std::vector<ProfileList> &profileGroups() const { return _profileGroups; }
@@ -217,6 +265,15 @@ private:
     SelectionList _members;
     bool _hasMembers = false;
     bool _openedFromOpponent = false;
+    AttackerCandidates _attackerCandidates;
+    ArmyListPtr _otherList;
+    bool _pinOpponentList = false;
+    ArmyListPtr _opponentList;
+    std::optional<QString> _gameSystemIdArgument;
+    std::optional<std::vector<MathhammerAttacker>> _ownListUnits;
+    std::optional<std::vector<MathhammerAttacker>> _opponentUnits;
+    std::optional<QString> _opponentListName;
+    QHash<QString, QString> _bearerLabels;
     MathhammerModifiers _modifiers;
 
     // Weapon choices, filled by the weapon table.

@@ -158,13 +158,8 @@ void MathhammerScreenModel::setAddedKeywords(const QString &profileKey, QStringL
 
 void MathhammerScreenModel::removeAttacker(const QString &selectionId)
 {
-    if (!_attackers.remove(selectionId))
-        return;
-    _weaponProfiles = _attackers.weaponProfiles();
-    rebuildLoadout();
-    update();
-    updateMonteCarloData();
-    saveMathhammerDataToStorage();
+    if (_attackers.remove(selectionId))
+        applyAttackers();
 }
 
 void MathhammerScreenModel::pinLoadout()

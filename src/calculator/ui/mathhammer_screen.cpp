@@ -5,6 +5,7 @@
 #include "calculator/ui/mathhammer_attacker_bar.h"
 #include "calculator/ui/mathhammer_modifiers_panel.h"
 #include "calculator/ui/mathhammer_results_section.h"
+#include "calculator/ui/mathhammer_weapon_table.h"
 #include "calculator/ui/monte_carlo_view.h"
 
 #include "foundation/app_snackbar.h"
@@ -224,6 +225,12 @@ void MathhammerScreen::rebuild()
     }, column));
     MathhammerAttackerBarInputs bar;
     bar.attackers = _model->attackers();
+    QPointer<MathhammerScreen> screen(this);
+    if (_model->canAddAttacker())
+        bar.onAddUnit = [screen] {
+            if (screen)
+                screen->addAttacker();
+        };
     bar.onRemoveUnit = [model](const MathhammerAttacker &unit) {
         if (model)
             model->removeAttacker(unit.id());
@@ -245,6 +252,7 @@ void MathhammerScreen::rebuild()
         bar.frozen = pin->frozen();
     }
     columnLayout->addWidget(new MathhammerAttackerBar(std::move(bar), column));
+    columnLayout->addWidget(new MathhammerWeaponTable(*_model, isWideLayout(_primaryHost), column));
     columnLayout->addWidget(new MathhammerModifiersPanel(*_model, column));
     if (!_resultsInPane)
         columnLayout->addWidget(buildResultsArea(column, isWideLayout(_primaryHost)));
@@ -375,6 +383,13 @@ QWidget *MathhammerScreen::buildResultsArea(QWidget *parent, bool wide)
         inputs.pinnedResultFor = [model](const Json &target) {
             return model ? model->pinnedResult(target) : std::nullopt;
         };
+    if (const std::vector<Json> composites = _model->compositeTargets(); !composites.empty()) {
+        inputs.firingOrderNames = _model->firingOrderNames(composites.front());
+        inputs.onFiringOrder = [self] {
+            if (self)
+                self->openFiringOrder();
+        };
+    }
     inputs.wide = wide;
     inputs.expanded = _expanded;
     inputs.onExpand = [self](const QString &orderId, bool expanded) {

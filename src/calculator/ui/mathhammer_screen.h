@@ -51,6 +51,10 @@ private:
     void openSimulation(const QString &orderId);
     void confirmResetTargets();
     void closeSimulation();
+    // Picks a unit and adds it to the attacking units.
+    void addAttacker();
+    // Lets the user set the firing order against targets of several model groups.
+    void openFiringOrder();
 
     MathhammerScreenModel *_model;
     SplitPaneController *_pane;
