@@ -210,5 +210,24 @@ TEST(SettingsRail, NotificationsAreCoalescedAndTheSelectedTileStoresNothing)
     EXPECT_EQ(PanePrefs::read(QStringLiteral("settings")).tab, QStringLiteral("Elsewhere"));
 }
 
+// The chosen section belongs to this device's layout, so a sign-out keeps it.
+TEST(SettingsRail, RememberedSectionStaysAfterASignOut)
+{
+    ScopedServices services;
+    Services::add<PreferenceStore>(PreferenceStore::memory());
+    {
+        SettingsRailController rail;
+        rail.select(QStringLiteral("Hobby Tracking"));
+        ASSERT_TRUE(pumpUntil([] { return PanePrefs::read(QStringLiteral("settings")).tab == QStringLiteral("Hobby Tracking"); }));
+    }
+    runTask(PreferenceStore::to().set(Prefs::playerName, QStringLiteral("Ann")));
+    runTask(PreferenceStore::to().resetForSignOut());
+    EXPECT_TRUE(PreferenceStore::to().get(Prefs::playerName).isEmpty());
+    SettingsRailController rail;
+    int section = 0;
+    rail.attach(&section, QStringLiteral("Hobby Tracking"), 11, false);
+    EXPECT_EQ(rail.selectedTitle(), QStringLiteral("Hobby Tracking"));
+}
+
 } // namespace
 } // namespace kestrine::test

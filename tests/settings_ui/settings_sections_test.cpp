@@ -15,6 +15,7 @@
 #include "foundation/preference_store.h"
 #include "support/fake_http_server.h"
 #include "shell/shell_links.h"
+#include "uikit/app_colors.h"
 #include "viewer/overlay/overlay_service.h"
 
 #include <QApplication>
@@ -22,8 +23,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTimeZone>
+
+#include <cstdlib>
 
 namespace kestrine::test {
 namespace {
@@ -78,6 +82,26 @@ class SettingsSectionsTest : public SettingsFixture
 {
 };
 
+// The colour of an icon's most solid stroke pixel.
+QColor inkOf(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(18, 18).toImage();
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > best.alpha())
+                best = pixel;
+        }
+    }
+    return best;
+}
+
+bool sameInk(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+}
+
 TEST_F(SettingsSectionsTest, SyncSectionFollowsTheSession)
 {
     auto sync = std::make_shared<CountingSync>();
@@ -110,6 +134,37 @@ TEST_F(SettingsSectionsTest, SyncSectionFollowsTheSession)
     // Signed out, the section goes.
     runTask(settings.session()->handleLogout());
     EXPECT_FALSE(settings.section(QStringLiteral("List Sync"))->isAvailable());
+}
+
+TEST_F(SettingsSectionsTest, SyncNowIconTakesTheInkOfTheButtonLabelInEveryTheme)
+{
+    Services::add<ListSyncService>(std::make_shared<CountingSync>());
+    backend->signedInAs(QStringLiteral("a@b.c"));
+    SettingsScreen &settings = open();
+    QPushButton *button = settings.syncView()->syncNowButton();
+    settings.section(QStringLiteral("List Sync"))->setExpanded(true);
+    processEvents(10);
+    for (const QString &theme : {QStringLiteral("standard_dark"), QStringLiteral("cream")}) {
+        AppColors::applyTheme(theme);
+        applyAppTheme();
+        processEvents(10);
+        const QColor ink = inkOf(button->icon());
+        EXPECT_GT(ink.alpha(), 200) << theme.toStdString();
+        EXPECT_TRUE(sameInk(ink, button->palette().color(QPalette::ButtonText)))
+            << theme.toStdString() << ": " << ink.name().toStdString();
+        // The button is filled with the primary text colour, so an icon in it would not show.
+        EXPECT_FALSE(sameInk(ink, AppColors::primaryText())) << theme.toStdString();
+        if (theme == QStringLiteral("cream")) {
+            if (auto *scroll = settings.findChild<QScrollArea *>())
+                scroll->ensureWidgetVisible(button);
+            processEvents(10);
+            saveScreenshot(settings, QStringLiteral("settings_sync_now_cream"));
+        }
+    }
+    AppColors::applyTheme(QStringLiteral("standard_dark"));
+    applyAppTheme();
+    processEvents(10);
+    saveScreenshot(settings, QStringLiteral("settings_sync_now_dark"));
 }
 
 TEST_F(SettingsSectionsTest, SyncDialogClosesOnceNoSyncRunsAndWaitsWithoutAService)
@@ -319,6 +374,7 @@ TEST_F(SettingsSectionsTest, AboutScreenShowsTheVersionAndSaysWhenThereIsNoUpdat
     public:
         QCoro::Task<bool> checkForUpdates() override { co_return false; }
         void showUpdateDialog() override {}
+        void showMovedNoticeIfNeeded() override {}
     };
     Services::add<AppUpdateCheck>(std::make_shared<NoUpdate>());
     AboutScreen about;
