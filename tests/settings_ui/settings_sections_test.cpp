@@ -6,6 +6,8 @@
 #include "settings/ui/feedback_dialog.h"
 #include "settings/ui/settings_cleanup.h"
 #include "settings/ui/settings_overlay_view.h"
+#include "settings/ui/settings_rail_controller.h"
+#include "settings/ui/settings_rail_layout.h"
 #include "settings/ui/settings_section.h"
 #include "settings/ui/settings_sync_view.h"
 
@@ -136,13 +138,24 @@ TEST_F(SettingsSectionsTest, SyncSectionFollowsTheSession)
     EXPECT_FALSE(settings.section(QStringLiteral("List Sync"))->isAvailable());
 }
 
-TEST_F(SettingsSectionsTest, SyncNowIconTakesTheInkOfTheButtonLabelInEveryTheme)
+// The label of the section's title, in the card or in the rail's pane.
+QLabel *titleLabel(SettingsSection *section)
+{
+    for (QLabel *label : section->findChildren<QLabel *>()) {
+        if (label->text() == section->title() && label->isVisible())
+            return label;
+    }
+    return nullptr;
+}
+
+TEST_F(SettingsSectionsTest, ThemeSwitchRedrawsTheSyncNowIconTheTitlesAndTheRail)
 {
     Services::add<ListSyncService>(std::make_shared<CountingSync>());
     backend->signedInAs(QStringLiteral("a@b.c"));
     SettingsScreen &settings = open();
     QPushButton *button = settings.syncView()->syncNowButton();
-    settings.section(QStringLiteral("List Sync"))->setExpanded(true);
+    SettingsSection *sync = settings.section(QStringLiteral("List Sync"));
+    sync->setExpanded(true);
     processEvents(10);
     for (const QString &theme : {QStringLiteral("standard_dark"), QStringLiteral("cream")}) {
         AppColors::applyTheme(theme);
@@ -154,17 +167,35 @@ TEST_F(SettingsSectionsTest, SyncNowIconTakesTheInkOfTheButtonLabelInEveryTheme)
             << theme.toStdString() << ": " << ink.name().toStdString();
         // The button is filled with the primary text colour, so an icon in it would not show.
         EXPECT_FALSE(sameInk(ink, AppColors::primaryText())) << theme.toStdString();
-        if (theme == QStringLiteral("cream")) {
-            if (auto *scroll = settings.findChild<QScrollArea *>())
-                scroll->ensureWidgetVisible(button);
-            processEvents(10);
-            saveScreenshot(settings, QStringLiteral("settings_sync_now_cream"));
-        }
+        QLabel *title = titleLabel(sync);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->styleSheet().contains(AppColors::primaryText().name())) << theme.toStdString();
     }
+    if (auto *scroll = settings.findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(button);
+    processEvents(10);
+    saveScreenshot(settings, QStringLiteral("settings_sync_now_cream"));
+
+    // In the rail layout the tiles and the pane title follow a switch as well.
+    settings.resize(1300, 900);
+    processEvents(10);
+    ASSERT_TRUE(settings.isWideShown());
+    settings.railController()->select(QStringLiteral("List Sync"));
+    processEvents(10);
     AppColors::applyTheme(QStringLiteral("standard_dark"));
     applyAppTheme();
     processEvents(10);
-    saveScreenshot(settings, QStringLiteral("settings_sync_now_dark"));
+    QPushButton *tile = nullptr;
+    for (QPushButton *candidate : settings.railLayout()->findChildren<QPushButton *>(QStringLiteral("railTile"))) {
+        if (candidate->text() == QStringLiteral("List Sync"))
+            tile = candidate;
+    }
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->styleSheet().contains(AppColors::primaryText().name()));
+    QLabel *paneTitle = titleLabel(sync);
+    ASSERT_NE(paneTitle, nullptr);
+    EXPECT_TRUE(paneTitle->styleSheet().contains(AppColors::primaryText().name()));
+    saveScreenshot(settings, QStringLiteral("settings_sync_now_dark_wide"));
 }
 
 TEST_F(SettingsSectionsTest, SyncDialogClosesOnceNoSyncRunsAndWaitsWithoutAService)
