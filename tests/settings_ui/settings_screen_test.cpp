@@ -127,6 +127,16 @@ TEST_F(SettingsScreenTest, FontSizeAppliesOnlyWithApplyAndPlayerFieldsAreSanitis
     EXPECT_DOUBLE_EQ(PreferenceStore::to().get(Prefs::fontSizeMultiplier), 1.0);
     settings.applyFontButton()->click();
     ASSERT_TRUE(pumpUntil([] { return PreferenceStore::to().get(Prefs::fontSizeMultiplier) == 1.5; }));
+    // The application restyles itself with the new scale; the section titles grow with it.
+    applyAppTheme();
+    processEvents(10);
+    QLabel *title = nullptr;
+    for (QLabel *label : settings.section(QStringLiteral("Appearance"))->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Appearance") && label->isVisible())
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().pixelSize(), 27);
 
     settings.playerNameField()->setText(QStringLiteral("  Ann\nLee   "));
     settings.teamNameField()->setText(QString(150, u't'));

@@ -3,12 +3,16 @@
 #include "settings/ui/settings_rail_controller.h"
 
 #include "uikit/app_colors.h"
+#include "uikit/app_theme.h"
 #include "uikit/theme_notifier.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kestrine {
 
@@ -18,7 +22,7 @@ QFont titleFont(const QWidget *widget)
 {
     QFont font = widget->font();
     font.setBold(true);
-    font.setPixelSize(SettingsSection::kTitleSize);
+    font.setPixelSize(static_cast<int>(std::lround(SettingsSection::kTitleSize * TextStyleHelpers::textScale())));
     if (AppColors::qvThemeAccent())
         font.setFamily(QStringLiteral("ChakraPetch"));
     return font;
@@ -60,7 +64,6 @@ SettingsSection::SettingsSection(const QString &title, bool initiallyExpanded, Q
     _arrow = new QLabel(_header);
     _arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerRow->addWidget(_arrow);
-    _header->setMinimumHeight(QFontMetrics(titleFont(this)).height() + 16);
     _header->setChecked(initiallyExpanded);
     connect(_header, &QToolButton::toggled, this, [this](bool) { applyVisibility(); });
     layout->addWidget(_header);
@@ -78,9 +81,18 @@ SettingsSection::SettingsSection(const QString &title, bool initiallyExpanded, Q
     applyVisibility();
 }
 
+void SettingsSection::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // The application font follows the user's text scale; the titles follow it.
+    if (event->type() == QEvent::FontChange)
+        restyleTitles();
+}
+
 void SettingsSection::restyleTitles()
 {
     const QFont font = titleFont(this);
+    _header->setMinimumHeight(QFontMetrics(font).height() + 16);
     _headerTitle->setFont(font);
     _headerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor()));
     _arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(AppColors::primaryText().name()));

@@ -36,6 +36,9 @@ public:
 
     static constexpr int kTitleSize = 18;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void applyVisibility();
     void registerWithRail();
