@@ -220,7 +220,8 @@ const Pref<Json> Prefs::overlaySettings{s(u"overlaySettings"), Json::object(), d
 const PrefCollection Prefs::mathhammerTarget{s(u"mathhammer.target/"), account, clear};
 const PrefCollection Prefs::unitDefault{s(u"unitDefault/"), account, clear};
 const PrefCollection Prefs::qvCalcTargets{s(u"qvCalc.targets/"), account, clear};
-const PrefCollection Prefs::pane{s(u"pane/"), device, clear};
+// The split-pane layout and the settings section belong to the device and outlast a sign-out.
+const PrefCollection Prefs::pane{s(u"pane/"), device, keep};
 const PrefCollection Prefs::referenceRecent{s(u"referenceRecent/"), device, clear};
 
 const std::vector<const PrefBase *> &Prefs::registry()

@@ -79,6 +79,8 @@ public:
     // True when an update is available.
     virtual QCoro::Task<bool> checkForUpdates() = 0;
     virtual void showUpdateDialog() = 0;
+    // Tells the user once that a self-update moved the installation; nothing where installs never move.
+    virtual void showMovedNoticeIfNeeded() = 0;
 };
 
 } // namespace kestrine

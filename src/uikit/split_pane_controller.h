@@ -21,7 +21,7 @@ class QStackedWidget;
 namespace kestrine {
 
 // The saved state of a split pane: "<paneId>.ratio", "<paneId>.tab" and "<paneId>.visible" in
-// the "pane/" preference collection.
+// the device-scoped "pane/" preference collection, which a sign-out leaves as it is.
 class PanePrefs final
 {
 public:

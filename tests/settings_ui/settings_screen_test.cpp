@@ -127,6 +127,16 @@ TEST_F(SettingsScreenTest, FontSizeAppliesOnlyWithApplyAndPlayerFieldsAreSanitis
     EXPECT_DOUBLE_EQ(PreferenceStore::to().get(Prefs::fontSizeMultiplier), 1.0);
     settings.applyFontButton()->click();
     ASSERT_TRUE(pumpUntil([] { return PreferenceStore::to().get(Prefs::fontSizeMultiplier) == 1.5; }));
+    // The application restyles itself with the new scale; the section titles grow with it.
+    applyAppTheme();
+    processEvents(10);
+    QLabel *title = nullptr;
+    for (QLabel *label : settings.section(QStringLiteral("Appearance"))->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Appearance") && label->isVisible())
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().pixelSize(), 27);
 
     settings.playerNameField()->setText(QStringLiteral("  Ann\nLee   "));
     settings.teamNameField()->setText(QString(150, u't'));
@@ -208,6 +218,25 @@ TEST(SettingsRail, NotificationsAreCoalescedAndTheSelectedTileStoresNothing)
     processEvents();
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(PanePrefs::read(QStringLiteral("settings")).tab, QStringLiteral("Elsewhere"));
+}
+
+// The chosen section belongs to this device's layout, so a sign-out keeps it.
+TEST(SettingsRail, RememberedSectionStaysAfterASignOut)
+{
+    ScopedServices services;
+    Services::add<PreferenceStore>(PreferenceStore::memory());
+    {
+        SettingsRailController rail;
+        rail.select(QStringLiteral("Hobby Tracking"));
+        ASSERT_TRUE(pumpUntil([] { return PanePrefs::read(QStringLiteral("settings")).tab == QStringLiteral("Hobby Tracking"); }));
+    }
+    runTask(PreferenceStore::to().set(Prefs::playerName, QStringLiteral("Ann")));
+    runTask(PreferenceStore::to().resetForSignOut());
+    EXPECT_TRUE(PreferenceStore::to().get(Prefs::playerName).isEmpty());
+    SettingsRailController rail;
+    int section = 0;
+    rail.attach(&section, QStringLiteral("Hobby Tracking"), 11, false);
+    EXPECT_EQ(rail.selectedTitle(), QStringLiteral("Hobby Tracking"));
 }
 
 } // namespace

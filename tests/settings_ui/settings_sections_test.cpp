@@ -6,6 +6,8 @@
 #include "settings/ui/feedback_dialog.h"
 #include "settings/ui/settings_cleanup.h"
 #include "settings/ui/settings_overlay_view.h"
+#include "settings/ui/settings_rail_controller.h"
+#include "settings/ui/settings_rail_layout.h"
 #include "settings/ui/settings_section.h"
 #include "settings/ui/settings_sync_view.h"
 
@@ -15,6 +17,7 @@
 #include "foundation/preference_store.h"
 #include "support/fake_http_server.h"
 #include "shell/shell_links.h"
+#include "uikit/app_colors.h"
 #include "viewer/overlay/overlay_service.h"
 
 #include <QApplication>
@@ -22,8 +25,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTimeZone>
+
+#include <cstdlib>
 
 namespace kestrine::test {
 namespace {
@@ -78,6 +84,26 @@ class SettingsSectionsTest : public SettingsFixture
 {
 };
 
+// The colour of an icon's most solid stroke pixel.
+QColor inkOf(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(18, 18).toImage();
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > best.alpha())
+                best = pixel;
+        }
+    }
+    return best;
+}
+
+bool sameInk(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+}
+
 TEST_F(SettingsSectionsTest, SyncSectionFollowsTheSession)
 {
     auto sync = std::make_shared<CountingSync>();
@@ -110,6 +136,66 @@ TEST_F(SettingsSectionsTest, SyncSectionFollowsTheSession)
     // Signed out, the section goes.
     runTask(settings.session()->handleLogout());
     EXPECT_FALSE(settings.section(QStringLiteral("List Sync"))->isAvailable());
+}
+
+// The label of the section's title, in the card or in the rail's pane.
+QLabel *titleLabel(SettingsSection *section)
+{
+    for (QLabel *label : section->findChildren<QLabel *>()) {
+        if (label->text() == section->title() && label->isVisible())
+            return label;
+    }
+    return nullptr;
+}
+
+TEST_F(SettingsSectionsTest, ThemeSwitchRedrawsTheSyncNowIconTheTitlesAndTheRail)
+{
+    Services::add<ListSyncService>(std::make_shared<CountingSync>());
+    backend->signedInAs(QStringLiteral("a@b.c"));
+    SettingsScreen &settings = open();
+    QPushButton *button = settings.syncView()->syncNowButton();
+    SettingsSection *sync = settings.section(QStringLiteral("List Sync"));
+    sync->setExpanded(true);
+    processEvents(10);
+    for (const QString &theme : {QStringLiteral("standard_dark"), QStringLiteral("cream")}) {
+        AppColors::applyTheme(theme);
+        applyAppTheme();
+        processEvents(10);
+        const QColor ink = inkOf(button->icon());
+        EXPECT_GT(ink.alpha(), 200) << theme.toStdString();
+        EXPECT_TRUE(sameInk(ink, button->palette().color(QPalette::ButtonText)))
+            << theme.toStdString() << ": " << ink.name().toStdString();
+        // The button is filled with the primary text colour, so an icon in it would not show.
+        EXPECT_FALSE(sameInk(ink, AppColors::primaryText())) << theme.toStdString();
+        QLabel *title = titleLabel(sync);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->styleSheet().contains(AppColors::primaryText().name())) << theme.toStdString();
+    }
+    if (auto *scroll = settings.findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(button);
+    processEvents(10);
+    saveScreenshot(settings, QStringLiteral("settings_sync_now_cream"));
+
+    // In the rail layout the tiles and the pane title follow a switch as well.
+    settings.resize(1300, 900);
+    processEvents(10);
+    ASSERT_TRUE(settings.isWideShown());
+    settings.railController()->select(QStringLiteral("List Sync"));
+    processEvents(10);
+    AppColors::applyTheme(QStringLiteral("standard_dark"));
+    applyAppTheme();
+    processEvents(10);
+    QPushButton *tile = nullptr;
+    for (QPushButton *candidate : settings.railLayout()->findChildren<QPushButton *>(QStringLiteral("railTile"))) {
+        if (candidate->text() == QStringLiteral("List Sync"))
+            tile = candidate;
+    }
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->styleSheet().contains(AppColors::primaryText().name()));
+    QLabel *paneTitle = titleLabel(sync);
+    ASSERT_NE(paneTitle, nullptr);
+    EXPECT_TRUE(paneTitle->styleSheet().contains(AppColors::primaryText().name()));
+    saveScreenshot(settings, QStringLiteral("settings_sync_now_dark_wide"));
 }
 
 TEST_F(SettingsSectionsTest, SyncDialogClosesOnceNoSyncRunsAndWaitsWithoutAService)
@@ -319,6 +405,7 @@ TEST_F(SettingsSectionsTest, AboutScreenShowsTheVersionAndSaysWhenThereIsNoUpdat
     public:
         QCoro::Task<bool> checkForUpdates() override { co_return false; }
         void showUpdateDialog() override {}
+        void showMovedNoticeIfNeeded() override {}
     };
     Services::add<AppUpdateCheck>(std::make_shared<NoUpdate>());
     AboutScreen about;

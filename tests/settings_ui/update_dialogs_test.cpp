@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -66,6 +67,9 @@ protected:
         platform.appImagePath = [this]() -> std::optional<QString> { return appImage; };
         platform.startDetached = [this](const QString &program) {
             started.append(program);
+            // What the progress dialog shows while the new program is started.
+            if (const UpdateProgressDialog *progress = shown<UpdateProgressDialog>())
+                progressAtStart = std::make_pair(progress->text(), progress->bar()->maximum());
             return true;
         };
         platform.exit = [this](int code) { exitCodes.append(code); };
@@ -128,6 +132,7 @@ protected:
     UpdatePlatform platform;
     std::optional<QString> appImage;
     QStringList started;
+    std::optional<std::pair<QString, int>> progressAtStart;
     QList<int> exitCodes;
 };
 
@@ -208,6 +213,17 @@ TEST_F(UpdateDialogsTest, ProgressDialogClosesThroughItsOwnHandleOnly)
     saveScreenshot(*shown<UpdateErrorDialog>(), u"update_error_dialog"_s);
 }
 
+TEST_F(UpdateDialogsTest, MovedNoticeShowsNothingOnLinux)
+{
+    QWidget window;
+    window.show();
+    UpdateDialogs dialogs(std::make_shared<const UpdateService>(settings, platform), &window);
+    dialogs.showMovedNoticeIfNeeded();
+    processEvents(20);
+    EXPECT_EQ(shown<QDialog>(), nullptr);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(UpdateDialogsTest, VerifiedUpdateReplacesTheFileAndRestarts)
 {
     appImage = directory.filePath(u"Kestrine.AppImage"_s);
@@ -219,6 +235,9 @@ TEST_F(UpdateDialogsTest, VerifiedUpdateReplacesTheFileAndRestarts)
     ASSERT_TRUE(pumpUntil([this] { return !exitCodes.isEmpty(); }));
     EXPECT_EQ(started, QStringList{*appImage});
     EXPECT_EQ(readFileBytes(*appImage), kProgram);
+    ASSERT_TRUE(progressAtStart) << "no progress dialog while installing";
+    EXPECT_EQ(progressAtStart->first, u"Installing update..."_s);
+    EXPECT_EQ(progressAtStart->second, 0) << "the installing step has an indeterminate bar";
 }
 
 } // namespace

@@ -49,10 +49,12 @@ public:
         co_return answer;
     }
     void showUpdateDialog() override { ++dialogs; }
+    void showMovedNoticeIfNeeded() override { ++movedNotices; }
 
     bool available = true;
     int checks = 0;
     int dialogs = 0;
+    int movedNotices = 0;
 };
 
 class OnlineChecker final : public ConnectivityChecker
@@ -111,10 +113,12 @@ TEST_F(HomeScreenWrapperTest, ChecksForUpdatesTwoSecondsAfterShownAndAgainADayLa
     manualClock.advance(1999ms);
     processEvents();
     EXPECT_EQ(updates->checks, 0);
+    EXPECT_EQ(updates->movedNotices, 0);
     manualClock.advance(1ms);
     processEvents();
     EXPECT_EQ(updates->checks, 1);
     EXPECT_EQ(updates->dialogs, 1);
+    EXPECT_EQ(updates->movedNotices, 1);
 
     manualClock.advance(std::chrono::hours(24) - std::chrono::minutes(1));
     AppLifecycle::instance().notify(AppLifecycleState::Resumed);
@@ -124,6 +128,7 @@ TEST_F(HomeScreenWrapperTest, ChecksForUpdatesTwoSecondsAfterShownAndAgainADayLa
     AppLifecycle::instance().notify(AppLifecycleState::Resumed);
     processEvents();
     EXPECT_EQ(updates->checks, 2);
+    EXPECT_EQ(updates->movedNotices, 1) << "only the first check brings the moved notice";
 }
 
 TEST_F(HomeScreenWrapperTest, AnOfflineFirstCheckLeavesNoTimeSoResumeDoesNotCheck)
@@ -136,6 +141,7 @@ TEST_F(HomeScreenWrapperTest, AnOfflineFirstCheckLeavesNoTimeSoResumeDoesNotChec
     manualClock.advance(2s);
     processEvents();
     EXPECT_EQ(wrapper.updateSchedule().lastCheck(), std::nullopt);
+    EXPECT_EQ(updates->movedNotices, 1) << "the moved notice does not need the network";
     checker.current = {ConnectionKind::Wifi};
     manualClock.advance(std::chrono::hours(48));
     AppLifecycle::instance().notify(AppLifecycleState::Resumed);

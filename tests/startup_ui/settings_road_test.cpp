@@ -2,11 +2,14 @@
 #include "road_cloud.h"
 
 #include "cloud/cloud_list_sync.h"
+#include "foundation/log_file_writer.h"
+#include "foundation/logging_service.h"
 #include "foundation/preference_store.h"
 #include "foundation/services.h"
 #include "foundation/ui/message_bar_overlay.h"
 #include "settings/settings_account_session.h"
 #include "settings/ui/about_screen.h"
+#include "settings/ui/feedback_dialog.h"
 #include "settings/ui/settings_account_view.h"
 #include "settings/ui/settings_rail_controller.h"
 #include "settings/ui/settings_screen.h"
@@ -14,12 +17,15 @@
 #include "settings/ui/settings_sync_view.h"
 #include "support/memory_secure_store.h"
 #include "support/screenshot.h"
+#include "uikit/app_colors.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QSlider>
 #include <QToolButton>
 
@@ -50,8 +56,23 @@ SettingsScreen *openSettings(RunningApplication &app)
     return app.screen<SettingsScreen>("the settings screen");
 }
 
+const QString kFeedbackToken = u"road-feedback-token-0123456789"_s;
+
+// Points the feedback form at a fake feedback service with a dummy token.
+void configureFeedback(const FakeHttpServer &feedback)
+{
+    const QString envFile = QDir::home().filePath(u"feedback.env"_s);
+    const QString lines = u"KESTRINE_FEEDBACK_URL="_s + feedback.baseUrl().toString() + u"\nKESTRINE_FEEDBACK_TOKEN="_s
+                          + kFeedbackToken + u'\n';
+    writeFileBytes(envFile, lines.toUtf8());
+    runTask(AppEnvironment::load(envFile));
+}
+
 TEST(SettingsRoadPhase, DISABLED_ChangeFontSizeAndWideLayouts)
 {
+    FakeHttpServer feedback;
+    feedback.on("/v1/feedback", FakeResponse::json(Json{{"id", "road-report"}}, 201));
+    configureFeedback(feedback);
     RunningApplication app;
     SettingsScreen *settings = openSettings(app);
     ASSERT_NE(settings, nullptr);
@@ -65,17 +86,63 @@ TEST(SettingsRoadPhase, DISABLED_ChangeFontSizeAndWideLayouts)
     }));
     saveScreenshot(app.window(), u"settings_road_narrow"_s);
 
+    const double textSize = QApplication::font().pointSizeF();
     settings->fontSlider()->setValue(30);
     settings->applyFontButton()->click();
     ASSERT_TRUE(waitUntil([] { return PreferenceStore::to().get(Prefs::fontSizeMultiplier) == 1.5; }));
-    settings->findChild<QCheckBox *>(u"wide_layouts_switch"_s)->click();
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(QApplication::font().pointSizeF(), textSize * 1.5); }))
+        << "the text size did not change at once: " << QApplication::font().pointSizeF();
+
+    // Wide layouts off and on again on a wide window: each switch takes effect at once.
+    auto *wide = settings->findChild<QCheckBox *>(u"wide_layouts_switch"_s);
+    ASSERT_NE(wide, nullptr);
+    app.window().resize(1400, 900);
+    ASSERT_TRUE(waitUntil([&] { return settings->isWideShown(); }));
+    wide->click();
     ASSERT_TRUE(waitUntil([] { return !PreferenceStore::to().get(Prefs::wideLayoutsEnabled); }));
+    EXPECT_TRUE(waitUntil([&] { return !settings->isWideShown(); })) << "the list did not come back at once";
+    settle();
+    saveScreenshot(app.window(), u"settings_road_wide_window_narrow_layout"_s);
+    wide->click();
+    ASSERT_TRUE(waitUntil([] { return PreferenceStore::to().get(Prefs::wideLayoutsEnabled); }));
+    EXPECT_TRUE(waitUntil([&] { return settings->isWideShown(); })) << "the rail did not come back at once";
+    settle();
+    saveScreenshot(app.window(), u"settings_road_signed_out_wide_rail"_s);
+    // Off once more, for the restart to find.
+    wide->click();
+    ASSERT_TRUE(waitUntil([&] { return !PreferenceStore::to().get(Prefs::wideLayoutsEnabled) && !settings->isWideShown(); }));
+    app.window().resize(420, 800);
 
     settings->findChild<QToolButton *>(u"aboutButton"_s)->click();
     AboutScreen *about = app.screen<AboutScreen>("the about screen");
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(waitUntil([&] { return !about->versionText().endsWith(u"Loading..."_s); }));
     saveScreenshot(app.window(), u"settings_road_about"_s);
+
+    // A bug report with the recent log goes to the feedback service.
+    LoggingService::info(u"[Road] a line the report carries"_s);
+    about->button(u"Report Bug"_s)->click();
+    FeedbackDialog *form = road::waitShown<FeedbackDialog>("the feedback form");
+    ASSERT_NE(form, nullptr);
+    form->titleField()->setText(u"Road report"_s);
+    form->messageField()->setPlainText(u"The road found something."_s);
+    ASSERT_NE(form->attachLogsBox(), nullptr);
+    form->attachLogsBox()->setChecked(true);
+    settle();
+    saveScreenshot(*form, u"settings_road_feedback_form"_s);
+    ASSERT_TRUE(waitUntil([] { return !LoggingService::fileWriter() || LoggingService::fileWriter()->isIdle(); }));
+    form->sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return feedback.requestCount("/v1/feedback") == 1; }));
+    EXPECT_TRUE(waitUntil([] { return shown<FeedbackDialog>() == nullptr; })) << "the form stayed open after a send";
+    const RecordedRequest &sent = feedback.requests().back();
+    EXPECT_EQ(sent.header("Authorization"), "Bearer " + kFeedbackToken.toUtf8());
+    const Json body = parseJson(sent.body);
+    EXPECT_EQ(body.value("kind", std::string()), "bug");
+    EXPECT_EQ(body.value("body", std::string()), "The road found something.");
+    const Json metadata = body.value("client_metadata", Json::object());
+    const QString logs = QString::fromStdString(metadata.value("recent_logs", std::string()));
+    EXPECT_TRUE(logs.contains(u"[Road] a line the report carries"_s)) << logs.right(800).toStdString();
+    EXPECT_FALSE(logs.contains(kFeedbackToken));
 }
 
 TEST(SettingsRoadPhase, DISABLED_ChoicesHoldAfterARestart)
@@ -204,6 +271,22 @@ TEST(SettingsRoadPhase, DISABLED_SignInSyncAndSignOut)
     settle();
     saveScreenshot(app.window(), u"settings_road_signed_in_wide"_s);
 
+    // Another theme, picked in the appearance pane, recolours the whole application at once.
+    settings->railController()->select(u"Appearance"_s);
+    QWidget *ocean = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ocean = settings->findChild<QWidget *>(u"theme-swatch-ocean"_s);
+        return ocean && ocean->isVisible();
+    }));
+    const QColor darkWindow = QApplication::palette().color(QPalette::Window);
+    QTest::mouseClick(ocean, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return PreferenceStore::to().get(Prefs::theme) == u"ocean"_s; }));
+    EXPECT_EQ(AppColors::currentThemeName(), u"ocean"_s);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppColors::primaryBackground());
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), darkWindow);
+    settle();
+    saveScreenshot(app.window(), u"settings_road_theme_ocean_wide"_s);
+
     // Sign-out from the account pane.
     settings->railController()->select(u"Account"_s);
     ASSERT_TRUE(waitUntil([&] { return account->logoutButton()->isVisible(); }));
@@ -215,10 +298,23 @@ TEST(SettingsRoadPhase, DISABLED_SignInSyncAndSignOut)
     for (const QString &key : kAccountKeys)
         EXPECT_FALSE(store->entries.contains(key)) << key.toStdString() << " is still stored";
     EXPECT_TRUE(PreferenceStore::to().get(Prefs::playerName).isEmpty());
+    EXPECT_EQ(PreferenceStore::to().get(Prefs::theme), u"ocean"_s) << "the theme is kept at sign-out";
+    // The fields were filled when the screen opened: they keep the old text, and saving stores it again.
+    EXPECT_EQ(settings->playerNameField()->text(), u"Road Player"_s);
+    settings->savePlayerInfo();
+    EXPECT_TRUE(waitUntil([] { return PreferenceStore::to().get(Prefs::playerName) == u"Road Player"_s; }));
     EXPECT_TRUE(waitUntil([&] { return account->emailField()->isVisible(); })) << "the login form did not come back";
     EXPECT_TRUE(waitUntil([] { return !SettingsAccountSession::isLoggingOut(); }));
     settle();
     saveScreenshot(app.window(), u"settings_road_signed_out_wide"_s);
+}
+
+TEST(SettingsRoadPhase, DISABLED_ThemeHoldsAfterARestart)
+{
+    RunningApplication app;
+    ASSERT_NE(app.home(), nullptr);
+    EXPECT_EQ(AppColors::currentThemeName(), u"ocean"_s);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppColors::primaryBackground());
 }
 
 using SettingsRoadTest = road::RoadHome;
@@ -238,13 +334,15 @@ TEST_F(SettingsRoadTest, SignInSyncAndSignOutInTheAccountSection)
         if (found >= 0)
             at = found;
     }
+    runPhase(u"SettingsRoadPhase"_s, u"ThemeHoldsAfterARestart"_s);
 }
 
-TEST_F(SettingsRoadTest, FontSizeAndWideLayoutsHoldAfterARestart)
+TEST_F(SettingsRoadTest, FontSizeAndWideLayoutsHoldAfterARestartAndABugReportIsSent)
 {
     runPhase(u"SettingsRoadPhase"_s, u"ChangeFontSizeAndWideLayouts"_s);
     if (HasFailure())
         return;
+    EXPECT_FALSE(log().contains(kFeedbackToken)) << "the feedback token reached the log";
     runPhase(u"SettingsRoadPhase"_s, u"ChoicesHoldAfterARestart"_s);
 }
 

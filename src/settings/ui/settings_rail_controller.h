@@ -11,9 +11,10 @@ namespace kestrine {
 
 // Which section the wide settings layout shows. Sections register with their place in the
 // layout; the rail lists the registered ones in that order (ties by registration). The choice is
-// remembered in the pane preference of "settings"; while the remembered section is not
-// registered the first initially expanded one stands in, and the remembered one comes back when
-// it registers again. Registrations are announced once, after the current event.
+// remembered in the pane preference of "settings" (device scope, kept at sign-out); while the
+// remembered section is not registered the first initially expanded one stands in, and the
+// remembered one comes back when it registers again. Registrations are announced once, after the
+// current event.
 class SettingsRailController final : public QObject
 {
     Q_OBJECT

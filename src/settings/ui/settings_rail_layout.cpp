@@ -5,6 +5,7 @@
 #include "settings/ui/settings_section.h"
 
 #include "uikit/app_colors.h"
+#include "uikit/theme_notifier.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -48,7 +49,10 @@ SettingsRailLayout::SettingsRailLayout(SettingsRailController *controller, const
 
     auto *line = new QFrame(this);
     line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background-color: %1;").arg(AppColors::cardBorder().name()));
+    const auto colourLine = [line] {
+        line->setStyleSheet(QStringLiteral("background-color: %1;").arg(AppColors::cardBorder().name()));
+    };
+    colourLine();
     row->addWidget(line);
 
     _scroll->setWidgetResizable(true);
@@ -73,6 +77,12 @@ SettingsRailLayout::SettingsRailLayout(SettingsRailController *controller, const
     row->addWidget(_scroll, 1);
 
     connect(controller, &SettingsRailController::changed, this, &SettingsRailLayout::refresh);
+    // The tiles and the divider carry the palette's colours: a theme switch draws them anew.
+    connect(static_cast<ThemeNotifier *>(AppColors::notifier()), &ThemeNotifier::themeChanged, this,
+            [this, colourLine] {
+                colourLine();
+                refresh();
+            });
     refresh();
 }
 

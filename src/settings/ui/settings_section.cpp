@@ -3,11 +3,16 @@
 #include "settings/ui/settings_rail_controller.h"
 
 #include "uikit/app_colors.h"
+#include "uikit/app_theme.h"
+#include "uikit/theme_notifier.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kestrine {
 
@@ -17,7 +22,7 @@ QFont titleFont(const QWidget *widget)
 {
     QFont font = widget->font();
     font.setBold(true);
-    font.setPixelSize(SettingsSection::kTitleSize);
+    font.setPixelSize(static_cast<int>(std::lround(SettingsSection::kTitleSize * TextStyleHelpers::textScale())));
     if (AppColors::qvThemeAccent())
         font.setFamily(QStringLiteral("ChakraPetch"));
     return font;
@@ -52,30 +57,47 @@ SettingsSection::SettingsSection(const QString &title, bool initiallyExpanded, Q
     _header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     auto *headerRow = new QHBoxLayout(_header);
     headerRow->setContentsMargins(0, 8, 0, 8);
-    auto *headerTitle = new QLabel(title, _header);
-    headerTitle->setTextFormat(Qt::PlainText);
-    headerTitle->setFont(titleFont(this));
-    headerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor()));
-    headerTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    headerRow->addWidget(headerTitle, 1);
+    _headerTitle = new QLabel(title, _header);
+    _headerTitle->setTextFormat(Qt::PlainText);
+    _headerTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerRow->addWidget(_headerTitle, 1);
     _arrow = new QLabel(_header);
-    _arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(AppColors::primaryText().name()));
     _arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerRow->addWidget(_arrow);
-    _header->setMinimumHeight(QFontMetrics(titleFont(this)).height() + 16);
     _header->setChecked(initiallyExpanded);
     connect(_header, &QToolButton::toggled, this, [this](bool) { applyVisibility(); });
     layout->addWidget(_header);
 
     _paneTitle->setTextFormat(Qt::PlainText);
-    _paneTitle->setFont(titleFont(this));
-    _paneTitle->setStyleSheet(QStringLiteral("color: %1; padding: 8px 0;").arg(titleColor()));
     layout->addWidget(_paneTitle);
 
     _body->setContentsMargins(0, 4, 0, 4);
     _body->setSpacing(8);
     layout->addWidget(_content);
+    restyleTitles();
+    // The titles carry the palette's colours: a theme switch draws them anew.
+    connect(static_cast<ThemeNotifier *>(AppColors::notifier()), &ThemeNotifier::themeChanged, this,
+            &SettingsSection::restyleTitles);
     applyVisibility();
+}
+
+void SettingsSection::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // The application font follows the user's text scale; the titles follow it.
+    if (event->type() == QEvent::FontChange)
+        restyleTitles();
+}
+
+void SettingsSection::restyleTitles()
+{
+    const QFont font = titleFont(this);
+    _header->setMinimumHeight(QFontMetrics(font).height() + 16);
+    _headerTitle->setFont(font);
+    _headerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor()));
+    _arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(AppColors::primaryText().name()));
+    _paneTitle->setFont(font);
+    _paneTitle->setStyleSheet(QStringLiteral("color: %1; padding: 8px 0;").arg(titleColor()));
 }
 
 SettingsSection::~SettingsSection()

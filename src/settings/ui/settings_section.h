@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ui/settings_rail_controller.h"
+
 #include <QFrame>
 #include <QPointer>
 
@@ -8,8 +10,6 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace kestrine {
-
-class SettingsRailController;
 
 // One titled card of the settings screen. Outside the rail layout it is a collapsible card; in the
 // rail layout it registers with the rail's controller and shows, without a collapse button, only
@@ -36,9 +36,13 @@ public:
 
     static constexpr int kTitleSize = 18;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void applyVisibility();
     void registerWithRail();
+    void restyleTitles();
 
     QString _title;
     bool _initiallyExpanded;
@@ -46,6 +50,7 @@ private:
     int _order = 0;
     QPointer<SettingsRailController> _rail;
     QToolButton *_header;
+    QLabel *_headerTitle = nullptr;
     QLabel *_arrow = nullptr;
     QLabel *_paneTitle;
     QWidget *_content;

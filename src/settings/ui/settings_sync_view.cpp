@@ -180,7 +180,8 @@ SettingsSyncView::SettingsSyncView(AppController &controller, std::shared_ptr<Se
     switchRow->addWidget(_automatic);
     contentColumn->addLayout(switchRow);
     contentColumn->addWidget(settings_rows::helpText(kExplanation, _content));
-    _syncNow->setIcon(appIcon(AppIcon::sync, AppColors::primaryText(), 18));
+    _syncNow->installEventFilter(this);
+    inkSyncNowIcon();
     contentColumn->addWidget(_syncNow, 0, Qt::AlignLeft);
     column->addWidget(_content);
 
@@ -241,6 +242,20 @@ void SettingsSyncView::refresh()
     }
     _syncNow->setStyleSheet(syncing ? QStringLiteral("QPushButton { background-color: %1; }").arg(AppColors::gray().name())
                                     : QString());
+}
+
+// The icon takes the ink of the button's label, which the style sheet sets for the button's fill.
+void SettingsSyncView::inkSyncNowIcon()
+{
+    _syncNow->ensurePolished();
+    _syncNow->setIcon(appIcon(AppIcon::sync, _syncNow->palette().color(QPalette::ButtonText), 18));
+}
+
+bool SettingsSyncView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _syncNow && (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange))
+        inkSyncNowIcon();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SettingsSyncView::statusText() const

@@ -34,7 +34,11 @@ public:
     // Refreshes which state shows; the section calls it when the sync service may have changed.
     void refresh();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void inkSyncNowIcon();
     void watchService(ListSyncService *service);
     void initializeSync();
 

@@ -90,8 +90,9 @@ public:
     QCoro::Task<bool> checkForUpdates() override;
     // Checks once more, then opens the announcement when an update is still available.
     void showUpdateDialog() override;
-    // Opens the moved notice when the update service reports a former installation folder.
-    void showMovedNoticeIfNeeded();
+    // Opens the moved notice when the update service reports a former installation folder (never
+    // on Linux).
+    void showMovedNoticeIfNeeded() override;
 
     // Shows the progress dialog over context while action runs; a failure closes it and shows the
     // error dialog.

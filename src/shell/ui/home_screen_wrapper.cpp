@@ -85,6 +85,8 @@ void HomeScreenWrapper::showEvent(QShowEvent *event)
                           AppUpdateSchedule::kFirstCheckDelay),
                       this, [this] {
                           startInBackground(_updates.check(), QStringLiteral("HomeScreenWrapper"));
+                          if (AppUpdateCheck *updates = Services::tryFind<AppUpdateCheck>())
+                              updates->showMovedNoticeIfNeeded();
                       });
 }
 

@@ -10,8 +10,9 @@ namespace kestrine {
 
 // The Build tab's root: a loading page until the application controller reports its data ready,
 // then the home screen. The first time it sees the data ready it releases the held first frame. It
-// also runs the application's update check 2 seconds after it is first shown and on a return to
-// the foreground 24 hours after the last check. Without a registered controller the data counts as
+// also runs the application's update check 2 seconds after it is first shown (with the notice of a
+// moved installation, online or not) and on a return to the foreground 24 hours after the last
+// check. Without a registered controller the data counts as
 // ready.
 class HomeScreenWrapper final : public QStackedWidget
 {
