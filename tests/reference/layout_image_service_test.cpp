@@ -78,7 +78,7 @@ public:
                 return FakeResponse::error(503);
             if (silentPictures.contains(name))
                 return FakeResponse::neverAnswer();
-            return FakeResponse::text(("png:" + name + ":" + version).toUtf8());
+            return FakeResponse::text((u"png:"_s + name + u":"_s + version).toUtf8());
         });
     }
 
@@ -155,7 +155,7 @@ TEST_F(LayoutImages, FirstRefreshDownloadsEverythingAndTheLookupsFollowTheManife
     EXPECT_FALSE(QFileInfo::exists(cacheFile(u".layoutsversion.pending"_s)));
     EXPECT_EQ(cached(u"layouts.json"_s), fake.manifest);
     for (const QString &name : fake.names)
-        EXPECT_EQ(cached(name), ("png:" + name + ":v1").toUtf8());
+        EXPECT_EQ(cached(name), (u"png:"_s + name + u":v1"_s).toUtf8());
     EXPECT_TRUE(linesContaining(log, u"[LayoutImageService] refreshing layouts: local=null, remote=v1, 12 image(s)"_s).size() == 1);
 
     QList<LayoutImage> layouts = runTask(service.layoutsForDispositions(u"Purge the Foe"_s, u"Take and Hold"_s));

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "reference/ui/rule_section_views.h"
+#include "reference/ui/reference_widgets.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace kestrine {
 
-class CollapsibleCard;
 class ReferencePageFrame;
 
 // The Chapter Approved publication one level at a time: sub-sections as cards, rule texts as

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "reference/ui/rule_section_views.h"
+#include "reference/ui/reference_widgets.h"
+#include "reference/ui/rules_views.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,9 +12,7 @@
 
 namespace kestrine {
 
-class CollapsibleCard;
 class ReferencePageFrame;
-class StratagemsWidget;
 
 // The core rules one level at a time: at the root the top sections and the stratagems every army
 // may use; below a section its sub-sections and rule texts. One rule text can be opened and

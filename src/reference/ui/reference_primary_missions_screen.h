@@ -3,6 +3,7 @@
 #include "reference/layout_image.h"
 #include "rules/reference/reference_mission_records.h"
 
+#include <QComboBox>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -14,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
+
 
 namespace kestrine {
 

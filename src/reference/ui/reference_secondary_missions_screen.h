@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reference/ui/reference_widgets.h"
 #include "rules/reference/reference_mission_records.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 
 namespace kestrine {
 
-class CollapsibleCard;
 class MissionPageFrame;
 
 // The secondary missions of the reference tab's game: the fixed missions and the tactical deck,

@@ -9,6 +9,7 @@
 #include "uikit/app_colors.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace kestrine {
