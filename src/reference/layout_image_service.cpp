@@ -160,8 +160,10 @@ QCoro::Task<QString> LayoutImageService::cacheDir()
 
 QCoro::Task<QList<LayoutImage>> LayoutImageService::loadLayouts()
 {
-    if (_layouts)
-        co_return *_layouts;
+    if (_layouts) {
+        QList<LayoutImage> loaded = *_layouts;
+        co_return loaded;
+    }
     const QString directory = co_await cacheDir();
     QList<LayoutImage> layouts;
     try {
@@ -216,11 +218,14 @@ QCoro::Task<QList<LayoutImage>> LayoutImageService::availableLayoutsForDispositi
 QCoro::Task<std::optional<LayoutImage>> LayoutImageService::findByBaseImage(QString baseImage)
 {
     const QList<LayoutImage> layouts = co_await loadLayouts();
+    std::optional<LayoutImage> found;
     for (const LayoutImage &layout : layouts) {
-        if (layout.baseImage == baseImage)
-            co_return layout;
+        if (layout.baseImage == baseImage) {
+            found = layout;
+            break;
+        }
     }
-    co_return std::nullopt;
+    co_return found;
 }
 
 QCoro::Task<bool> LayoutImageService::hasLocalImageFor(QString baseImage)
@@ -313,7 +318,8 @@ QCoro::Task<QByteArray> LayoutImageService::downloadFile(QString address)
         throw IoError(response.errorText);
     if (response.status != 200)
         throw IoError(QStringLiteral("HTTP %1").arg(response.status));
-    co_return response.body;
+    QByteArray body = response.body;
+    co_return body;
 }
 
 QCoro::Task<QList<std::pair<QString, QString>>> LayoutImageService::downloadImages(QString directory,

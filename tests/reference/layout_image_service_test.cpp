@@ -246,6 +246,8 @@ TEST_F(LayoutImages, EnsureDownloadedAsksNothingWhenTheManifestListsLayouts)
     LayoutImageService service(settings);
     runTask(service.ensureDownloaded());
     EXPECT_TRUE(fake.server.requests().isEmpty());
+    for (int call = 0; call < 3; ++call)
+        EXPECT_EQ(runTask(service.loadLayouts()).size(), 6) << "the kept list survives every read";
 
     writeFileBytes(cacheFile(u"layouts.json"_s), R"({"layouts":[]})");
     LayoutImageService fresh(settings);

@@ -28,17 +28,23 @@ protected:
         ASSERT_EQ(layouts.size(), 3);
     }
 
-    LayoutFullscreenView *viewer()
+    // The overlay of that type the window shows; closed ones may wait for their deletion.
+    template <typename T> T *shown() const
     {
-        LayoutFullscreenView *found = nullptr;
-        pumpUntil([&] {
-            found = root->findChild<LayoutFullscreenView *>();
-            return found && found->isVisible();
-        });
-        return found;
+        for (T *candidate : root->findChildren<T *>()) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
     }
 
-    LayoutPickSheet *sheet() const { return root->findChild<LayoutPickSheet *>(); }
+    LayoutFullscreenView *viewer()
+    {
+        pumpUntil([&] { return shown<LayoutFullscreenView>() != nullptr; });
+        return shown<LayoutFullscreenView>();
+    }
+
+    LayoutPickSheet *sheet() const { return shown<LayoutPickSheet>(); }
 
     static void wheel(QWidget *target, int delta)
     {
@@ -107,7 +113,7 @@ TEST_F(LayoutViewsTest, TheViewerZoomsWithWheelAndPinchWithinItsRangeAndATapClos
     QTest::mouseClick(zoom, Qt::LeftButton, {}, centre.toPoint());
     ASSERT_TRUE(opened.finish());
     EXPECT_EQ(opened.value(), std::nullopt);
-    EXPECT_TRUE(pumpUntil([&] { return root->findChild<LayoutFullscreenView *>() == nullptr; }));
+    EXPECT_TRUE(pumpUntil([&] { return shown<LayoutFullscreenView>() == nullptr; }));
 }
 
 TEST_F(LayoutViewsTest, UseLayoutResolvesTrueAndEscapeResolvesNothing)
@@ -119,7 +125,7 @@ TEST_F(LayoutViewsTest, UseLayoutResolvesTrueAndEscapeResolvesNothing)
     EXPECT_EQ(used.value(), std::optional<bool>(true));
 
     StartedTask<std::optional<bool>> escaped(LayoutFullscreenView::open(root.get(), layouts[2], true));
-    ASSERT_TRUE(pumpUntil([&] { return viewer() && viewer()->isVisible(); }));
+    ASSERT_NE(viewer(), nullptr);
     QTest::keyClick(viewer(), Qt::Key_Escape);
     ASSERT_TRUE(escaped.finish());
     EXPECT_EQ(escaped.value(), std::nullopt);
@@ -152,7 +158,7 @@ TEST_F(LayoutViewsTest, ThePickSheetPreviewsPicksAndDrawsAtRandom)
     tiles[2]->tap();
     ASSERT_NE(viewer(), nullptr);
     viewer()->closeButton()->click();
-    ASSERT_TRUE(pumpUntil([&] { return root->findChild<LayoutFullscreenView *>() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<LayoutFullscreenView>() == nullptr; }));
     EXPECT_FALSE(picked.done());
     EXPECT_TRUE(sheet()->isVisible());
 
@@ -161,8 +167,9 @@ TEST_F(LayoutViewsTest, ThePickSheetPreviewsPicksAndDrawsAtRandom)
     const QString drawn = viewer()->useButton()->text().right(1);
     viewer()->useButton()->click();
     ASSERT_TRUE(picked.finish());
-    ASSERT_TRUE(picked.value().has_value());
-    EXPECT_EQ(*picked.value(), u"take_and_hold_purge_layout_"_s + drawn.toLower() + u".png"_s);
+    const std::optional<QString> result = picked.value();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, u"take_and_hold_purge_layout_"_s + drawn.toLower() + u".png"_s);
     EXPECT_EQ(chosen, std::vector<bool>{true});
 
     chosen.clear();

@@ -3,6 +3,7 @@
 #include "reference/ui/reference_chapter_approved_screen.h"
 #include "reference/ui/reference_core_rules_screen.h"
 #include "reference/ui/reference_page_frame.h"
+#include "reference/ui/reference_pane.h"
 #include "reference/ui/rules_views.h"
 #include "reference/ui/styled_text_view.h"
 #include "shell/route_names.h"
@@ -114,10 +115,10 @@ TEST_F(RulePagesTest, AHighlightedTitleOpensAndScrollsToTheFirstTileOfThatName)
     CollapsibleCard *tile = page->highlightedTile();
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->property("storageKey").toString(), u"rule_container_c12"_s);
-    int open = 0;
+    int expanded = 0;
     for (CollapsibleCard *each : page->findChildren<CollapsibleCard *>(u"ruleContainerTile"_s))
-        open += each->isExpanded() ? 1 : 0;
-    EXPECT_EQ(open, 2) << "both tiles of the name open; the first is the scroll target";
+        expanded += each->isExpanded() ? 1 : 0;
+    EXPECT_EQ(expanded, 2) << "both tiles of the name open; the first is the scroll target";
     QScrollArea *area = page->frame()->scrollArea();
     ASSERT_TRUE(pumpUntil([&] {
         const int top = tile->mapTo(area->viewport(), QPoint()).y();

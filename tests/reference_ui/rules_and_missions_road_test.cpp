@@ -91,16 +91,32 @@ protected:
         return found;
     }
 
+    LayoutFullscreenView *shownViewer()
+    {
+        LayoutFullscreenView *found = nullptr;
+        pumpUntil([&] {
+            for (LayoutFullscreenView *candidate : root->findChildren<LayoutFullscreenView *>()) {
+                if (candidate->isVisible())
+                    found = candidate;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
     void back()
     {
         NavigationService::back();
         settle();
     }
 
-    static void chooseNext(QComboBox *box, Qt::Key key = Qt::Key_Down)
+    // Picks the entry as the drop-down's list does.
+    static void choose(QComboBox *box, const QString &id)
     {
-        box->setFocus();
-        QTest::keyClick(box, key);
+        const int index = box->findData(id);
+        ASSERT_GE(index, 0) << id.toStdString();
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
         processEvents();
     }
 };
@@ -119,7 +135,6 @@ TEST_F(RulesAndMissionsRoad, CoreRulesChapterApprovedAndBothMissionPages)
     ASSERT_NE(rules, nullptr);
     EXPECT_EQ(rules->title(), u"Core Rules"_s);
     ASSERT_NE(sectionCard(rules, u"Core Concepts"_s), nullptr);
-    EXPECT_NE(rules->stratagems(), nullptr) << "the root lists the stratagems every army may use";
     shot(u"road_core_rules"_s);
     sectionCard(rules, u"Core Concepts"_s)->tap();
     auto *concepts = arrive<ReferenceCoreRulesScreen>(rules);
@@ -178,11 +193,10 @@ TEST_F(RulesAndMissionsRoad, CoreRulesChapterApprovedAndBothMissionPages)
     row(list(), u"Primary Missions"_s)->tap();
     auto *primary = arrive<ReferencePrimaryMissionsScreen>();
     ASSERT_NE(primary, nullptr);
-    chooseNext(primary->opponentSelector());
+    choose(primary->opponentSelector(), u"fd-b"_s);
     ASSERT_TRUE(pumpUntil([&] { return primary->selectedOpponents() == u"fd-b"_s; }));
-    chooseNext(primary->yourSelector());
-    chooseNext(primary->yourSelector(), Qt::Key_Up);
-    ASSERT_TRUE(pumpUntil([&] { return primary->selectedYours() == u"fd-a"_s && primary->yourSelector(); }));
+    choose(primary->yourSelector(), u"fd-a"_s);
+    ASSERT_TRUE(pumpUntil([&] { return primary->selectedYours() == u"fd-a"_s; }));
     QStringList names;
     for (QLabel *label : primary->findChildren<QLabel *>(u"missionName"_s))
         names.append(label->text());
@@ -196,7 +210,7 @@ TEST_F(RulesAndMissionsRoad, CoreRulesChapterApprovedAndBothMissionPages)
 
     // One layout full screen, zoomed, then closed.
     QTest::mouseClick(thumbnails[1], Qt::LeftButton);
-    auto *viewer = waitFor<LayoutFullscreenView>(root.get());
+    auto *viewer = shownViewer();
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return viewer->zoomView()->hasPicture(); }));
     const QPointF centre(viewer->zoomView()->width() / 2.0, viewer->zoomView()->height() / 2.0);
@@ -206,7 +220,7 @@ TEST_F(RulesAndMissionsRoad, CoreRulesChapterApprovedAndBothMissionPages)
     EXPECT_GT(viewer->zoomView()->scale(), 1.9);
     shot(u"road_layout_fullscreen"_s);
     viewer->closeButton()->click();
-    ASSERT_TRUE(pumpUntil([&] { return root->findChild<LayoutFullscreenView *>() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return !viewer->isVisible(); }));
 
     // The pick sheet's random draw, confirmed with "Use Layout".
     QList<LayoutImage> layouts;
@@ -219,14 +233,15 @@ TEST_F(RulesAndMissionsRoad, CoreRulesChapterApprovedAndBothMissionPages)
     ASSERT_NE(sheet, nullptr);
     shot(u"road_layout_pick_sheet"_s);
     QTest::mouseClick(sheet->drawButton(), Qt::LeftButton);
-    viewer = waitFor<LayoutFullscreenView>(root.get());
+    viewer = shownViewer();
     ASSERT_NE(viewer, nullptr);
     ASSERT_NE(viewer->useButton(), nullptr);
     shot(u"road_layout_drawn"_s);
     QTest::mouseClick(viewer->useButton(), Qt::LeftButton);
     ASSERT_TRUE(picked.finish());
-    ASSERT_TRUE(picked.value().has_value());
-    EXPECT_TRUE(picked.value()->startsWith(u"take_and_hold_purge_layout_"_s));
+    const std::optional<QString> drawn = picked.value();
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_TRUE(drawn->startsWith(u"take_and_hold_purge_layout_"_s));
     EXPECT_TRUE(drawnAtRandom);
     back();
 

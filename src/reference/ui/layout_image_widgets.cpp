@@ -449,19 +449,28 @@ LayoutFullscreenView::LayoutFullscreenView(LayoutImage layout, bool selectable, 
 
 LayoutFullscreenView::~LayoutFullscreenView()
 {
-    _result->finish(_value, nullptr);
+    if (!_finished)
+        _result->finish(std::nullopt, nullptr);
+}
+
+LayoutFullscreenView *LayoutFullscreenView::present(QWidget *context, LayoutImage layout, bool selectable)
+{
+    QWidget *window = windowOf(context);
+    if (!window)
+        return nullptr;
+    auto *view = new LayoutFullscreenView(std::move(layout), selectable, window);
+    view->QWidget::show();
+    view->raise();
+    view->setFocus();
+    return view;
 }
 
 QCoro::Task<std::optional<bool>> LayoutFullscreenView::open(QWidget *context, LayoutImage layout, bool selectable)
 {
-    QWidget *window = windowOf(context);
-    if (!window)
+    LayoutFullscreenView *view = present(context, std::move(layout), selectable);
+    if (!view)
         co_return std::nullopt;
-    auto *view = new LayoutFullscreenView(std::move(layout), selectable, window);
     std::shared_ptr<SharedRun<std::optional<bool>>> result = view->_result;
-    view->QWidget::show();
-    view->raise();
-    view->setFocus();
     const std::optional<bool> value = co_await result->wait();
     co_return value;
 }
@@ -471,9 +480,11 @@ void LayoutFullscreenView::finish(std::optional<bool> result)
     if (_finished)
         return;
     _finished = true;
-    _value = result;
     hide();
     deleteLater();
+    if (onFinished)
+        onFinished(result);
+    _result->finish(result, nullptr);
 }
 
 bool LayoutFullscreenView::eventFilter(QObject *watched, QEvent *event)
@@ -556,7 +567,8 @@ LayoutPickSheet::LayoutPickSheet(QList<LayoutImage> layouts, const QString &curr
 
 LayoutPickSheet::~LayoutPickSheet()
 {
-    _result->finish(_value, nullptr);
+    if (!_finished)
+        _result->finish(std::nullopt, nullptr);
 }
 
 QCoro::Task<std::optional<QString>> LayoutPickSheet::show(QWidget *context, QList<LayoutImage> layouts,
@@ -588,38 +600,40 @@ void LayoutPickSheet::place()
 
 void LayoutPickSheet::dismiss()
 {
-    hide();
-    deleteLater();
+    closeWith(std::nullopt);
 }
 
-void LayoutPickSheet::choose(const QString &baseImage)
+void LayoutPickSheet::closeWith(std::optional<QString> baseImage)
 {
-    _value = baseImage;
-    dismiss();
+    if (_finished)
+        return;
+    _finished = true;
+    hide();
+    deleteLater();
+    _result->finish(baseImage, nullptr);
 }
 
 void LayoutPickSheet::preview(qsizetype index, bool random)
 {
-    startInBackground(runPreview(index, random), QStringLiteral("LayoutPickSheet"));
+    LayoutFullscreenView *view = LayoutFullscreenView::present(this, _layouts.value(index), true);
+    if (!view)
+        return;
+    QPointer<LayoutPickSheet> self(this);
+    const QString baseImage = _layouts.value(index).baseImage;
+    view->onFinished = [self, baseImage, random](std::optional<bool> used) {
+        if (!self || !self->isVisible() || used != true)
+            return;
+        if (self->_onChosen)
+            self->_onChosen(random);
+        if (self)
+            self->closeWith(baseImage);
+    };
 }
 
 void LayoutPickSheet::drawRandom()
 {
     const auto index = qsizetype(QRandomGenerator::global()->bounded(quint32(_layouts.size())));
     preview(index, true);
-}
-
-QCoro::Task<> LayoutPickSheet::runPreview(qsizetype index, bool random)
-{
-    QPointer<LayoutPickSheet> self(this);
-    const LayoutImage layout = _layouts.value(index);
-    const std::optional<bool> used = co_await LayoutFullscreenView::open(this, layout, true);
-    if (!self || !self->isVisible() || used != true)
-        co_return;
-    if (self->_onChosen)
-        self->_onChosen(random);
-    if (self)
-        self->choose(layout.baseImage);
 }
 
 bool LayoutPickSheet::eventFilter(QObject *watched, QEvent *event)

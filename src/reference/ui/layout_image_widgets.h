@@ -132,6 +132,11 @@ public:
     // Shows the viewer above everything in context's window: true when "Use Layout" was pressed,
     // none when it was closed any other way.
     static QCoro::Task<std::optional<bool>> open(QWidget *context, LayoutImage layout, bool selectable = false);
+    // Shows the viewer without waiting; none without a window.
+    static LayoutFullscreenView *present(QWidget *context, LayoutImage layout, bool selectable);
+
+    // Runs once with the result, before open's caller resumes.
+    std::function<void(std::optional<bool>)> onFinished;
 
     [[nodiscard]] LayoutZoomView *zoomView() const { return _zoom; }
     [[nodiscard]] QToolButton *closeButton() const { return _close; }
@@ -145,7 +150,6 @@ protected:
 
 private:
     std::shared_ptr<SharedRun<std::optional<bool>>> _result;
-    std::optional<bool> _value;
     bool _finished = false;
     LayoutZoomView *_zoom;
     QToolButton *_close;
@@ -185,14 +189,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QCoro::Task<> runPreview(qsizetype index, bool random);
-    void choose(const QString &baseImage);
+    // Hides the sheet and answers its caller; the first call counts.
+    void closeWith(std::optional<QString> baseImage);
     void place();
 
     QList<LayoutImage> _layouts;
     std::function<void(bool)> _onChosen;
     std::shared_ptr<SharedRun<std::optional<QString>>> _result;
-    std::optional<QString> _value;
+    bool _finished = false;
     QWidget *_panel;
     QList<LayoutThumbnail *> _thumbnails;
     QPushButton *_draw;

@@ -366,12 +366,12 @@ QCoro::Task<> ReferencePrimaryMissionsScreen::lookUpLayouts(std::shared_ptr<Layo
                                                            QString opponents)
 {
     QPointer<ReferencePrimaryMissionsScreen> self(this);
-    auto *service = Services::tryFind<LayoutImageService>();
-    QList<LayoutImage> layouts;
-    if (service) {
-        co_await service->ensureDownloaded();
-        layouts = co_await service->availableLayoutsForDispositions(yours, opponents);
-    }
+    LayoutImageService *service = Services::tryFind<LayoutImageService>();
+    if (!service)
+        co_return;
+    co_await service->ensureDownloaded();
+    QCoro::Task<QList<LayoutImage>> available = service->availableLayoutsForDispositions(yours, opponents);
+    const QList<LayoutImage> layouts = co_await std::move(available);
     lookup->layouts = layouts;
     lookup->done = true;
     if (self && self->_lookup == lookup)
