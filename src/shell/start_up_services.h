@@ -89,15 +89,6 @@ public:
     [[nodiscard]] virtual bool isLinked() const { return false; }
 };
 
-// The mission layout images.
-class LayoutImageService
-{
-public:
-    virtual ~LayoutImageService() = default;
-    // Refreshes the listing and downloads changed images; never fails.
-    virtual QCoro::Task<> checkForUpdate() = 0;
-};
-
 // Incoming links: a list text or live-game code staged for the screens that take it.
 class DeepLinkService
 {

@@ -7,6 +7,7 @@
 #include "foundation/background_task.h"
 #include "foundation/logging_service.h"
 #include "foundation/services.h"
+#include "reference/layout_image_service.h"
 #include "reference/reference_engines.h"
 #include "shell/app_environment.h"
 #include "shell/start_up_services.h"
@@ -44,12 +45,6 @@ public:
 
 private:
     Rx<std::optional<QString>> _code;
-};
-
-class LocalLayoutImages final : public LayoutImageService
-{
-public:
-    QCoro::Task<> checkForUpdate() override { co_return; }
 };
 
 class LocalDeepLinks final : public DeepLinkService
@@ -156,10 +151,23 @@ QCoro::Task<> reloadTrackedGame(GameTrackingController *tracking, LiveGameServic
     co_await liveGames->restore();
 }
 
+QCoro::Task<> checkLayoutImages(LayoutImageService *images)
+{
+    co_await images->checkForUpdate();
+}
+
 void refreshLayoutImages()
 {
     if (auto *images = Services::tryFind<LayoutImageService>())
-        startInBackground(images->checkForUpdate(), QStringLiteral("LayoutImageService"));
+        startInBackground(checkLayoutImages(images), QStringLiteral("LayoutImageService"));
+}
+
+MakerApiSettings makerApiSettings()
+{
+    MakerApiSettings maker;
+    if (AppEnvironment::contains(QStringLiteral("KESTRINE_API_BASE")))
+        maker.apiBase = QUrl(AppEnvironment::value(QStringLiteral("KESTRINE_API_BASE")));
+    return maker;
 }
 
 // The two reference table engines, as providers and as the sweep's refresher; the addresses come
@@ -171,10 +179,7 @@ void registerReferenceEngines()
     OstrelSettings ostrel;
     if (AppEnvironment::contains(QStringLiteral("OSTREL_SITE_BASE")))
         ostrel.siteBase = QUrl(AppEnvironment::value(QStringLiteral("OSTREL_SITE_BASE")));
-    MakerApiSettings maker;
-    if (AppEnvironment::contains(QStringLiteral("KESTRINE_API_BASE")))
-        maker.apiBase = QUrl(AppEnvironment::value(QStringLiteral("KESTRINE_API_BASE")));
-    auto engines = std::make_shared<ReferenceEngines>(std::move(ostrel), std::move(maker));
+    auto engines = std::make_shared<ReferenceEngines>(std::move(ostrel), makerApiSettings());
     Services::add<ReferenceProviders>(engines);
     Services::add<EditionReferenceRefresher>(engines);
 }
@@ -194,7 +199,8 @@ void registerLocalCoreServices()
     startInBackground(reloadTrackedGame(&Services::find<GameTrackingController>(),
                                         &Services::find<LiveGameService>()),
                       QStringLiteral("GameTracking"));
-    addUnlessRegistered<LayoutImageService, LocalLayoutImages>();
+    if (!Services::has<LayoutImageService>())
+        Services::add<LayoutImageService>(std::make_shared<LayoutImageService>(makerApiSettings()));
     Dump40kReferenceService::onVersionCheck = refreshLayoutImages;
     registerReferenceEngines();
     addUnlessRegistered<DeepLinkService, LocalDeepLinks>();

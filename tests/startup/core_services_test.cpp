@@ -16,6 +16,7 @@
 #include "shell/first_frame.h"
 #include "shell/main_tab_shell_controller.h"
 #include "shell/shell_links.h"
+#include "reference/layout_image_service.h"
 #include "shell/start_up_services.h"
 #include "shell/ui/main_tab_shell.h"
 #include "shell/ui/root_view.h"

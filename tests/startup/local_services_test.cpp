@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/services.h"
 #include "reference/dump40k_reference_service.h"
+#include "reference/layout_image_service.h"
 #include "shell/network_startup.h"
 #include "shell/start_up_services.h"
 #include "support/task_runner.h"
@@ -67,10 +68,10 @@ public:
 class CountingImages final : public LayoutImageService
 {
 public:
-    QCoro::Task<> checkForUpdate() override
+    QCoro::Task<bool> checkForUpdate() override
     {
         ++checks;
-        co_return;
+        co_return false;
     }
     int checks = 0;
 };

@@ -4,6 +4,7 @@
 #include "reference/ui/faction_detail_screen.h"
 #include "reference/ui/faction_list_screen.h"
 #include "reference/ui/reference_pane.h"
+#include "reference/ui/rule_and_mission_routes.h"
 #include "reference/ui/subfaction_host_views.h"
 
 #include "foundation/services.h"
@@ -65,6 +66,7 @@ void registerReferenceRoutes()
                 return std::nullopt;
             return ReferencePageRecord{page, page->arguments().detachmentName};
         });
+    registerRuleAndMissionPages();
     Services::replace<ReferencePaneEntries>(std::make_shared<ReferencePaneRegistry>());
     registerSubfactionHostViews();
 }

@@ -1,0 +1,133 @@
+#include "reference/ui/reference_core_rules_screen.h"
+
+#include "reference/edition_reference_source.h"
+#include "reference/ui/reference_page_frame.h"
+#include "reference/ui/reference_widgets.h"
+#include "reference/ui/rules_views.h"
+
+#include "foundation/background_task.h"
+#include "foundation/logging_service.h"
+#include "foundation/text_utils.h"
+#include "shell/route_names.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrine {
+
+namespace {
+
+QCoro::Task<RuleLevel> loadLevel(EditionReferenceSource source, std::optional<QString> sectionId)
+{
+    std::shared_ptr<ReferenceDataProvider> provider = source.provider();
+    RuleLevel level;
+    level.sections = co_await provider->getCoreRuleSections(sectionId);
+    if (sectionId)
+        level.containers = co_await provider->getSectionContainers(*sectionId);
+    else
+        level.stratagems = co_await provider->getGenericStratagems();
+    level.sections = ReferenceCoreRulesScreen::withCombat(level.sections, !sectionId, source.profile().isQuorvane());
+    co_return level;
+}
+
+} // namespace
+
+ReferenceCoreRulesScreen::ReferenceCoreRulesScreen(RuleLevelArguments arguments, bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , _arguments(std::move(arguments))
+    , _title(titleFor(_arguments))
+{
+    setObjectName(QStringLiteral("referenceCoreRulesPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _frame = new ReferencePageFrame(_title, embedded, {}, this);
+    layout->addWidget(_frame);
+    reload();
+}
+
+ReferenceCoreRulesScreen *ReferenceCoreRulesScreen::fromArguments(const QVariant &arguments, bool embedded)
+{
+    return new ReferenceCoreRulesScreen(RuleLevelArguments::of(arguments), embedded);
+}
+
+QString ReferenceCoreRulesScreen::titleFor(const RuleLevelArguments &arguments)
+{
+    if (!arguments.sectionName.isEmpty())
+        return arguments.sectionName;
+    return ReferenceSourceResolver::forReferenceTab().terms().rules();
+}
+
+QList<RuleSection> ReferenceCoreRulesScreen::withCombat(QList<RuleSection> sections, bool root, bool quorvane)
+{
+    if (!root || !quorvane)
+        return sections;
+    for (const RuleSection &section : sections) {
+        if (section.id == u"combat")
+            return sections;
+    }
+    qsizetype position = 0;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (sections[i].id == u"movement") {
+            position = i + 1;
+            break;
+        }
+    }
+    sections.insert(position, RuleSection{QStringLiteral("combat"), QStringLiteral("Combat"), int(position)});
+    return sections;
+}
+
+void ReferenceCoreRulesScreen::reload()
+{
+    QPointer<ReferenceCoreRulesScreen> self(this);
+    const auto present = [self](const RuleLevel &level) {
+        if (self)
+            self->present(level);
+    };
+    const auto retry = [self] {
+        if (self)
+            self->reload();
+    };
+    startInBackground(loadRuleLevel(_frame, loadLevel(ReferenceSourceResolver::forReferenceTab(), _arguments.sectionId),
+                                    QStringLiteral("core rules data"), present, retry),
+                      QStringLiteral("ReferenceCoreRules"));
+}
+
+void ReferenceCoreRulesScreen::present(const RuleLevel &level)
+{
+    _highlighted = nullptr;
+    _stratagems = nullptr;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const RuleSection &section : level.sections) {
+        column->addWidget(ruleSectionCard(section, routes::referenceCoreRules, content));
+        column->addSpacing(12);
+    }
+    for (const RuleContainer &container : level.containers) {
+        CollapsibleCard *tile = ruleContainerTile(container, QStringLiteral("rule_container_"),
+                                                  _arguments.highlightContainerTitle, content);
+        if (!_highlighted && tile->isExpanded())
+            _highlighted = tile;
+        column->addWidget(tile);
+        column->addSpacing(8);
+    }
+    const bool quorvane = ReferenceSourceResolver::forReferenceTab().profile().isQuorvane();
+    if (!level.stratagems.isEmpty() && !quorvane) {
+        if (!level.sections.isEmpty())
+            column->addSpacing(8);
+        _stratagems = new StratagemsWidget(level.stratagems, &TextUtils::cleanTextForDisplay,
+                                           _arguments.highlightStratagemName);
+        column->addWidget(_stratagems);
+    }
+    _frame->showContent(content);
+    if (_highlighted) {
+        QPointer<CollapsibleCard> target = _highlighted;
+        QTimer::singleShot(0, this, [target] {
+            if (target)
+                scrollIntoView(target);
+        });
+    }
+}
+
+} // namespace kestrine

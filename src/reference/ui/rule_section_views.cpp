@@ -1,0 +1,96 @@
+#include "reference/ui/rule_section_views.h"
+
+#include "reference/ui/reference_widgets.h"
+#include "reference/ui/styled_text_view.h"
+
+#include "foundation/logging_service.h"
+#include "foundation/text_utils.h"
+#include "shell/navigation_service.h"
+#include "uikit/app_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kestrine {
+
+namespace {
+
+QString mapText(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+} // namespace
+
+RuleLevelArguments RuleLevelArguments::of(const QVariant &arguments)
+{
+    RuleLevelArguments result;
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        return result;
+    const QVariantMap map = arguments.toMap();
+    const QString sectionId = mapText(map, "sectionId");
+    if (!sectionId.isEmpty())
+        result.sectionId = sectionId;
+    result.sectionName = mapText(map, "sectionName");
+    result.highlightContainerTitle = mapText(map, "highlightContainerTitle");
+    result.highlightStratagemName = mapText(map, "highlightStratagemName");
+    return result;
+}
+
+QCoro::Task<> loadRuleLevel(QPointer<ReferencePageFrame> frame, QCoro::Task<RuleLevel> load, QString what,
+                            std::function<void(const RuleLevel &)> present, std::function<void()> retry)
+{
+    frame->showLoading();
+    QString failure;
+    try {
+        const RuleLevel level = co_await std::move(load);
+        if (frame)
+            present(level);
+        co_return;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    LoggingService::error(QStringLiteral("Error loading ") + what + QStringLiteral(": ") + failure);
+    if (frame)
+        frame->showError(QStringLiteral("Failed to load ") + what, std::move(retry));
+}
+
+TapRow *ruleSectionCard(const RuleSection &section, const QString &route, QWidget *parent)
+{
+    const QVariantMap arguments{{QStringLiteral("sectionId"), section.id}, {QStringLiteral("sectionName"), section.name}};
+    auto *card = new TapRow([route, arguments] { NavigationService::toNamed(route, QVariant(arguments)); }, parent);
+    card->setObjectName(QStringLiteral("ruleSectionCard"));
+    card->setAccessibleName(section.name);
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(16, 14, 12, 14);
+    layout->addWidget(plainLabel(section.name, TextLook{16, AppColors::primaryText(), QFont::Medium}, card), 1);
+    layout->addWidget(plainLabel(QStringLiteral("›"), TextLook{20, AppColors::secondaryText()}, card, false));
+    styleCard(card, AppColors::cardBackground(), AppColors::cardBorder(), 12);
+    return card;
+}
+
+CollapsibleCard *ruleContainerTile(const RuleContainer &container, const QString &storageKeyPrefix,
+                                   const QString &highlightTitle, QWidget *parent)
+{
+    const QString name = TextUtils::cleanTextForDisplay(container.title);
+    const bool open = !highlightTitle.isEmpty() && name == highlightTitle;
+    auto *tile = new CollapsibleCard({{name, RunStyle::bold}}, open, parent, nullptr, 13, AppColors::darkText());
+    tile->setObjectName(QStringLiteral("ruleContainerTile"));
+    tile->setProperty("storageKey", storageKeyPrefix + container.id);
+    styleCard(tile, AppColors::listItemBackground(), AppColors::listItemBorder(), 6);
+    if (!container.text.isEmpty()) {
+        auto *box = new CardFrame(tile);
+        box->setObjectName(QStringLiteral("ruleContainerText"));
+        box->setCardLook(AppColors::secondaryBackground(), QColor(), 8);
+        auto *boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(12, 12, 12, 12);
+        boxLayout->addWidget(new StyledTextView(TextUtils::parseRichText(container.text),
+                                                TextLook{14, AppColors::primaryText()}, box));
+        tile->addBody(box);
+    }
+    return tile;
+}
+
+} // namespace kestrine

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "reference/ui/reference_page_frame.h"
+#include "rules/reference/reference_records.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace kestrine {
+
+class CollapsibleCard;
+class TapRow;
+
+// The optional text arguments of a rules-publication page.
+struct RuleLevelArguments
+{
+    std::optional<QString> sectionId;
+    QString sectionName;
+    QString highlightContainerTitle;
+    QString highlightStratagemName;
+
+    // The texts of a map; anything else is the top level.
+    [[nodiscard]] static RuleLevelArguments of(const QVariant &arguments);
+};
+
+// What one level of a rules publication shows.
+struct RuleLevel
+{
+    QList<RuleSection> sections;
+    QList<RuleContainer> containers;
+    QList<Stratagem> stratagems;
+};
+
+// Loads a level into its frame: the spinner, then present(level) while the page lives; a failure
+// is logged as "Error loading <what>: <error>" and shown as "Failed to load <what>" with "Retry".
+QCoro::Task<> loadRuleLevel(QPointer<ReferencePageFrame> frame, QCoro::Task<RuleLevel> load, QString what,
+                            std::function<void(const RuleLevel &)> present, std::function<void()> retry);
+
+// A section of the next level: its name and a chevron; a tap opens route with its id and name.
+[[nodiscard]] TapRow *ruleSectionCard(const RuleSection &section, const QString &route, QWidget *parent = nullptr);
+
+// A rule text as an expandable tile (open when its cleaned name is the highlighted title),
+// remembered under storageKeyPrefix + the container's id.
+[[nodiscard]] CollapsibleCard *ruleContainerTile(const RuleContainer &container, const QString &storageKeyPrefix,
+                                                 const QString &highlightTitle, QWidget *parent = nullptr);
+
+} // namespace kestrine
