@@ -225,7 +225,11 @@ protected:
         ASSERT_NE(subfaction->findChild<ReferenceProse *>(), nullptr);
         EXPECT_TRUE(subfaction->findChild<ReferenceProse *>()->findChild<MarkupText *>()->plainText().contains(
             u"Stand firm"_s));
-        EXPECT_NE(subfaction->findChild<CatalogueOptionTile *>(), nullptr);
+        auto *upgrade = subfaction->findChild<CatalogueOptionTile *>();
+        ASSERT_NE(upgrade, nullptr);
+        ASSERT_TRUE(upgrade->isExpandable());
+        upgrade->header()->tap();
+        EXPECT_TRUE(upgrade->isExpanded());
         shot(u"road5_subfaction_"_s + suffix);
 
         // The editor's force-options tiles lead to the same pages.

@@ -49,6 +49,12 @@ QString jsonText(const Json &data, const char *key)
     return QString::fromStdString(value.dump());
 }
 
+// The texts of a list-item row in the dark text colour (the theme's style sheet colours labels).
+void useDarkText(QWidget *row)
+{
+    row->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(AppColors::darkText().name(QColor::HexArgb)));
+}
+
 QString keywordText(const Json &keyword)
 {
     return keyword.is_string() ? QString::fromStdString(keyword.get<std::string>()) : QString::fromStdString(keyword.dump());
@@ -59,6 +65,7 @@ TapRow *unitTile(const Unit &unit, const ReferenceTerms &terms)
     const QVariant argument = QVariant::fromValue(unit);
     auto *tile = new TapRow([argument] { NavigationService::toNamed(routes::referenceUnit, argument); });
     tile->setObjectName(QStringLiteral("catalogueUnitRow"));
+    useDarkText(tile);
     auto *layout = new QHBoxLayout(tile);
     layout->setContentsMargins(12, 8, 8, 8);
     layout->setSpacing(8);
@@ -66,7 +73,7 @@ TapRow *unitTile(const Unit &unit, const ReferenceTerms &terms)
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(plainLabel(unit.name, TextLook{13, AppColors::primaryText(), QFont::Bold}, tile), 1);
+    titleRow->addWidget(plainLabel(unit.name, TextLook{13, AppColors::darkText(), QFont::Bold}, tile), 1);
     const Json points = unit.data.is_object() && unit.data.contains("points") ? unit.data.at("points") : Json();
     if (points.is_number_integer())
         titleRow->addWidget(new ReferenceTag(terms.points(points.get<int>()), tile), 0, Qt::AlignVCenter);
@@ -77,12 +84,12 @@ TapRow *unitTile(const Unit &unit, const ReferenceTerms &terms)
             keywords.append(keywordText(keyword));
     }
     if (!keywords.isEmpty()) {
-        QLabel *subtitle = plainLabel(keywords.join(QStringLiteral(", ")), TextLook{12, AppColors::secondaryText()}, tile);
+        QLabel *subtitle = plainLabel(keywords.join(QStringLiteral(", ")), TextLook{12, AppColors::darkText()}, tile);
         subtitle->setObjectName(QStringLiteral("unitKeywords"));
         texts->addWidget(subtitle);
     }
     layout->addLayout(texts, 1);
-    layout->addWidget(plainLabel(QStringLiteral("›"), TextLook{20, AppColors::secondaryText()}, tile, false));
+    layout->addWidget(plainLabel(QStringLiteral("›"), TextLook{20, AppColors::darkText()}, tile, false));
     return tile;
 }
 
@@ -221,6 +228,7 @@ CatalogueOptionTile::CatalogueOptionTile(const Inputs &inputs, QWidget *parent)
     } else {
         titleBox = new QWidget(this);
     }
+    useDarkText(titleBox);
     auto *headerLayout = new QHBoxLayout(titleBox);
     headerLayout->setContentsMargins(12, 8, 8, 8);
     headerLayout->setSpacing(8);
@@ -228,13 +236,13 @@ CatalogueOptionTile::CatalogueOptionTile(const Inputs &inputs, QWidget *parent)
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(plainLabel(inputs.name, TextLook{13, AppColors::primaryText(), QFont::Bold}, titleBox));
+    titleRow->addWidget(plainLabel(inputs.name, TextLook{13, AppColors::darkText(), QFont::Bold}, titleBox));
     if (inputs.tag)
         titleRow->addWidget(new ReferenceTag(*inputs.tag, titleBox), 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     if (!inputs.restriction.isEmpty()) {
-        QLabel *restriction = plainLabel(inputs.restriction, TextLook{12, AppColors::secondaryText()}, titleBox);
+        QLabel *restriction = plainLabel(inputs.restriction, TextLook{12, AppColors::darkText()}, titleBox);
         restriction->setObjectName(QStringLiteral("restriction"));
         texts->addWidget(restriction);
     }
@@ -242,7 +250,7 @@ CatalogueOptionTile::CatalogueOptionTile(const Inputs &inputs, QWidget *parent)
     layout()->addWidget(titleBox);
     if (!expandable)
         return;
-    _chevron = plainLabel(QString(), TextLook{14, AppColors::secondaryText()}, titleBox, false);
+    _chevron = plainLabel(QString(), TextLook{14, AppColors::darkText()}, titleBox, false);
     headerLayout->addWidget(_chevron, 0, Qt::AlignVCenter);
     _body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(_body);

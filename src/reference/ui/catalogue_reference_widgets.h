@@ -70,7 +70,7 @@ public:
     explicit ReferenceChip(const QString &label, std::function<void()> onTap = {}, QWidget *parent = nullptr);
 };
 
-// A rounded list-item frame around one child.
+// A rounded list-item frame around one child; its texts are dark on the light list-item colour.
 class ReferenceRow : public CardFrame
 {
     Q_OBJECT
