@@ -1,4 +1,6 @@
 #include "reference/ui/catalogue_reference_widgets.h"
+#include "reference/ui/faction_detail_screen.h"
+#include "reference/ui/reference_page_frame.h"
 #include "reference/ui/game_term_description.h"
 #include "reference/ui/generic_profile_list.h"
 #include "reference/ui/keyword_chip.h"
@@ -11,8 +13,11 @@
 
 #include "foundation/services.h"
 #include "reference/catalogue_reference_provider.h"
+#include "reference/reference_game_pick.h"
+#include "foundation/preference_store.h"
 #include "reference/reference_search_result.h"
 #include "shell/route_names.h"
+#include "support/started_task.h"
 #include "support/task_runner.h"
 
 #include <QApplication>
@@ -278,6 +283,41 @@ TEST(GameTermDescriptionTest, OnlyACatalogueReferenceDescribesTerms)
         EXPECT_EQ(dialogs[0]->findChild<QLabel *>(u"termTitle"_s)->text(), c.title);
         EXPECT_EQ(dialogs[0]->findChild<MarkupText *>(u"termText"_s)->plainText(), c.text);
         delete dialogs[0];
+    }
+}
+
+TEST(CatalogueFactionPageTest, AHighlightedUpgradeIsMarkedAndItsCardOpens)
+{
+    ScopedServices services;
+    TempDataDir data;
+    installCatalogueSystem(data);
+    Services::add<PreferenceStore>(PreferenceStore::memory());
+    Services::add<CatalogueReferenceProviderFactory>(std::make_shared<CatalogueReferenceProviders>());
+    auto pick = std::make_shared<ReferenceGamePick>();
+    Services::add<ReferenceGameSelection>(pick);
+    pick->restore(Json("quorvane"));
+    struct Case
+    {
+        QString highlight;
+        bool cardOpen;
+        QString marked;
+    };
+    for (const Case &c : {Case{QString(), false, {}}, Case{u"Ash Fang"_s, true, u"Ash Fang"_s},
+                          Case{u"Nothing Like It"_s, true, {}}}) {
+        SCOPED_TRACE(c.highlight.toStdString());
+        ReferenceFactionDetailScreen page(u"Wardens"_s, c.highlight, true);
+        ASSERT_TRUE(pumpUntil([&] { return !page.frame()->isLoading(); }));
+        auto *card = page.findChild<ReferenceSectionCard *>(u"upgradesCard"_s);
+        ASSERT_NE(card, nullptr);
+        QStringList tiles;
+        for (CatalogueOptionTile *tile : card->findChildren<CatalogueOptionTile *>())
+            tiles.append(tile->name());
+        EXPECT_EQ(tiles, (QStringList{u"Ward Sigil"_s, u"Ash Fang"_s})) << "upgrades of a subfaction stay on its page";
+        EXPECT_EQ(card->isExpanded(), c.cardOpen);
+        auto *marked = qobject_cast<CatalogueOptionTile *>(page.highlightedUpgrade());
+        EXPECT_EQ(marked ? marked->name() : QString(), c.marked);
+        if (marked)
+            EXPECT_TRUE(marked->isHighlighted());
     }
 }
 
