@@ -1,5 +1,6 @@
 #include "reference/ui/detachment_detail_screen.h"
 
+#include "reference/ui/catalogue_reference_widgets.h"
 #include "reference/ui/reference_page_frame.h"
 #include "reference/ui/reference_widgets.h"
 #include "reference/ui/rules_views.h"
@@ -8,6 +9,7 @@
 #include "foundation/background_task.h"
 #include "foundation/logging_service.h"
 #include "foundation/text_utils.h"
+#include "reference/catalogue_reference_provider.h"
 #include "uikit/app_colors.h"
 
 #include <QLabel>
@@ -90,6 +92,8 @@ QCoro::Task<DetachmentPageData> ReferenceDetachmentDetailScreen::load(EditionRef
     std::shared_ptr<ReferenceDataProvider> provider = source.provider();
     data.terms = source.terms();
     data.catalogue = provider->isCatalogueDerived();
+    if (const auto catalogue = std::dynamic_pointer_cast<CatalogueReferenceProvider>(provider))
+        data.lore = co_await catalogue->getSubfactionLore(detachmentName);
     data.rules = co_await provider->getDetachmentRules(detachmentName);
     data.enhancements = co_await provider->getEnhancementsByDetachment(detachmentName);
     data.stratagems = co_await provider->getStratagemsByDetachment(detachmentName);
@@ -119,12 +123,18 @@ void ReferenceDetachmentDetailScreen::present(const DetachmentPageData &data)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    const QString philosophy = data.lore.is_object() && data.lore.contains("philosophy") && data.lore["philosophy"].is_string()
+                                   ? QString::fromStdString(data.lore["philosophy"].get<std::string>())
+                                   : QString();
+    if (!philosophy.isEmpty())
+        column->addWidget(new ReferenceProse(philosophy, true, QMargins(0, 8, 0, 8)));
     if (!data.rules.isEmpty() || !data.keywords.isEmpty())
         column->addWidget(detachmentRulesWidget(data.rules, data.keywords, _arguments.factionName,
                                                 data.terms.subfactionRules()));
-    if (!data.enhancements.isEmpty()) {
-        const QString title = data.catalogue ? data.terms.upgrades() : QStringLiteral("Enhancements");
-        auto *card = new CollapsibleCard({{title, RunStyle::bold}}, true);
+    if (data.catalogue && !data.enhancements.isEmpty()) {
+        column->addWidget(upgradesCard(data));
+    } else if (!data.enhancements.isEmpty()) {
+        auto *card = new CollapsibleCard({{QStringLiteral("Enhancements"), RunStyle::bold}}, true);
         card->setObjectName(QStringLiteral("enhancementsCard"));
         for (const Enhancement &enhancement : data.enhancements)
             card->addBody(enhancementEntry(enhancement));
@@ -143,6 +153,22 @@ void ReferenceDetachmentDetailScreen::present(const DetachmentPageData &data)
                 scrollIntoView(self->_highlighted);
         });
     }
+}
+
+QWidget *ReferenceDetachmentDetailScreen::upgradesCard(const DetachmentPageData &data)
+{
+    QList<QWidget *> tiles;
+    for (const Enhancement &upgrade : data.enhancements) {
+        const bool highlighted = !_arguments.highlightEnhancementName.isEmpty()
+                                 && upgrade.name == _arguments.highlightEnhancementName;
+        CatalogueOptionTile *tile = CatalogueOptionTile::upgrade(upgrade, data.terms, highlighted, true);
+        if (highlighted && !_highlighted)
+            _highlighted = tile;
+        tiles.append(tile);
+    }
+    auto *card = new ReferenceSectionCard(data.terms.upgrades(), tiles, true);
+    card->setObjectName(QStringLiteral("enhancementsCard"));
+    return card;
 }
 
 QWidget *ReferenceDetachmentDetailScreen::enhancementEntry(const Enhancement &enhancement)

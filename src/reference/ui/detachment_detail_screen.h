@@ -1,9 +1,11 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "reference/edition_reference_source.h"
 #include "reference/ui/rules_views.h"
 #include "rules/reference/reference_records.h"
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -20,6 +22,8 @@ struct DetachmentPageData
 {
     ReferenceTerms terms{GameProfiles::forSystemId(QStringLiteral("wh40k-10e"))};
     bool catalogue = false;
+    // The subfaction's "philosophy" and "lore" texts (catalogue-derived games only).
+    Json lore = Json::object();
     QList<DetachmentRule> rules;
     QList<Enhancement> enhancements;
     QList<Stratagem> stratagems;
@@ -58,6 +62,7 @@ private:
     QCoro::Task<> run();
     void present(const DetachmentPageData &data);
     QWidget *enhancementEntry(const Enhancement &enhancement);
+    QWidget *upgradesCard(const DetachmentPageData &data);
 
     Arguments _arguments;
     ReferencePageFrame *_frame;

@@ -1,11 +1,13 @@
 #include "reference/ui/faction_detail_screen.h"
 
+#include "reference/ui/catalogue_reference_widgets.h"
 #include "reference/ui/reference_page_frame.h"
 #include "reference/ui/reference_widgets.h"
 #include "reference/ui/rules_views.h"
 
 #include "foundation/background_task.h"
 #include "foundation/logging_service.h"
+#include "reference/catalogue_reference_provider.h"
 #include "shell/navigation_service.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -74,6 +77,15 @@ QCoro::Task<FactionPageData> ReferenceFactionDetailScreen::load(EditionReference
     data.detachments = co_await provider->getDetachmentsByFaction(factionName);
     if (data.catalogue) {
         data.units = co_await provider->getUnitsByFaction(factionName, false);
+        if (const auto catalogue = std::dynamic_pointer_cast<CatalogueReferenceProvider>(provider)) {
+            data.categories = co_await catalogue->getUnitCategories(factionName);
+            const QList<Enhancement> upgrades = co_await catalogue->getUpgradesByFaction(factionName);
+            for (const Enhancement &upgrade : upgrades) {
+                if (upgrade.detachmentId.isEmpty())
+                    data.upgrades.append(upgrade);
+            }
+            data.introduction = co_await catalogue->getFactionIntroduction(factionName);
+        }
         co_return data;
     }
     data.detachmentPoints = co_await provider->getDetachmentPoints(factionName);
@@ -110,10 +122,13 @@ QCoro::Task<> ReferenceFactionDetailScreen::run()
 
 void ReferenceFactionDetailScreen::present(const FactionPageData &data)
 {
+    _highlighted = nullptr;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    if (!data.introduction.isEmpty())
+        column->addWidget(new ReferenceProse(data.introduction, false, QMargins(0, 8, 0, 8)));
     if (!data.armyRules.isEmpty())
         column->addWidget(armyRulesWidget(data.armyRules, data.terms.factionRules()));
     if (data.terms.hasSubfactions()) {
@@ -136,10 +151,39 @@ void ReferenceFactionDetailScreen::present(const FactionPageData &data)
         }
         column->addWidget(card);
     }
-    column->addWidget(unitsCard(QStringLiteral("Units"), data.units, true));
-    if (!data.legendsUnits.isEmpty())
-        column->addWidget(unitsCard(QStringLiteral("Legends Units"), data.legendsUnits, false));
+    if (data.catalogue) {
+        addCatalogueSections(column, data);
+    } else {
+        column->addWidget(unitsCard(QStringLiteral("Units"), data.units, true));
+        if (!data.legendsUnits.isEmpty())
+            column->addWidget(unitsCard(QStringLiteral("Legends Units"), data.legendsUnits, false));
+    }
     _frame->showContent(content);
+    if (_highlighted) {
+        QPointer<ReferenceFactionDetailScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->_highlighted)
+                scrollIntoView(self->_highlighted);
+        });
+    }
+}
+
+void ReferenceFactionDetailScreen::addCatalogueSections(QLayout *column, const FactionPageData &data)
+{
+    column->addWidget(new CatalogueUnitsByType(data.categories, data.units, data.terms));
+    if (data.upgrades.isEmpty())
+        return;
+    QList<QWidget *> tiles;
+    for (const Enhancement &upgrade : data.upgrades) {
+        const bool highlighted = !_highlightUpgradeName.isEmpty() && upgrade.name == _highlightUpgradeName;
+        CatalogueOptionTile *tile = CatalogueOptionTile::upgrade(upgrade, data.terms, highlighted);
+        if (highlighted && !_highlighted)
+            _highlighted = tile;
+        tiles.append(tile);
+    }
+    auto *card = new ReferenceSectionCard(data.terms.upgrades(), tiles, !_highlightUpgradeName.isEmpty());
+    card->setObjectName(QStringLiteral("upgradesCard"));
+    column->addWidget(card);
 }
 
 QWidget *ReferenceFactionDetailScreen::unitsCard(const QString &title, const QList<Unit> &units, bool expanded)

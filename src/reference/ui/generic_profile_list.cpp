@@ -8,6 +8,7 @@
 #include "uikit/app_colors.h"
 #include "uikit/flow_layout.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -23,7 +24,14 @@ bool isBlank(const Characteristic &characteristic)
     return value.isEmpty() || value == QLatin1String("-");
 }
 
-QWidget *cell(const Characteristic &characteristic, std::function<void(const QString &)> onTermTap)
+QString valueText(const Characteristic &characteristic)
+{
+    return isBlank(characteristic)
+               ? QStringLiteral("-")
+               : characteristic.value.trimmed() + (characteristic.isModified ? QStringLiteral("*") : QString());
+}
+
+QWidget *cell(const Characteristic &characteristic, std::function<void(const QString &)> onTermTap, QWidget *icon)
 {
     const QString name = characteristic.name;
     auto *box = new TapRow([onTermTap, name] {
@@ -32,27 +40,56 @@ QWidget *cell(const Characteristic &characteristic, std::function<void(const QSt
     });
     box->setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(box);
+    if (icon) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        auto *slot = new QWidget(box);
+        slot->setFixedHeight(18);
+        auto *slotLayout = new QHBoxLayout(slot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        icon->setParent(slot);
+        slotLayout->addWidget(icon, 0, Qt::AlignCenter);
+        layout->addWidget(slot);
+        QLabel *value = plainLabel(valueText(characteristic), TextLook{15, AppColors::primaryText(), QFont::DemiBold},
+                                   box, false);
+        value->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(value);
+        return box;
+    }
     layout->setContentsMargins(0, 0, 6, 0);
     layout->setSpacing(0);
     layout->addWidget(plainLabel(name, TextLook{11, AppColors::mutedText()}, box, false));
-    const QString value = isBlank(characteristic)
-                              ? QStringLiteral("-")
-                              : characteristic.value.trimmed() + (characteristic.isModified ? QStringLiteral("*") : QString());
-    layout->addWidget(plainLabel(value, TextLook{15, AppColors::primaryText(), QFont::DemiBold}, box, false));
+    layout->addWidget(plainLabel(valueText(characteristic), TextLook{15, AppColors::primaryText(), QFont::DemiBold}, box,
+                                 false));
     return box;
 }
 
 } // namespace
 
 ProfileCellGrid::ProfileCellGrid(const std::vector<Characteristic> &cells,
-                                 std::function<void(const QString &)> onTermTap, QWidget *parent)
+                                 std::function<void(const QString &)> onTermTap, QWidget *parent,
+                                 const StatIconFor &statIconFor, const TermTipFor &termTipFor)
     : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    for (const Characteristic &characteristic : cells) {
-        QWidget *view = cell(characteristic, onTermTap);
+    QList<QWidget *> icons;
+    if (statIconFor) {
+        for (const Characteristic &characteristic : cells)
+            icons.append(statIconFor(characteristic.name));
+    }
+    _icons = !cells.empty() && !icons.isEmpty() && !icons.contains(nullptr);
+    if (!_icons)
+        qDeleteAll(icons);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Characteristic &characteristic = cells[i];
+        QWidget *view = cell(characteristic, onTermTap, _icons ? icons[qsizetype(i)] : nullptr);
+        if (!_icons && termTipFor) {
+            const QString value = characteristic.value.trimmed();
+            if (QWidget *wrapped = termTipFor(characteristic.name, value, view))
+                view = wrapped;
+        }
         view->setParent(this);
         _cells.append(view);
     }
@@ -62,7 +99,7 @@ int ProfileCellGrid::heightForWidth(int width) const
 {
     if (_cells.isEmpty())
         return 0;
-    const int columns = profileGridColumns(width, int(_cells.size()), false);
+    const int columns = profileGridColumns(width, int(_cells.size()), _icons);
     const int rows = int((_cells.size() + columns - 1) / columns);
     return rows * _cells.front()->sizeHint().height() + (rows - 1) * kRowGap;
 }
@@ -77,7 +114,7 @@ void ProfileCellGrid::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (_cells.isEmpty())
         return;
-    _columns = profileGridColumns(width(), int(_cells.size()), false);
+    _columns = profileGridColumns(width(), int(_cells.size()), _icons);
     const int cellWidth = width() / _columns;
     const int cellHeight = _cells.front()->sizeHint().height();
     for (qsizetype i = 0; i < _cells.size(); ++i) {
@@ -116,9 +153,11 @@ GenericProfileList::GenericProfileList(const ProfileList &profiles, Options opti
         if (std::any_of(longOnes.begin(), longOnes.end(), [](const Characteristic &c) { return !isBlank(c); }))
             std::erase_if(shortOnes, isBlank);
         if (profile.get() != options.untitledProfile)
-            blockLayout->addWidget(plainLabel(profile->name, TextLook{14, AppColors::primaryText(), QFont::Bold}, block));
+            blockLayout->addWidget(plainLabel(profile->name + (options.nameSuffix ? options.nameSuffix(*profile) : QString()),
+                                              TextLook{14, AppColors::primaryText(), QFont::Bold}, block));
         if (std::any_of(shortOnes.begin(), shortOnes.end(), [](const Characteristic &c) { return !isBlank(c); }))
-            blockLayout->addWidget(new ProfileCellGrid(shortOnes, options.onTermTap, block));
+            blockLayout->addWidget(
+                new ProfileCellGrid(shortOnes, options.onTermTap, block, options.statIconFor, options.termTipFor));
         if (keywords && options.onKeywordTap) {
             auto *chips = new QWidget(block);
             chips->setObjectName(QStringLiteral("profileKeywords"));
@@ -130,7 +169,13 @@ GenericProfileList::GenericProfileList(const ProfileList &profiles, Options opti
                     continue;
                 const QString label = keyword + (keywords->modifiedTokens.contains(keyword) ? QStringLiteral("*") : QString());
                 const auto tap = options.onKeywordTap;
-                flow->addWidget(new KeywordChip(label, {}, [tap, keyword] { tap(keyword); }, chips));
+                QWidget *chip = new KeywordChip(label, {}, [tap, keyword] { tap(keyword); });
+                if (options.termTipFor) {
+                    if (QWidget *wrapped = options.termTipFor(keyword, std::nullopt, chip))
+                        chip = wrapped;
+                }
+                chip->setParent(chips);
+                flow->addWidget(chip);
             }
             blockLayout->addWidget(chips);
         } else if (keywords) {

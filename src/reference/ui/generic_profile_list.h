@@ -8,19 +8,27 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace kestrine {
 
-// Short characteristics as cells in rows; the columns follow the width (profileGridColumns).
+// The icon shown in place of a characteristic's name, or null for one without an icon.
+using StatIconFor = std::function<QWidget *(const QString &name)>;
+// Wraps a cell or a keyword chip in an explanation of the term; the value is none for chips.
+using TermTipFor = std::function<QWidget *(const QString &term, const std::optional<QString> &value, QWidget *child)>;
+
+// Short characteristics as cells in rows; the columns follow the width (profileGridColumns). It
+// is an icon grid, icons above the values, when every characteristic has an icon.
 class ProfileCellGrid final : public QWidget
 {
     Q_OBJECT
 
 public:
     ProfileCellGrid(const std::vector<Characteristic> &cells, std::function<void(const QString &)> onTermTap,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, const StatIconFor &statIconFor = {}, const TermTipFor &termTipFor = {});
 
     [[nodiscard]] int columns() const { return _columns; }
+    [[nodiscard]] bool hasIcons() const { return _icons; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
@@ -31,6 +39,7 @@ protected:
 private:
     QList<QWidget *> _cells;
     int _columns = 1;
+    bool _icons = false;
 };
 
 // Profiles of any game shown alike: each profile's short characteristics as a cell grid, its
@@ -46,6 +55,10 @@ public:
         const Profile *untitledProfile = nullptr;
         std::function<void(const QString &keyword)> onKeywordTap;
         std::function<void(const QString &term)> onTermTap;
+        // Text appended to a profile's heading.
+        std::function<QString(const Profile &)> nameSuffix;
+        StatIconFor statIconFor;
+        TermTipFor termTipFor;
     };
 
     GenericProfileList(const ProfileList &profiles, Options options, QWidget *parent = nullptr);

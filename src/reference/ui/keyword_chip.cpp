@@ -15,7 +15,8 @@ KeywordChip::KeywordChip(QString keyword, QString priorityFaction, std::function
     , _onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("keywordChip"));
-    setText(_keyword);
+    // "&" would mark a shortcut letter; the keyword shows as written.
+    setText(QString(_keyword).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton { %1 background: %2; border: 1px solid %3; border-radius: 10px;"
                                  " padding: 2px 8px; }")

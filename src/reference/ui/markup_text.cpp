@@ -64,7 +64,8 @@ MarkupText::MarkupText(const QString &text, TextLook look, QList<StyledRun> lead
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Lines take the full width: a line held at its size hint keeps the width it first wrapped at.
+    column->setAlignment(Qt::AlignTop);
     if (!hasBullets(text)) {
         addLine(new StyledTextView(leading + TextUtils::parseRichText(text), look, this), 0);
         return;

@@ -67,7 +67,7 @@ void styleCard(QFrame *frame, const QColor &background, const QColor &border, in
 [[nodiscard]] QLabel *smallBadge(const QString &text, QWidget *parent = nullptr);
 
 // A card whose header opens and closes its body.
-class CollapsibleCard final : public CardFrame
+class CollapsibleCard : public CardFrame
 {
     Q_OBJECT
 

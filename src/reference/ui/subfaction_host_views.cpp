@@ -1,16 +1,22 @@
 #include "reference/ui/subfaction_host_views.h"
 
+#include "reference/ui/game_term_description.h"
 #include "reference/ui/generic_profile_list.h"
+#include "reference/ui/markup_text.h"
 #include "reference/ui/reference_widgets.h"
 
+#include "foundation/background_task.h"
+#include "foundation/logging_service.h"
 #include "foundation/services.h"
 #include "gamedata/profile.h"
 #include "gamedata/selection.h"
+#include "reference/catalogue_reference_provider.h"
 #include "reference/edition_reference_source.h"
 #include "shell/route_names.h"
 #include "uikit/app_colors.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -39,8 +45,35 @@ bool hasProfiles(const Selection &selection)
     return selection.profiles && !selection.profiles->empty();
 }
 
-// One card per group of profiles, each profile an entry with its characteristics as text.
-QWidget *profileSection(const QString &title, const Selection &selection, bool entriesExpanded)
+QCoro::Task<> describeHostTerm(QPointer<QWidget> context, QString term, EditionReferenceSource source)
+{
+    co_await GameTermDescription::show(context, term, source);
+}
+
+// The faction's introduction below the name once it has arrived; nothing when it is empty or
+// cannot be read.
+QCoro::Task<> showIntroduction(QPointer<QWidget> box, EditionReferenceSource source, QString faction)
+{
+    const auto catalogue = std::dynamic_pointer_cast<CatalogueReferenceProvider>(source.provider());
+    if (!catalogue)
+        co_return;
+    QString introduction;
+    try {
+        introduction = co_await catalogue->getFactionIntroduction(faction);
+    } catch (const std::exception &error) {
+        LoggingService::error(QStringLiteral("Faction introduction failed: "), error);
+    }
+    if (!box || introduction.isEmpty())
+        co_return;
+    auto *text = new MarkupText(introduction, TextLook{14, AppColors::primaryText(), QFont::Normal, true});
+    text->setObjectName(QStringLiteral("factionIntroduction"));
+    static_cast<QVBoxLayout *>(box->layout())->insertWidget(1, text);
+}
+
+// One card per group of profiles, each profile an entry with its characteristics as text; a
+// tapped term is explained from the source's reference.
+QWidget *profileSection(const QString &title, const Selection &selection, bool entriesExpanded,
+                        const EditionReferenceSource &source)
 {
     auto *card = new CollapsibleCard({{title, RunStyle::bold}}, true);
     card->setObjectName(QStringLiteral("subfactionRules"));
@@ -50,6 +83,10 @@ QWidget *profileSection(const QString &title, const Selection &selection, bool e
         QFrame *panel = bodyPanel(entry);
         GenericProfileList::Options options;
         options.untitledProfile = profile.get();
+        QPointer<QWidget> context(card);
+        options.onTermTap = [context, source](const QString &term) {
+            startInBackground(describeHostTerm(context, term, source), QStringLiteral("SubfactionHostRules"));
+        };
         panel->layout()->addWidget(new GenericProfileList(ProfileList{profile}, options));
         entry->addBody(panel);
         card->addBody(entry);
@@ -141,11 +178,12 @@ QWidget *SubfactionHostPresenter::factionDetails(const ArmyListPtr &list, const 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(plainLabel(listFaction(*list), TextLook{20, AppColors::primaryText(), QFont::Bold}, box));
-    if (hasProfiles(*selection)) {
-        const EditionReferenceSource source = EditionReferenceSource::forSystemId(list->gameSystemId);
-        column->addWidget(profileSection(source.terms().factionRules(), *selection, true));
-    }
+    const QString faction = listFaction(*list);
+    column->addWidget(plainLabel(faction, TextLook{20, AppColors::primaryText(), QFont::Bold}, box));
+    const EditionReferenceSource source = EditionReferenceSource::forSystemId(list->gameSystemId);
+    if (hasProfiles(*selection))
+        column->addWidget(profileSection(source.terms().factionRules(), *selection, true, source));
+    startInBackground(showIntroduction(box, source, faction), QStringLiteral("SubfactionHostFactionDetails"));
     return box;
 }
 
@@ -169,11 +207,12 @@ QWidget *SubfactionHostPresenter::rulesSection(const ArmyList &list, QWidget *pa
     column->setSpacing(8);
     const EditionReferenceSource source = EditionReferenceSource::forSystemId(list.gameSystemId);
     if (hasProfiles(*host))
-        column->addWidget(profileSection(source.terms().factionRules(), *host, false));
+        column->addWidget(profileSection(source.terms().factionRules(), *host, false, source));
     if (host->selections) {
         for (const SelectionPtr &child : *host->selections) {
             if (hasProfiles(*child))
-                column->addWidget(profileSection(profile.subfactionTerm + QStringLiteral(": ") + child->name, *child, false));
+                column->addWidget(profileSection(profile.subfactionTerm + QStringLiteral(": ") + child->name, *child, false,
+                                                 source));
         }
     }
     return box;
