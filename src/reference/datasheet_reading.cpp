@@ -23,6 +23,14 @@ const QRegularExpression &blankLinePattern()
     return pattern;
 }
 
+QStringList latin(std::initializer_list<const char *> keys)
+{
+    QStringList list;
+    for (const char *key : keys)
+        list.append(QLatin1String(key));
+    return list;
+}
+
 bool isMap(const Json &value)
 {
     return value.is_object();
@@ -184,17 +192,17 @@ const QList<std::pair<QString, QStringList>> &statKeys()
 {
     static const QList<std::pair<QString, QStringList>> keys{
         {QStringLiteral("M"),
-         {"movement", "movementValue", "M", "m", "Move", "move", "movement_value"}},
+         latin({"movement", "movementValue", "M", "m", "Move", "move", "movement_value"})},
         {QStringLiteral("T"),
-         {"toughness", "toughnessValue", "T", "t", "Tough", "tough", "toughness_value"}},
+         latin({"toughness", "toughnessValue", "T", "t", "Tough", "tough", "toughness_value"})},
         {QStringLiteral("Sv"),
-         {"save", "saveValue", "SV", "sv", "Save", "save_value", "armourSave", "armourSaveValue"}},
-        {QStringLiteral("W"), {"wounds", "woundsValue", "W", "w", "Wound", "wound", "wounds_value"}},
+         latin({"save", "saveValue", "SV", "sv", "Save", "save_value", "armourSave", "armourSaveValue"})},
+        {QStringLiteral("W"), latin({"wounds", "woundsValue", "W", "w", "Wound", "wound", "wounds_value"})},
         {QStringLiteral("Ld"),
-         {"leadership", "leadershipValue", "LD", "Ld", "ld", "Leadership", "leadership_value"}},
+         latin({"leadership", "leadershipValue", "LD", "Ld", "ld", "Leadership", "leadership_value"})},
         {QStringLiteral("OC"),
-         {"objectiveControl", "objectiveControlValue", "OC", "Obj", "oc", "obj", "ObjectiveControl",
-          "objective_control", "objective_control_value"}},
+         latin({"objectiveControl", "objectiveControlValue", "OC", "Obj", "oc", "obj", "ObjectiveControl",
+          "objective_control", "objective_control_value"})},
     };
     return keys;
 }

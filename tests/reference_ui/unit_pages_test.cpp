@@ -205,8 +205,9 @@ TEST_F(UnitPagesTest, FailedArmyRulesLeaveFactionChipsWithoutDescription)
     datasheets->failArmyRules = true;
     auto screen = page(unit(u"u-cap"_s, u"Captain"_s));
     for (QPushButton *chip : screen->findChildren<QPushButton *>(u"abilityChip"_s)) {
-        if (chip->text() == u"oath of moment")
+        if (chip->text() == u"oath of moment") {
             EXPECT_EQ(chip->property("description").toString(), QString());
+        }
     }
     EXPECT_TRUE(screen->sectionTitles().contains(u"Abilities"_s));
 }

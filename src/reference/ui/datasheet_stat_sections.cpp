@@ -19,10 +19,18 @@ namespace {
 
 using namespace DatasheetReading;
 
+// A table row that asks for the table box's full width, so that header and rows line up.
+class StatTableRow final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    [[nodiscard]] QSize sizeHint() const override { return {400, QWidget::sizeHint().height()}; }
+};
+
 // One table row of cells in relative widths (tenths).
 QWidget *tableRow(const QStringList &cells, const QList<int> &stretches, double size, bool header)
 {
-    auto *row = new QWidget;
+    auto *row = new StatTableRow;
     auto *grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);

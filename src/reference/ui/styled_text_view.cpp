@@ -64,6 +64,8 @@ void StyledTextView::buildDocument()
     update();
 }
 
+StyledTextView::~StyledTextView() = default;
+
 QString StyledTextView::plainText() const
 {
     return _document->toPlainText();
