@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 // The unit pages of the reference in the running application, with the real game data and
 // fixture reference tables installed: datasheets opened from a faction page, a search hit, a
@@ -173,14 +174,18 @@ TEST(ReferenceUnitsRoadPhase, DISABLED_OpenTenthEditionDatasheets)
     ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
     QLineEdit *field = list->frame()->searchBody()->field();
     field->setFocus();
-    field->setText(u"Hellblast"_s);
+    QTest::keyClicks(field, u"intercessor"_s);
     ASSERT_TRUE(waitUntil([&] { return !list->frame()->searchBody()->results().isEmpty(); })) << "no search hits";
-    TapRow *hit = rowTitled(list->frame()->searchBody()->resultsView(), u"Hellblasters"_s);
+    TapRow *hit = rowTitled(list->frame()->searchBody()->resultsView(), u"Intercessor Squad"_s);
     ASSERT_NE(hit, nullptr);
     hit->tap();
-    ReferenceUnitDetailScreen *hellblasters = datasheetOf(&app.window(), u"ds-hell"_s);
-    ASSERT_NE(hellblasters, nullptr) << "the search hit opened nothing";
-    EXPECT_EQ(titleOf(hellblasters), u"Hellblasters"_s);
+    ReferenceUnitDetailScreen *found = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        found = shown<ReferenceUnitDetailScreen>(&app.window());
+        return found && !found->isLoading();
+    })) << "the search hit opened nothing";
+    EXPECT_EQ(titleOf(found), u"Intercessor Squad"_s);
+    EXPECT_TRUE(found->sectionTitles().contains(u"Led By"_s));
 }
 
 TEST(ReferenceUnitsRoadPhase, DISABLED_OpenTheDatasheetInTheEditorsPane)
@@ -238,8 +243,10 @@ TEST(ReferenceUnitsRoadPhase, DISABLED_OpenAnEleventhEditionDatasheet)
     captainRow->tap();
     ReferenceUnitDetailScreen *captain = datasheetOf(&app.window(), u"102"_s);
     ASSERT_NE(captain, nullptr) << "the 11th-edition datasheet did not open";
-    EXPECT_EQ(titleOf(captain), u"Captain"_s);
-    EXPECT_FALSE(captain->sectionTitles().isEmpty());
+    // Wide, the reference tab shows the page in its side pane, which carries the title.
+    EXPECT_TRUE(captain->frame()->isEmbedded());
+    EXPECT_EQ(captain->unit().name, u"Captain"_s);
+    EXPECT_TRUE(captain->sectionTitles().contains(u"Leader"_s)) << captain->sectionTitles().join(u", "_s).toStdString();
     settle();
     saveScreenshot(app.window(), u"reference_units_road_eleventh"_s);
 }
@@ -275,7 +282,7 @@ protected:
     {
         RoadHome::SetUp();
         writeFileBytes(home.filePath(u"Documents/ostreldata/processed_data.json"_s),
-                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/units_10e/processed_data.json")));
+                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/datasheets_10e/processed_data.json")));
     }
 };
 
@@ -299,7 +306,7 @@ protected:
     {
         RoadHome::SetUp();
         writeFileBytes(home.filePath(u"Documents/dump40kdata/processed_data.json"_s),
-                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/units_11e/processed_data.json")));
+                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/datasheets_11e/processed_data.json")));
     }
 };
 
