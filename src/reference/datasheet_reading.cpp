@@ -130,8 +130,9 @@ std::optional<LinkedUnits> linked(const Json &detail, const char *own, const QSt
 
 QString textOf(const Json &value)
 {
+    // A list or a map where a text belongs reads as absent.
     if (value.is_array() || value.is_object())
-        return QString::fromStdString(value.dump());
+        return {};
     return ReferenceTables::textOf(value).value_or(QString());
 }
 

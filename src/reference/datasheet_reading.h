@@ -15,7 +15,7 @@
 // odd data.
 namespace kestrine::DatasheetReading {
 
-// The text form of a value; the empty text for absent and null.
+// The text form of a value; the empty text for absent, null, lists and maps.
 [[nodiscard]] QString textOf(const Json &value);
 // The text form of a map's entry; the empty text when absent.
 [[nodiscard]] QString textOf(const Json &map, const char *key);

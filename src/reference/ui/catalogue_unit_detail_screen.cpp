@@ -193,6 +193,7 @@ void CatalogueUnitDetailScreen::present()
         _sections.append(section);
     auto *columns = new DatasheetColumns(first, second, QMarginsF(), 0);
     columns->setObjectName(QStringLiteral("catalogueUnitColumns"));
+    columns->setStyleSheet(DatasheetSections::styleSheet());
     _frame->showFullContent(columns);
 }
 

@@ -51,9 +51,6 @@ QWidget *labelBox(const QString &name)
     label->setObjectName(QStringLiteral("labelBox"));
     label->setContentsMargins(8, 4, 8, 4);
     label->setAttribute(Qt::WA_StyledBackground);
-    label->setStyleSheet(label->styleSheet()
-                         + QStringLiteral(" QLabel#labelBox { background: %1; border-radius: 4px; }")
-                               .arg(colourName(AppColors::primaryBackground())));
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -273,10 +270,6 @@ QWidget *tableCell(const QString &text, bool header, const QString &note, Qt::Al
 {
     auto *cell = new QFrame;
     cell->setObjectName(header ? QStringLiteral("compositionHeader") : QStringLiteral("compositionCell"));
-    cell->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; %3 }")
-                            .arg(cell->objectName(), colourName(AppColors::cardBorder()),
-                                 header ? QStringLiteral("background: %1;").arg(colourName(AppColors::primaryBackground()))
-                                        : QString()));
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(2);
@@ -385,15 +378,9 @@ QWidget *unitChip(const LinkedUnit &unit)
     chip->setObjectName(QStringLiteral("unitChip"));
     chip->setProperty("unitId", unit.id);
     const bool linked = !unit.id.isEmpty();
+    chip->setProperty("linked", linked);
     chip->setEnabled(linked);
     chip->setCursor(linked ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    chip->setStyleSheet(
-        QStringLiteral("QPushButton { %1 background: %2; border: %3; border-radius: 4px; padding: 4px 8px; }")
-            .arg(lookStyle(linked ? TextLook{12, AppColors::primaryText(), QFont::Bold}
-                                  : TextLook{12, AppColors::secondaryText()}),
-                 linked ? QStringLiteral("transparent") : colourName(AppColors::primaryBackground()),
-                 linked ? QStringLiteral("1.5px solid %1").arg(colourName(AppColors::primaryText()))
-                        : QStringLiteral("none")));
     if (linked) {
         const Unit target{unit.id, unit.name, Json::object()};
         QObject::connect(chip, &QPushButton::clicked, chip, [target] {
@@ -473,10 +460,6 @@ QWidget *abilityChip(const QString &name, const QString &description)
     auto *chip = new QPushButton(buttonText(name));
     chip->setObjectName(QStringLiteral("abilityChip"));
     chip->setProperty("description", description);
-    chip->setStyleSheet(
-        QStringLiteral("QPushButton { %1 background: transparent; border: 1.5px solid %2; border-radius: 4px;"
-                       " padding: 4px 8px; }")
-            .arg(lookStyle(TextLook{12, AppColors::primaryText(), QFont::Bold}), colourName(AppColors::primaryText())));
     if (description.isEmpty())
         return chip;
     chip->setCursor(Qt::PointingHandCursor);
@@ -484,6 +467,25 @@ QWidget *abilityChip(const QString &name, const QString &description)
         UIUtils::showRuleDialog(chip, description, name);
     });
     return chip;
+}
+
+QString styleSheet()
+{
+    const QString primary = colourName(AppColors::primaryText());
+    const QString fill = colourName(AppColors::primaryBackground());
+    const QString border = colourName(AppColors::cardBorder());
+    const QString outlined = QStringLiteral(" background: transparent; border: 1.5px solid %1; border-radius: 4px;"
+                                            " padding: 4px 8px; }")
+                                 .arg(primary);
+    return QStringLiteral("QPushButton#abilityChip { ") + lookStyle(TextLook{12, AppColors::primaryText(), QFont::Bold})
+           + outlined + QStringLiteral("QPushButton#unitChip[linked=\"true\"] { ")
+           + lookStyle(TextLook{12, AppColors::primaryText(), QFont::Bold}) + outlined
+           + QStringLiteral("QPushButton#unitChip[linked=\"false\"] { %1 background: %2; border: none;"
+                            " border-radius: 4px; padding: 4px 8px; }")
+                 .arg(lookStyle(TextLook{12, AppColors::secondaryText()}), fill)
+           + QStringLiteral("QLabel#labelBox { background: %1; border-radius: 4px; }").arg(fill)
+           + QStringLiteral("QFrame#compositionCell { border: 1px solid %1; }").arg(border)
+           + QStringLiteral("QFrame#compositionHeader { border: 1px solid %1; background: %2; }").arg(border, fill);
 }
 
 QWidget *richDescription(const QString &text, const QColor &colour)

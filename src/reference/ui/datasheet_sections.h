@@ -36,6 +36,8 @@ namespace DatasheetSections {
 [[nodiscard]] CollapsibleCard *sectionCard(const QString &title, QWidget *content, int inset = 12);
 // A chip that opens the rule dialog of its description; not tappable without one.
 [[nodiscard]] QWidget *abilityChip(const QString &name, const QString &description);
+// The look of the chips, label boxes and table cells of the sections; set once on their holder.
+[[nodiscard]] QString styleSheet();
 // Rich text of the inline mark-up at size 12 in the colour.
 [[nodiscard]] QWidget *richDescription(const QString &text, const QColor &colour);
 

@@ -120,6 +120,7 @@ void ReferenceUnitDetailScreen::present()
         _sections.append(section);
     _columns = new DatasheetColumns(left, right, QMarginsF(16, 16, 16, 16), 16);
     _columns->setObjectName(QStringLiteral("datasheetColumns"));
+    _columns->setStyleSheet(DatasheetSections::styleSheet());
     _frame->showFullContent(_columns);
 }
 
