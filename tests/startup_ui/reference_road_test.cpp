@@ -7,7 +7,7 @@
 #include "editor/ui/unit_row.h"
 #include "foundation/services.h"
 #include "shell/navigation_service.h"
-#include "shell/ui/placeholder_page.h"
+#include "reference/ui/reference_unit_detail_screen.h"
 #include "support/screenshot.h"
 #include "uikit/datasheet_follow.h"
 #include "uikit/split_pane.h"
@@ -72,18 +72,16 @@ TEST(ReferenceRoadPhase, DISABLED_OpenTheDatasheetsOfTheUnits)
     ASSERT_NE(captain, nullptr);
     ASSERT_TRUE(captain->referenceButton()->isVisible());
     captain->referenceButton()->click();
-    PlaceholderPage *page = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        page = shown<PlaceholderPage>(&app.window());
-        return page && page->routeName() == u"/reference-unit";
-    })) << "the reference page did not open";
-    EXPECT_EQ(page->subject(), kMatched);
+    ReferenceUnitDetailScreen *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = shown<ReferenceUnitDetailScreen>(&app.window())) != nullptr; }))
+        << "the reference page did not open";
+    EXPECT_EQ(page->unit().name, kMatched);
     settle();
     saveScreenshot(app.window(), u"reference_road_unit"_s);
 
     ASSERT_TRUE(waitUntil([] { return !NavigationService::isBackInProgress(); }));
     NavigationService::back();
-    ASSERT_TRUE(waitUntil([&] { return shown<PlaceholderPage>(&app.window()) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shown<ReferenceUnitDetailScreen>(&app.window()) == nullptr; }));
     ASSERT_TRUE(waitUntil([] { return !NavigationService::isBackInProgress(); }));
     NavigationService::back();
     ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
@@ -96,7 +94,7 @@ TEST(ReferenceRoadPhase, DISABLED_OpenTheDatasheetsOfTheUnits)
     predator->referenceButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !bars.bars.empty(); })) << "no message for the unmatched unit";
     EXPECT_EQ(bars.bars.back().message, u"No reference found for "_s + kUnmatched);
-    EXPECT_EQ(shown<PlaceholderPage>(&app.window()), nullptr);
+    EXPECT_EQ(shown<ReferenceUnitDetailScreen>(&app.window()), nullptr);
 
     // Wide, with the datasheet tab in front: a tap on the unmatched unit says it has no datasheet.
     ASSERT_TRUE(waitUntil([] { return !NavigationService::isBackInProgress(); }));

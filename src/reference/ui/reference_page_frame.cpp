@@ -55,7 +55,8 @@ ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, Sear
         layout->addWidget(bar);
     }
     _states = new QStackedWidget;
-    _body = new ReferenceSearchableBody(_states, search.initialQuery, search.priorityFaction, search.link, 760, this);
+    _body = new ReferenceSearchableBody(_states, search.initialQuery, search.priorityFaction, search.link,
+                                        search.maxWidth > 0 ? search.maxWidth : 760, this);
     layout->addWidget(_body, 1);
 
     _spinnerPage = new QWidget(_states);
@@ -117,10 +118,20 @@ void ReferencePageFrame::showError(const QString &message, std::function<void()>
 
 void ReferencePageFrame::showContent(QWidget *content)
 {
+    delete _fullContent;
     delete _content;
     _content = content;
     _columnLayout->insertWidget(0, content);
     _states->setCurrentWidget(_contentPage);
+}
+
+void ReferencePageFrame::showFullContent(QWidget *content)
+{
+    delete _content;
+    delete _fullContent;
+    _fullContent = content;
+    _states->addWidget(content);
+    _states->setCurrentWidget(content);
 }
 
 bool ReferencePageFrame::isLoading() const

@@ -35,6 +35,8 @@ public:
         QString priorityFaction;
         QString initialQuery;
         std::shared_ptr<ReferenceSearchLink> link;
+        // The search bar's readable width; 760 when 0.
+        int maxWidth;
     };
 
     ReferencePageFrame(const QString &title, bool embedded, Search search = {}, QWidget *parent = nullptr);
@@ -43,11 +45,13 @@ public:
     void showError(const QString &message, std::function<void()> retry);
     // Takes the content; its column scrolls.
     void showContent(QWidget *content);
+    // Takes content that scrolls and sizes itself, shown across the full width.
+    void showFullContent(QWidget *content);
 
     [[nodiscard]] bool isEmbedded() const { return _embedded; }
     [[nodiscard]] ReferenceSearchableBody *searchBody() const { return _body; }
     [[nodiscard]] QScrollArea *scrollArea() const { return _scroll; }
-    [[nodiscard]] QWidget *content() const { return _content; }
+    [[nodiscard]] QWidget *content() const { return _content ? _content.data() : _fullContent.data(); }
     [[nodiscard]] bool isLoading() const;
     [[nodiscard]] QString errorText() const;
 
@@ -62,6 +66,7 @@ private:
     QScrollArea *_scroll;
     QVBoxLayout *_columnLayout;
     QWidget *_contentPage;
+    QPointer<QWidget> _fullContent;
     QPointer<QWidget> _content;
     std::function<void()> _onRetry;
 };

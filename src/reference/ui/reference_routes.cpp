@@ -1,9 +1,11 @@
 #include "reference/ui/reference_routes.h"
 
+#include "reference/ui/catalogue_unit_detail_screen.h"
 #include "reference/ui/detachment_detail_screen.h"
 #include "reference/ui/faction_detail_screen.h"
 #include "reference/ui/faction_list_screen.h"
 #include "reference/ui/reference_pane.h"
+#include "reference/ui/reference_unit_detail_screen.h"
 #include "reference/ui/rule_and_mission_routes.h"
 #include "reference/ui/subfaction_host_views.h"
 
@@ -67,6 +69,20 @@ void registerReferenceRoutes()
             return ReferencePageRecord{page, page->arguments().detachmentName};
         });
     registerRuleAndMissionPages();
+    ReferencePageTable::provide(
+        routes::referenceUnit,
+        [](const RouteRequest &request) -> QWidget * {
+            const std::optional<UnitPageArguments> parsed = UnitPageArguments::of(request.arguments);
+            return parsed ? guarded(referenceUnitScreenFor(parsed->unit, parsed->initialQuery, false), routes::referenceUnit)
+                          : nullptr;
+        },
+        [](const QVariant &arguments) -> std::optional<ReferencePageRecord> {
+            const std::optional<UnitPageArguments> parsed = UnitPageArguments::of(arguments);
+            if (!parsed)
+                return std::nullopt;
+            return ReferencePageRecord{referenceUnitScreenFor(parsed->unit, parsed->initialQuery, true),
+                                       parsed->unit.name};
+        });
     Services::replace<ReferencePaneEntries>(std::make_shared<ReferencePaneRegistry>());
     registerSubfactionHostViews();
 }

@@ -41,6 +41,8 @@ public:
 
     // Puts the text into the field and searches it at once, with the faction ranked first.
     void setSearch(const QString &text, const QString &priorityFaction = {});
+    // The faction ranked first in searches typed into the bar.
+    void setPriorityFaction(const QString &faction) { _priorityFaction = faction; }
 
     [[nodiscard]] QLineEdit *field() const { return _field; }
     [[nodiscard]] Shown shown() const;
