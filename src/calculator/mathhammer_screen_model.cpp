@@ -91,6 +91,7 @@ MathhammerScreenModel::Environment MathhammerScreenModel::appEnvironment()
         AppController *controller = Services::tryFind<AppController>();
         return controller ? controller->calculateSelectionCost(selection) : 0;
     };
+    environment.leadersFor = [](QString unitId) { return reference_picker::leadersFor(std::move(unitId)); };
     return environment;
 }
 
@@ -213,6 +214,9 @@ bool MathhammerScreenModel::startFromArguments(const QVariant &arguments)
     if (args->members)
         _members = *args->members;
     _openedFromOpponent = args->openedFromOpponent;
+    _refillTargets = args->refillTargets;
+    _attackerCandidates = args->attackerCandidates;
+    _gameSystemIdArgument = args->gameSystemId;
     for (const Json &target : args->sessionTargets) {
         if (target.is_object())
             _targets.sessionTargets.push_back(target);

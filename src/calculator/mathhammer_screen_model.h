@@ -4,6 +4,8 @@
 #include "calculator/mathhammer_loadout.h"
 #include "calculator/mathhammer_modifiers.h"
 #include "calculator/mathhammer_pin.h"
+#include "calculator/mathhammer_launcher.h"
+#include "calculator/mathhammer_reference_picker.h"
 #include "calculator/mathhammer_target_list.h"
 
 #include "dice/mathhammer_composite.h"
@@ -63,6 +65,8 @@ public:
         std::function<int(const Selection &)> selectionCost;
         std::chrono::milliseconds saveDelay{500};
         std::chrono::milliseconds remoteReloadDelay{200};
+        // The reference leaders that can lead a reference unit.
+        std::function<QCoro::Task<QList<MathhammerLeaderEntry>>(QString unitId)> leadersFor;
     };
     [[nodiscard]] static Environment appEnvironment();
 
@@ -117,6 +121,30 @@ public:
     // Drops the custom and session targets, the hidden names and the order (after the user agreed).
     QCoro::Task<> resetTargets();
 
+    // Custom and unit targets; every change is saved to the target store at once.
+    // A fresh custom target at the end (its index), none at the limit.
+    std::optional<int> addNewCustomTarget();
+    // A unit target at the end (its index) once saved; none at the limit or when the model went away.
+    QCoro::Task<std::optional<int>> addUnitTarget(Json target);
+    // The index of the custom target with that id; a target without an id keeps its index.
+    [[nodiscard]] std::optional<int> currentCustomIndex(const QString &id, int index) const;
+    // Puts the editor's map in place of the custom target (found again by id); false when it is gone.
+    QCoro::Task<bool> storeEditedTarget(int index, QString id, Json edited);
+    // Removes the custom target (found again by id) after the user agreed; false when it is gone.
+    QCoro::Task<bool> deleteCustomTarget(int index, QString id);
+    // Whether "Add leader" is offered; the first ask for a reference unit starts its look-up.
+    [[nodiscard]] bool canAddLeader(const Json &target);
+    // The unit target of the display map with the picked leader attached.
+    QCoro::Task<> attachLeader(Json target, MathhammerLeaderPick pick);
+
+    // Reversal: the target's unit attacks and the attacking units become targets; reversing one of
+    // them brings the whole former group back. The resolver turns a unit source map into a unit.
+    using UnitResolver = std::function<QCoro::Task<std::optional<MathhammerAttacker>>(Json source)>;
+    QCoro::Task<> reverseTarget(Json target, UnitResolver resolve);
+    [[nodiscard]] QStringList reverseSetIds() const;
+    [[nodiscard]] const AttackerCandidates &attackerCandidates() const { return _attackerCandidates; }
+    [[nodiscard]] const std::optional<QString> &gameSystemIdArgument() const { return _gameSystemIdArgument; }
+
     // Computation.
     [[nodiscard]] MathhammerConfig engineConfig(bool baked = false, std::optional<bool> ranged = std::nullopt) const;
     [[nodiscard]] std::function<bool(const QString &)> inPlayPredicate() const;
@@ -147,6 +175,14 @@ public:
     void setFirePistols(bool firePistols);
     void setCharacteristicEdit(const QString &profileKey, const QString &characteristic, std::optional<QString> value);
     void setAddedKeywords(const QString &profileKey, QStringList keywords);
+
+    // Weapon choices as the summaries read them.
+    [[nodiscard]] const QSet<QString> &excludedWeapons() const { return _excludedWeapons; }
+    [[nodiscard]] int variantChoice(int group) const { return _variantChoice.value(group, 0); }
+    [[nodiscard]] const QHash<QString, QString> &characteristicEdits() const { return _characteristicEdits; }
+    [[nodiscard]] const QHash<QString, QStringList> &addedKeywords() const { return _addedKeywords; }
+    [[nodiscard]] const QHash<QString, int> &modelsLeft() const { return _modelsLeft; }
+    [[nodiscard]] bool firePistols() const { return _firePistols; }
 
     // Weapons of the shown type: multi-profile weapons and the others.
     [[nodiscard]] const std::vector<ProfileList> &profileGroups() const { return _profileGroups; }
@@ -195,6 +231,10 @@ private:
     void writeModifiers();
     void saveMathhammerDataToStorage();
     void saveTargetSettings(bool custom, bool hidden, bool order);
+    void pruneReversedSets();
+    void applyAttackers();
+    [[nodiscard]] std::optional<std::size_t> reverseSetFor(const Json &target) const;
+    void completeReversal(const Json &target, std::optional<std::size_t> set, std::vector<MathhammerAttacker> incoming);
     QCoro::Task<> loadModifierSettings();
     QCoro::Task<> loadCustomTargetsData();
     QCoro::Task<> loadStoredTargets();
@@ -233,6 +273,12 @@ private:
 
     MathhammerTargetInputs _targets;
     bool _customTargetsLoaded = false;
+    // Reverse sets in the order they were recorded: set id and the units swapped out.
+    std::vector<std::pair<QString, std::vector<MathhammerAttacker>>> _reverseSets;
+    QHash<QString, bool> _leaderAvailability;
+    RefillTargets _refillTargets;
+    AttackerCandidates _attackerCandidates;
+    std::optional<QString> _gameSystemIdArgument;
 
     QHash<QString, std::vector<WeaponBreakdown>> _breakdownCache;
     QHash<QString, MathhammerPinnedResult> _pinnedCache;
