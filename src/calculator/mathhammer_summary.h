@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gamedata/profile.h"
+#include "gamedata/selection.h"
 
 #include "foundation/json.h"
 

@@ -201,7 +201,6 @@ TEST_F(CustomTargetsTest, LeaderLookUpRunsOncePerReferenceUnit)
     int changes = 0;
     QObject::connect(&model, &MathhammerScreenModel::changed, [&changes] { ++changes; });
     EXPECT_FALSE(model.canAddLeader(shown(model, u"Led"_s))) << "not before the look-up answered";
-    EXPECT_FALSE(model.canAddLeader(shown(model, u"Led"_s)));
     processEvents();
     EXPECT_EQ(lookUps, 1);
     EXPECT_GE(changes, 1) << "the answer rebuilds the view";

@@ -60,7 +60,7 @@ TEST_F(SummaryTextTest, WithoutWeaponsOfTheTypeOrModifiersTheSectionsStayShort)
     ASSERT_GE(lines.size(), 8);
     EXPECT_EQ(lines.mid(0, 8), (QStringList{u"Kestrine Mathhammer"_s, u"Tactical Squad"_s, u"Ranged Summary"_s, QString(),
                                             u"No ranged weapons found"_s, QString(), QString(), u"Damage Results"_s}));
-    EXPECT_TRUE(lines[9].startsWith(u"1x ")) << "standard targets follow";
+    EXPECT_EQ(lines[8], u"Target\tT\tW\tSv\tInvul\tAvg Dmg\tAvg Kills\tTrade") << "standard targets follow";
     EXPECT_TRUE(lines[9].contains(u"\t0.00\t0.00\t")) << "nothing fires";
 }
 

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QImageReader>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 #include <QToolButton>
