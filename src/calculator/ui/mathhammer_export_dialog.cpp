@@ -92,6 +92,7 @@ MathhammerExportDialog::MathhammerExportDialog(MathhammerScreenModel &model, QWi
     addAction(QStringLiteral("▤ Text"), QStringLiteral("Share/Copy Text"), [this] { exportText(); });
     addAction(QStringLiteral("⇪ Image"), QStringLiteral("Share/Copy Image"), [this] { exportImage(); });
     addCloseAction();
+    fitCard();
 }
 
 QWidget *MathhammerExportDialog::buildWeaponProfiles()

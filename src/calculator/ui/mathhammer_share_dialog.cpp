@@ -31,6 +31,8 @@ MathhammerShareDialog::MathhammerShareDialog(QWidget *context)
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #qt_scrollarea_viewport { background: %1; border: none; }")
+                              .arg(css(AppColors::cardBackground())));
     _card = new QFrame;
     _card->setObjectName(QStringLiteral("shareCard"));
     ShareableExport::shareCardConstraints(context).applyTo(_card);
@@ -39,7 +41,6 @@ MathhammerShareDialog::MathhammerShareDialog(QWidget *context)
     _column = new QVBoxLayout(_card);
     _column->setContentsMargins(16, 16, 16, 16);
     _column->setSpacing(0);
-    _column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     scroll->setWidget(_card);
     outer->addWidget(scroll, 1);
     _actions = new QHBoxLayout;
@@ -66,6 +67,15 @@ QToolButton *MathhammerShareDialog::addAction(const QString &glyph, const QStrin
 void MathhammerShareDialog::addCloseAction()
 {
     addAction(QStringLiteral("✕ Close"), QStringLiteral("Close"), [this] { accept(); });
+}
+
+void MathhammerShareDialog::fitCard()
+{
+    // Wrapped cells need their height for the card's fixed width.
+    _card->ensurePolished();
+    const int width = _card->minimumWidth();
+    _card->resize(width, _column->hasHeightForWidth() ? _column->heightForWidth(width) : _column->sizeHint().height());
+    _card->setFixedHeight(_card->height());
 }
 
 void MathhammerShareDialog::exportImage()

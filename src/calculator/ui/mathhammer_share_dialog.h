@@ -25,6 +25,8 @@ public:
     [[nodiscard]] QVBoxLayout *column() const { return _column; }
     QToolButton *addAction(const QString &glyph, const QString &tooltip, std::function<void()> action);
     void addCloseAction();
+    // Gives the card the height its content needs at its width; call once the card is filled.
+    void fitCard();
     // Captures the card and copies it; "Export Failed" when nothing comes back. The dialog stays open.
     void exportImage();
 

@@ -160,7 +160,11 @@ MathhammerTargetEditor::MathhammerTargetEditor(Json target, QString title, QStri
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #qt_scrollarea_viewport { background: %1; border: none; }")
+                              .arg(css(AppColors::cardBackground())));
     _body = new QWidget;
+    _body->setObjectName(QStringLiteral("targetEditorBody"));
+    _body->setStyleSheet(QStringLiteral("QWidget#targetEditorBody { background: %1; }").arg(css(AppColors::cardBackground())));
     _bodyLayout = new QVBoxLayout(_body);
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(_body);

@@ -93,6 +93,7 @@ MonteCarloSummaryDialog::MonteCarloSummaryDialog(MathhammerSimulationInputs inpu
     block(buildChart(step));
     addAction(QStringLiteral("⇪ Image"), QStringLiteral("Share/Copy Image"), [this] { exportImage(); });
     addCloseAction();
+    fitCard();
 }
 
 MonteCarloSummaryDialog *MonteCarloSummaryDialog::openFor(const MathhammerSimulationInputs &inputs,

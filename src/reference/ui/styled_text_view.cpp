@@ -52,6 +52,8 @@ StyledTextView::StyledTextView(QList<StyledRun> runs, TextLook look, QWidget *pa
     buildDocument();
 }
 
+StyledTextView::~StyledTextView() = default;
+
 void StyledTextView::buildDocument()
 {
     _document->clear();

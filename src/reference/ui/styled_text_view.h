@@ -31,6 +31,7 @@ class StyledTextView final : public QWidget
 
 public:
     StyledTextView(QList<StyledRun> runs, TextLook look, QWidget *parent = nullptr);
+    ~StyledTextView() override;
 
     // The text as the reader sees it.
     [[nodiscard]] QString plainText() const;

@@ -84,6 +84,11 @@ SettingsSection::~SettingsSection()
         _rail->detach(this);
 }
 
+SettingsRailController *SettingsSection::rail() const
+{
+    return _rail;
+}
+
 bool SettingsSection::isExpanded() const
 {
     return _rail || _header->isChecked();

@@ -32,7 +32,7 @@ public:
     void setAvailable(bool available);
     // Null: the collapsible card. Otherwise registers at order with the controller.
     void setRail(SettingsRailController *controller, int order);
-    [[nodiscard]] SettingsRailController *rail() const { return _rail; }
+    [[nodiscard]] SettingsRailController *rail() const;
 
     static constexpr int kTitleSize = 18;
 
