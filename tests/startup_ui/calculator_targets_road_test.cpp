@@ -146,7 +146,13 @@ void expectPngOfCard(const QFrame &card)
     const QImage image = reader.read();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), card.width() * 2);
-    EXPECT_NE(image.pixel(0, 0), image.pixel(image.width() / 2, image.height() / 3)) << "the image is blank";
+    const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; y += 3) {
+        for (int x = 0; x < image.width() && !varied; x += 3)
+            varied = image.pixel(x, y) != first;
+    }
+    EXPECT_TRUE(varied) << "the image is blank";
 }
 
 TEST(CalculatorTargetsRoadPhase, DISABLED_BuildTargetsAndReverse)
@@ -274,7 +280,7 @@ TEST(CalculatorTargetsRoadPhase, DISABLED_RestartKeepsTargetsThenShare)
     const QStringList lines = text.split(u'\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.mid(0, 3), (QStringList{u"Kestrine Mathhammer"_s, u"Captain"_s, u"Ranged Summary"_s}));
-    EXPECT_TRUE(text.contains(u"\n5x Wardens\t"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\n6x Wardens\t"_s)) << "five bodyguards and the leader\n" << text.toStdString();
     EXPECT_TRUE(text.contains(u"  Firing order: "_s));
     for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
         if (button->toolTip() == u"Share/Copy Image")
