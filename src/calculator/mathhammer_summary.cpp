@@ -132,6 +132,19 @@ QString fixed2(double value)
     return std::isnan(value) ? QStringLiteral("NaN") : QString::number(value, 'f', 2);
 }
 
+// What a custom target's AP modifier was read from, for reports of wrong summaries.
+void logCustomTarget(const Json &target)
+{
+    const auto raw = target.find("apModifier");
+    const QString value = raw == target.end() ? QStringLiteral("null") : QString::fromStdString(raw->dump());
+    const QString type = raw == target.end() ? QStringLiteral("null") : QString::fromLatin1(raw->type_name());
+    const QString text = QStringLiteral("Export: custom target ") + jsonString(target, "name") + QStringLiteral(" raw apModifier=")
+                         + value + QStringLiteral(" (") + type + QStringLiteral("), raw apModifierType=")
+                         + jsonString(target, "apModifierType") + QStringLiteral(", extracted apModifier=")
+                         + QString::number(raw != target.end() && raw->is_number() ? jsonToInt64(*raw) : 0);
+    LoggingService::debug([text] { return text; });
+}
+
 QString tabbed(const QStringList &cells)
 {
     return cells.join(u'\t');
@@ -415,6 +428,10 @@ QString textSummary(MathhammerScreenModel &model)
     lines << QStringLiteral("Damage Results")
           << tabbed({QStringLiteral("Target"), QStringLiteral("T"), QStringLiteral("W"), QStringLiteral("Sv"),
                      QStringLiteral("Invul"), QStringLiteral("Avg Dmg"), QStringLiteral("Avg Kills"), QStringLiteral("Trade")});
+    for (const Json &target : model.targetDefinitions()) {
+        if (jsonBool(target, "isCustom"))
+            logCustomTarget(target);
+    }
     for (const MathhammerSummaryTarget &row : targetRows(model)) {
         lines << tabbed({safeNameCell(row.target), safeCell(row.toughness), safeCell(row.wounds), safeCell(row.save),
                          safeCell(row.invul), row.damage, row.kills, row.trade});
