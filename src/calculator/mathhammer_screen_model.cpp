@@ -91,6 +91,7 @@ MathhammerScreenModel::Environment MathhammerScreenModel::appEnvironment()
         AppController *controller = Services::tryFind<AppController>();
         return controller ? controller->calculateSelectionCost(selection) : 0;
     };
+    environment.leadersFor = [](QString unitId) { return reference_picker::leadersFor(std::move(unitId)); };
     return environment;
 }
 
@@ -217,6 +218,7 @@ bool MathhammerScreenModel::startFromArguments(const QVariant &arguments)
     _otherList = args->otherList;
     _pinOpponentList = args->pinOpponentList;
     _opponentList = args->opponentList;
+    _refillTargets = args->refillTargets;
     _gameSystemIdArgument = args->gameSystemId;
     for (const Json &target : args->sessionTargets) {
         if (target.is_object())

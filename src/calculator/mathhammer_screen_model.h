@@ -5,6 +5,8 @@
 #include "calculator/mathhammer_loadout.h"
 #include "calculator/mathhammer_modifiers.h"
 #include "calculator/mathhammer_pin.h"
+#include "calculator/mathhammer_launcher.h"
+#include "calculator/mathhammer_reference_picker.h"
 #include "calculator/mathhammer_target_list.h"
 #include "calculator/mathhammer_unit_pick.h"
 
@@ -66,6 +68,8 @@ public:
         std::function<int(const Selection &)> selectionCost;
         std::chrono::milliseconds saveDelay{500};
         std::chrono::milliseconds remoteReloadDelay{200};
+        // The reference leaders that can lead a reference unit.
+        std::function<QCoro::Task<QList<MathhammerLeaderEntry>>(QString unitId)> leadersFor;
     };
     [[nodiscard]] static Environment appEnvironment();
 
@@ -139,6 +143,28 @@ public:
     void unhideAllTargets();
     // Drops the custom and session targets, the hidden names and the order (after the user agreed).
     QCoro::Task<> resetTargets();
+
+    // Custom and unit targets; every change is saved to the target store at once.
+    // A fresh custom target at the end (its index), none at the limit.
+    std::optional<int> addNewCustomTarget();
+    // A unit target at the end (its index) once saved; none at the limit or when the model went away.
+    QCoro::Task<std::optional<int>> addUnitTarget(Json target);
+    // The index of the custom target with that id; a target without an id keeps its index.
+    [[nodiscard]] std::optional<int> currentCustomIndex(const QString &id, int index) const;
+    // Puts the editor's map in place of the custom target (found again by id); false when it is gone.
+    QCoro::Task<bool> storeEditedTarget(int index, QString id, Json edited);
+    // Removes the custom target (found again by id) after the user agreed; false when it is gone.
+    QCoro::Task<bool> deleteCustomTarget(int index, QString id);
+    // Whether "Add leader" is offered; the first ask for a reference unit starts its look-up.
+    [[nodiscard]] bool canAddLeader(const Json &target);
+    // The unit target of the display map with the picked leader attached.
+    QCoro::Task<> attachLeader(Json target, MathhammerLeaderPick pick);
+
+    // Reversal: the target's unit attacks and the attacking units become targets; reversing one of
+    // them brings the whole former group back. The resolver turns a unit source map into a unit.
+    using UnitResolver = std::function<QCoro::Task<std::optional<MathhammerAttacker>>(Json source)>;
+    QCoro::Task<> reverseTarget(Json target, UnitResolver resolve);
+    [[nodiscard]] QStringList reverseSetIds() const;
 
     // Computation.
     [[nodiscard]] MathhammerConfig engineConfig(bool baked = false, std::optional<bool> ranged = std::nullopt) const;
@@ -243,6 +269,9 @@ private:
     void writeModifiers();
     void saveMathhammerDataToStorage();
     void saveTargetSettings(bool custom, bool hidden, bool order);
+    void pruneReversedSets();
+    [[nodiscard]] std::optional<std::size_t> reverseSetFor(const Json &target) const;
+    void completeReversal(const Json &target, std::optional<std::size_t> set, std::vector<MathhammerAttacker> incoming);
     QCoro::Task<> loadModifierSettings();
     QCoro::Task<> loadCustomTargetsData();
     QCoro::Task<> loadStoredTargets();
@@ -290,6 +319,10 @@ private:
 
     MathhammerTargetInputs _targets;
     bool _customTargetsLoaded = false;
+    // Reverse sets in the order they were recorded: set id and the units swapped out.
+    std::vector<std::pair<QString, std::vector<MathhammerAttacker>>> _reverseSets;
+    QHash<QString, bool> _leaderAvailability;
+    RefillTargets _refillTargets;
 
     QHash<QString, std::vector<WeaponBreakdown>> _breakdownCache;
     QHash<QString, MathhammerPinnedResult> _pinnedCache;

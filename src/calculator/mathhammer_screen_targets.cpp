@@ -46,6 +46,7 @@ void MathhammerScreenModel::hideTarget(const Json &target)
     if (jsonBool(target, "isSession")) {
         const QString id = jsonString(target, "_sessionId");
         std::erase_if(_targets.sessionTargets, [&id](const Json &entry) { return jsonString(entry, "id") == id; });
+        pruneReversedSets();
         update();
         return;
     }
@@ -80,6 +81,7 @@ QCoro::Task<> MathhammerScreenModel::resetTargets()
 {
     _targets.customTargets.clear();
     _targets.sessionTargets.clear();
+    _reverseSets.clear();
     _targets.hiddenTargets.clear();
     _targets.targetOrder.reset();
     clearCaches();

@@ -12,6 +12,11 @@
 #include "uikit/long_press_reorder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,6 +160,43 @@ protected:
         QWidget::resizeEvent(event);
         applyFit();
     }
+};
+
+// Calls back on a short click of the watched widget (not a long press and not a drag), so the
+// long press that reorders targets never opens anything.
+class TapFilter final : public QObject
+{
+public:
+    TapFilter(QWidget *watched, std::function<void()> onTap)
+        : QObject(watched), _onTap(std::move(onTap))
+    {
+        watched->installEventFilter(this);
+        watched->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            _pressedAt = mouse->globalPosition().toPoint();
+            _pressed.start();
+        } else if (event->type() == QEvent::MouseButtonRelease && _pressed.isValid()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool still = (mouse->globalPosition().toPoint() - _pressedAt).manhattanLength()
+                               <= QApplication::startDragDistance();
+            const bool shortPress = _pressed.elapsed() < QGuiApplication::styleHints()->mousePressAndHoldInterval();
+            _pressed.invalidate();
+            if (still && shortPress && mouse->button() == Qt::LeftButton)
+                QTimer::singleShot(0, this, [f = _onTap] { f(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _onTap;
+    QElapsedTimer _pressed;
+    QPoint _pressedAt;
 };
 
 bool isCustom(const Json &target)
@@ -644,12 +686,8 @@ QWidget *MathhammerResultsSection::buildCard(const Json &target, int index)
         area->applyFit();
     }
 
-    if (isCustom(target) && _inputs.onEditCustomTarget) {
-        auto *edit = new QPushButton(QStringLiteral("Edit"), card);
-        edit->setFlat(true);
-        connect(edit, &QPushButton::clicked, this, [f = _inputs.onEditCustomTarget, i = customIndexOf(target)] { f(i); });
-        layout->addWidget(edit, 0, Qt::AlignLeft);
-    }
+    if (isCustom(target) && _inputs.onEditCustomTarget)
+        new TapFilter(area, [f = _inputs.onEditCustomTarget, i = customIndexOf(target)] { f(i); });
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(expandToggle(orderId, expanded, card));
@@ -739,7 +777,13 @@ QWidget *MathhammerResultsSection::buildTableRow(const Json &target, int index)
     auto *slots = actions(target, false, 18);
     slots->setMinimumWidth(4 * 40);
     grid->addWidget(slots, 0, 9);
-    layout->addLayout(grid);
+    auto *titleArea = new QWidget(row);
+    titleArea->setObjectName(QStringLiteral("rowTitle"));
+    grid->setContentsMargins(0, 0, 0, 0);
+    titleArea->setLayout(grid);
+    layout->addWidget(titleArea);
+    if (isCustom(target) && _inputs.onEditCustomTarget)
+        new TapFilter(titleArea, [f = _inputs.onEditCustomTarget, i = customIndexOf(target)] { f(i); });
 
     const QString modifiers = targetModifiersText(target);
     if (!modifiers.isEmpty())

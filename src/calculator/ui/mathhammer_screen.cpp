@@ -3,8 +3,11 @@
 #include "calculator/mathhammer_screen_model.h"
 #include "calculator/ui/calculator_style.h"
 #include "calculator/ui/mathhammer_attacker_bar.h"
+#include "calculator/ui/mathhammer_export_dialog.h"
+#include "calculator/ui/mathhammer_help_dialog.h"
 #include "calculator/ui/mathhammer_modifiers_panel.h"
 #include "calculator/ui/mathhammer_results_section.h"
+#include "calculator/ui/mathhammer_target_actions.h"
 #include "calculator/ui/mathhammer_weapon_table.h"
 #include "calculator/ui/monte_carlo_view.h"
 
@@ -20,8 +23,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -73,7 +74,7 @@ MathhammerScreen::MathhammerScreen(QVariant arguments, QWidget *parent)
 
 MathhammerScreen::MathhammerScreen(QVariant arguments, MathhammerScreenModel::Environment environment, QWidget *parent)
     : QWidget(parent), _model(new MathhammerScreenModel(std::move(environment), this)),
-      _layout(new QVBoxLayout(this))
+      _targetActions(new MathhammerTargetActions(*_model, this)), _layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("mathhammerScreen"));
     setAutoFillBackground(true);
@@ -162,12 +163,41 @@ void MathhammerScreen::rebuildBar()
         auto *toggle = new SplitPaneToggleButton(_pane, _bar);
         toggle->setObjectName(QStringLiteral("paneToggle"));
         bar->addWidget(toggle);
+        const auto barButton = [this, bar](const QString &name, const QString &glyph, const QString &tooltip) {
+            auto *button = new QToolButton(_bar);
+            button->setObjectName(name);
+            button->setText(glyph);
+            button->setToolTip(tooltip);
+            button->setAccessibleName(tooltip);
+            button->setAutoRaise(true);
+            button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 18px; border: none; }")
+                                      .arg(css(AppColors::primaryText())));
+            bar->addWidget(button);
+            return button;
+        };
+        _help = barButton(QStringLiteral("helpButton"), QStringLiteral("?"), QStringLiteral("Help"));
+        connect(_help, &QToolButton::clicked, this, &MathhammerScreen::showHelpDialog);
+        _share = barButton(QStringLiteral("shareButton"), QStringLiteral("⇪"), QStringLiteral("Export summary"));
+        connect(_share, &QToolButton::clicked, this, &MathhammerScreen::showExportSummaryDialog);
         _layout->insertWidget(0, _bar);
     }
     _title->setText(_model->title());
     const int points = _model->isLoading() ? 0 : _model->attackerPoints();
     _points->setText(points > 0 ? QString::number(points) + QStringLiteral(" pts") : QString());
     _points->setVisible(points > 0);
+    _help->setVisible(!_model->isLoading());
+    _share->setVisible(!_model->isLoading());
+}
+
+void MathhammerScreen::showHelpDialog()
+{
+    showMathhammerHelpDialog(this);
+}
+
+void MathhammerScreen::showExportSummaryDialog()
+{
+    if (!_model->isLoading())
+        MathhammerExportDialog::openFor(*_model, this);
 }
 
 void MathhammerScreen::clearHost(QWidget *host)
@@ -367,12 +397,8 @@ QWidget *MathhammerScreen::buildResultsArea(QWidget *parent, bool wide)
         if (model)
             model->unhideAllTargets();
     };
+    _targetActions->wire(inputs);
     QPointer<MathhammerScreen> self(this);
-    if (_model->targetsChanged())
-        inputs.onResetTargets = [self] {
-            if (self)
-                self->confirmResetTargets();
-        };
     inputs.onSimulate = [self](const Json &target) {
         if (self)
             self->openSimulation(jsonString(target, "_orderId"));
@@ -403,27 +429,6 @@ QWidget *MathhammerScreen::buildResultsArea(QWidget *parent, bool wide)
     };
     auto *section = new MathhammerResultsSection(std::move(inputs), parent);
     return section;
-}
-
-void MathhammerScreen::confirmResetTargets()
-{
-    const int n = int(_model->targetInputs().customTargets.size());
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("Reset targets?"));
-    box.setText(QStringLiteral("Reset targets?"));
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(n >= 1 ? QStringLiteral("This deletes your ") + QString::number(n) + QStringLiteral(" custom target")
-                                        + (n == 1 ? QString() : QStringLiteral("s"))
-                                        + QStringLiteral(" and brings back the standard targets in their usual order. "
-                                                         "This cannot be undone.")
-                                  : QStringLiteral("This brings back the standard targets in their usual order."));
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton *confirm = box.addButton(n >= 1 ? QStringLiteral("Delete and reset") : QStringLiteral("Reset"),
-                                         QMessageBox::DestructiveRole);
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColors::opponentTurnStratagem())));
-    box.exec();
-    if (box.clickedButton() == confirm)
-        startInBackground(_model->resetTargets(), QStringLiteral("MathhammerScreen"));
 }
 
 void MathhammerScreen::openSimulation(const QString &orderId)

@@ -13,10 +13,12 @@
 
 class QLabel;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kestrine {
 
+class MathhammerTargetActions;
 class SplitPane;
 class SplitPaneController;
 
@@ -35,6 +37,10 @@ public:
     [[nodiscard]] bool resultsInPane() const { return _resultsInPane; }
     [[nodiscard]] QScrollArea *mainScroll() const { return _mainScroll; }
     [[nodiscard]] MonteCarloView *simulationView() const { return _simulationView; }
+    [[nodiscard]] MathhammerTargetActions *targetActions() const { return _targetActions; }
+    // The help dialog and the export summary of the app bar.
+    void showHelpDialog();
+    void showExportSummaryDialog();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -49,7 +55,6 @@ private:
     QWidget *buildResultsArea(QWidget *parent, bool wide);
     void restoreScroll(int offset);
     void openSimulation(const QString &orderId);
-    void confirmResetTargets();
     void closeSimulation();
     // Picks a unit and adds it to the attacking units.
     void addAttacker();
@@ -57,11 +62,14 @@ private:
     void openFiringOrder();
 
     MathhammerScreenModel *_model;
+    MathhammerTargetActions *_targetActions;
     SplitPaneController *_pane;
     QVBoxLayout *_layout;
     QWidget *_bar = nullptr;
     QLabel *_title = nullptr;
     QLabel *_points = nullptr;
+    QToolButton *_help = nullptr;
+    QToolButton *_share = nullptr;
     QWidget *_body = nullptr;
     SplitPane *_split = nullptr;
     QWidget *_primaryHost = nullptr;

@@ -5,6 +5,8 @@
 #include "dice/simulation_models.h"
 #include "dice/simulation_service.h"
 
+#include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -32,6 +34,8 @@ public:
     [[nodiscard]] int runsStarted() const { return _runsStarted; }
     [[nodiscard]] const QString &selectedStep() const { return _step; }
     void selectStep(const QString &step);
+    // The summary image dialog; only once results exist.
+    void showExportSummaryDialog();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<MonteCarloSimulationRunner> _runner;
     QVBoxLayout *_layout = nullptr;
     QWidget *_body = nullptr;
+    QPointer<QToolButton> _share;
     bool _builtCompact = true;
 };
 

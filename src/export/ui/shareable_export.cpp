@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <cmath>
 
@@ -76,10 +77,17 @@ int shareCardWidth(int windowWidth)
     return std::min(windowWidth - 24, 400);
 }
 
+ShareCardConstraints shareCardConstraints(const QWidget *context)
+{
+    const QWidget *window = context ? context->window() : nullptr;
+    const int width = shareCardWidth(window ? window->width() : 424);
+    return {width, width};
+}
+
 QByteArray captureBoundaryPng(QWidget *boundary)
 {
     try {
-        if (!boundary) {
+        if (!boundary || !boundary->isVisible() || boundary->size().isEmpty()) {
             LoggingService::debug([] { return QStringLiteral("captureBoundaryPng: boundary context is null"); });
             return {};
         }
@@ -179,3 +187,13 @@ QWidget *buildStatBlockTable(const std::vector<double> &weights, const QString &
 }
 
 } // namespace kestrine::ShareableExport
+
+namespace kestrine {
+
+void ShareCardConstraints::applyTo(QWidget *card) const
+{
+    card->setMinimumWidth(minWidth);
+    card->setMaximumWidth(maxWidth);
+}
+
+} // namespace kestrine

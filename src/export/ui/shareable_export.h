@@ -17,6 +17,15 @@ struct StatBlockRow
     QString keywords;
 };
 
+// The size constraints of a share card: a fixed width (minimum and maximum equal), a free height.
+struct ShareCardConstraints
+{
+    int minWidth = 0;
+    int maxWidth = 0;
+
+    void applyTo(QWidget *card) const;
+};
+
 // The parts every share card uses: the word mark, the card width, the capture as PNG, the copies
 // to the clipboard with their confirmations, and the compact statistics table. Nothing here
 // throws: a capture that fails gives empty bytes, a failed copy shows its message bar.
@@ -25,7 +34,9 @@ namespace ShareableExport {
 [[nodiscard]] QWidget *buildKestrineLogo(QWidget *parent = nullptr);
 // The window's width minus 24, at most 400.
 [[nodiscard]] int shareCardWidth(int windowWidth);
-// The widget rendered at pixel ratio 2.0 as PNG; empty when there is nothing to capture.
+// The card constraints for the window of the context (424 units wide without one).
+[[nodiscard]] ShareCardConstraints shareCardConstraints(const QWidget *context);
+// The widget rendered at pixel ratio 2.0 as PNG; empty when it is not on screen or nothing results.
 [[nodiscard]] QByteArray captureBoundaryPng(QWidget *boundary);
 void shareOrCopyImage(const QByteArray &pngBytes);
 void shareOrCopyText(const QString &text);
