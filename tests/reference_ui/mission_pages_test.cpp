@@ -3,7 +3,7 @@
 
 #include "reference/layout_image_service.h"
 #include "reference/ui/layout_image_widgets.h"
-#include "reference/ui/mission_page_frame.h"
+#include "reference/ui/reference_page_frame.h"
 #include "reference/ui/reference_primary_missions_screen.h"
 #include "reference/ui/reference_secondary_missions_screen.h"
 #include "reference/ui/styled_text_view.h"

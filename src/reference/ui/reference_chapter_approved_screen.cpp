@@ -7,7 +7,6 @@
 #include "foundation/background_task.h"
 #include "shell/route_names.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -67,31 +66,11 @@ void ReferenceChapterApprovedScreen::reload()
 
 void ReferenceChapterApprovedScreen::present(const RuleLevel &level)
 {
-    _highlighted = nullptr;
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const RuleSection &section : level.sections) {
-        column->addWidget(ruleSectionCard(section, routes::referenceChapterApproved, content));
-        column->addSpacing(12);
-    }
-    for (const RuleContainer &container : level.containers) {
-        CollapsibleCard *tile = ruleContainerTile(container, QStringLiteral("ca_rule_container_"),
-                                                  _arguments.highlightContainerTitle, content);
-        if (!_highlighted && tile->isExpanded())
-            _highlighted = tile;
-        column->addWidget(tile);
-        column->addSpacing(8);
-    }
-    _frame->showContent(content);
-    if (_highlighted) {
-        QPointer<CollapsibleCard> target = _highlighted;
-        QTimer::singleShot(0, this, [target] {
-            if (target)
-                scrollIntoView(target);
-        });
-    }
+    const RuleLevelContent content = ruleLevelContent(level, routes::referenceChapterApproved,
+                                                      QStringLiteral("ca_rule_container_"),
+                                                      _arguments.highlightContainerTitle);
+    _highlighted = content.highlighted;
+    showRuleLevel(_frame, content);
 }
 
 } // namespace kestrine

@@ -10,7 +10,6 @@
 #include "foundation/text_utils.h"
 #include "shell/route_names.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -94,40 +93,20 @@ void ReferenceCoreRulesScreen::reload()
 
 void ReferenceCoreRulesScreen::present(const RuleLevel &level)
 {
-    _highlighted = nullptr;
+    const RuleLevelContent content = ruleLevelContent(level, routes::referenceCoreRules,
+                                                      QStringLiteral("rule_container_"),
+                                                      _arguments.highlightContainerTitle);
+    _highlighted = content.highlighted;
     _stratagems = nullptr;
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const RuleSection &section : level.sections) {
-        column->addWidget(ruleSectionCard(section, routes::referenceCoreRules, content));
-        column->addSpacing(12);
-    }
-    for (const RuleContainer &container : level.containers) {
-        CollapsibleCard *tile = ruleContainerTile(container, QStringLiteral("rule_container_"),
-                                                  _arguments.highlightContainerTitle, content);
-        if (!_highlighted && tile->isExpanded())
-            _highlighted = tile;
-        column->addWidget(tile);
-        column->addSpacing(8);
-    }
     const bool quorvane = ReferenceSourceResolver::forReferenceTab().profile().isQuorvane();
     if (!level.stratagems.isEmpty() && !quorvane) {
         if (!level.sections.isEmpty())
-            column->addSpacing(8);
+            content.column->addSpacing(8);
         _stratagems = new StratagemsWidget(level.stratagems, &TextUtils::cleanTextForDisplay,
                                            _arguments.highlightStratagemName);
-        column->addWidget(_stratagems);
+        content.column->addWidget(_stratagems);
     }
-    _frame->showContent(content);
-    if (_highlighted) {
-        QPointer<CollapsibleCard> target = _highlighted;
-        QTimer::singleShot(0, this, [target] {
-            if (target)
-                scrollIntoView(target);
-        });
-    }
+    showRuleLevel(_frame, content);
 }
 
 } // namespace kestrine

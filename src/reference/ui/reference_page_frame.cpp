@@ -8,11 +8,13 @@
 #include "uikit/app_colors.h"
 #include "uikit/app_icons.h"
 #include "uikit/busy_spinner.h"
+#include "uikit/layout_utils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,9 +27,27 @@ QString referencePageBackground()
     return colour ? colour->name(QColor::HexArgb) : QStringLiteral("transparent");
 }
 
+ReferencePageFrame::Look ReferencePageFrame::missionLook()
+{
+    return Look{1080, QMargins(0, 8, 0, 8), 0, true, AppColors::primaryText()};
+}
+
 ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, Search search, QWidget *parent)
+    : ReferencePageFrame(title, embedded, std::optional<Search>(std::move(search)), Look{}, parent)
+{
+}
+
+ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, QWidget *parent, Look look)
+    : ReferencePageFrame(title, embedded, std::nullopt, std::move(look), parent)
+{
+}
+
+ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, std::optional<Search> search, Look look,
+                                       QWidget *parent)
     : QWidget(parent)
     , _embedded(embedded)
+    , _look(std::move(look))
+    , _body(nullptr)
 {
     setObjectName(QStringLiteral("referencePage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -55,13 +75,20 @@ ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, Sear
         layout->addWidget(bar);
     }
     _states = new QStackedWidget;
-    _body = new ReferenceSearchableBody(_states, search.initialQuery, search.priorityFaction, search.link,
-                                        search.maxWidth > 0 ? search.maxWidth : 760, this);
-    layout->addWidget(_body, 1);
+    if (search) {
+        _body = new ReferenceSearchableBody(_states, search->initialQuery, search->priorityFaction, search->link,
+                                            search->maxWidth > 0 ? search->maxWidth : 760, this);
+        layout->addWidget(_body, 1);
+    } else {
+        layout->addWidget(_states, 1);
+    }
 
     _spinnerPage = new QWidget(_states);
     auto *spinnerLayout = new QVBoxLayout(_spinnerPage);
-    spinnerLayout->addWidget(new BusySpinner(36, _spinnerPage), 0, Qt::AlignCenter);
+    auto *spinner = new BusySpinner(36, _spinnerPage);
+    if (_look.spinnerColour)
+        spinner->setArcColor(*_look.spinnerColour);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
     _states->addWidget(_spinnerPage);
 
     _errorPage = new QWidget(_states);
@@ -81,6 +108,11 @@ ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, Sear
     errorLayout->addStretch(1);
     _states->addWidget(_errorPage);
 
+    _message = plainLabel(QString(), TextLook{14, AppColors::secondaryText()}, _states);
+    _message->setObjectName(QStringLiteral("pageMessage"));
+    _message->setAlignment(Qt::AlignCenter);
+    _states->addWidget(_message);
+
     _scroll = new QScrollArea;
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
@@ -90,15 +122,17 @@ ReferencePageFrame::ReferencePageFrame(const QString &title, bool embedded, Sear
     column->setObjectName(QStringLiteral("referenceColumn"));
     column->setStyleSheet(QStringLiteral("#referenceColumn { background: transparent; }"));
     _columnLayout = new QVBoxLayout(column);
-    _columnLayout->setContentsMargins(16, 16, 16, 16);
+    _columnLayout->setContentsMargins(_look.columnMargins);
+    if (_look.columnSpacing >= 0)
+        _columnLayout->setSpacing(_look.columnSpacing);
     _columnLayout->addStretch(1);
     _scroll->setWidget(column);
     _scroll->viewport()->setAutoFillBackground(false);
-    auto *readable = new ReadableWidth(_scroll, 760);
+    auto *readable = new ReadableWidth(_scroll, _look.readableWidth);
     readable->setInsetsHandler([this](const QMarginsF &insets) {
         _columnLayout->setContentsMargins(int(insets.left()), int(insets.top()), int(insets.right()),
                                           int(insets.bottom()));
-    }, QMarginsF(16, 16, 16, 16));
+    }, QMarginsF(_look.columnMargins));
     _contentPage = readable;
     _states->addWidget(readable);
     showLoading();
@@ -116,13 +150,22 @@ void ReferencePageFrame::showError(const QString &message, std::function<void()>
     _states->setCurrentWidget(_errorPage);
 }
 
+void ReferencePageFrame::showMessage(const QString &message)
+{
+    _message->setText(message);
+    _states->setCurrentWidget(_message);
+}
+
 void ReferencePageFrame::showContent(QWidget *content)
 {
+    const int scrolled = _look.keepsScroll && _content ? _scroll->verticalScrollBar()->value() : 0;
     delete _fullContent;
     delete _content;
     _content = content;
     _columnLayout->insertWidget(0, content);
     _states->setCurrentWidget(_contentPage);
+    if (_look.keepsScroll)
+        _scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 void ReferencePageFrame::showFullContent(QWidget *content)
@@ -142,6 +185,22 @@ bool ReferencePageFrame::isLoading() const
 QString ReferencePageFrame::errorText() const
 {
     return _states->currentWidget() == _errorPage ? _error->text() : QString();
+}
+
+QString ReferencePageFrame::messageText() const
+{
+    return _states->currentWidget() == _message ? _message->text() : QString();
+}
+
+void ReferencePageFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = isWideLayout(this);
+    if (wide == _wide)
+        return;
+    _wide = wide;
+    if (onWideChanged)
+        onWideChanged();
 }
 
 } // namespace kestrine

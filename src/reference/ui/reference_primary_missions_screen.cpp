@@ -3,7 +3,7 @@
 #include "reference/edition_reference_source.h"
 #include "reference/layout_image_service.h"
 #include "reference/ui/layout_image_widgets.h"
-#include "reference/ui/mission_page_frame.h"
+#include "reference/ui/reference_page_frame.h"
 #include "reference/ui/mission_rich_text.h"
 #include "reference/ui/reference_widgets.h"
 
@@ -149,7 +149,7 @@ ReferencePrimaryMissionsScreen::ReferencePrimaryMissionsScreen(Arguments argumen
     setObjectName(QStringLiteral("referencePrimaryMissionsPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _frame = new MissionPageFrame(QStringLiteral("Primary Missions"), embedded, this);
+    _frame = new ReferencePageFrame(QStringLiteral("Primary Missions"), embedded, this, ReferencePageFrame::missionLook());
     layout->addWidget(_frame);
     _frame->onWideChanged = [this] {
         if (_data && !_data->isEmpty())
@@ -206,7 +206,7 @@ void ReferencePrimaryMissionsScreen::reload()
         if (self)
             self->reload();
     };
-    startInBackground(loadIntoMissionFrame<PrimaryMissionData>(_frame, loadMissions(std::move(source)),
+    startInBackground(loadIntoFrame<PrimaryMissionData>(_frame, loadMissions(std::move(source)),
                                                                QStringLiteral("primary missions"), present, retry),
                       QStringLiteral("ReferencePrimaryMissions"));
 }

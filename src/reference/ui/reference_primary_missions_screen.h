@@ -19,7 +19,7 @@
 
 namespace kestrine {
 
-class MissionPageFrame;
+class ReferencePageFrame;
 
 // Both players' primary missions for a chosen pair of force dispositions, with the deployment
 // layouts of the pair whose pictures are on the device.
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] static std::pair<QString, QString> initialSelection(const PrimaryMissionData &data,
                                                                      const Arguments &arguments);
 
-    [[nodiscard]] MissionPageFrame *frame() const { return _frame; }
+    [[nodiscard]] ReferencePageFrame *frame() const { return _frame; }
     [[nodiscard]] QComboBox *yourSelector() const { return _yours; }
     [[nodiscard]] QComboBox *opponentSelector() const { return _opponents; }
     [[nodiscard]] QString selectedYours() const { return _selectedYours; }
@@ -72,7 +72,7 @@ private:
     [[nodiscard]] QString labelFor(const QString &id) const;
 
     Arguments _arguments;
-    MissionPageFrame *_frame;
+    ReferencePageFrame *_frame;
     std::optional<PrimaryMissionData> _data;
     QString _selectedYours;
     QString _selectedOpponents;

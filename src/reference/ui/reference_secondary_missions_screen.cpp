@@ -1,7 +1,7 @@
 #include "reference/ui/reference_secondary_missions_screen.h"
 
 #include "reference/edition_reference_source.h"
-#include "reference/ui/mission_page_frame.h"
+#include "reference/ui/reference_page_frame.h"
 #include "reference/ui/mission_rich_text.h"
 #include "reference/ui/reference_widgets.h"
 
@@ -124,7 +124,7 @@ ReferenceSecondaryMissionsScreen::ReferenceSecondaryMissionsScreen(QString highl
     setObjectName(QStringLiteral("referenceSecondaryMissionsPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _frame = new MissionPageFrame(QStringLiteral("Secondary Missions"), embedded, this);
+    _frame = new ReferencePageFrame(QStringLiteral("Secondary Missions"), embedded, this, ReferencePageFrame::missionLook());
     layout->addWidget(_frame);
     _frame->onWideChanged = [this] {
         if (_data && !_data->isEmpty())
@@ -173,7 +173,7 @@ void ReferenceSecondaryMissionsScreen::reload()
         if (self)
             self->reload();
     };
-    startInBackground(loadIntoMissionFrame<SecondaryMissionData>(_frame, loadMissions(ReferenceSourceResolver::forReferenceTab()),
+    startInBackground(loadIntoFrame<SecondaryMissionData>(_frame, loadMissions(ReferenceSourceResolver::forReferenceTab()),
                                                                  QStringLiteral("secondary missions"), present, retry),
                       QStringLiteral("ReferenceSecondaryMissions"));
 }

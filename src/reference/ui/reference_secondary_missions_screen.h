@@ -12,7 +12,7 @@
 
 namespace kestrine {
 
-class MissionPageFrame;
+class ReferencePageFrame;
 
 // The secondary missions of the reference tab's game: the fixed missions and the tactical deck,
 // each an expandable tile with its objectives, scoring by mode and actions.
@@ -30,7 +30,7 @@ public:
     // The badge of a scoring: "<points> VP", with " (max <cap>)" when capped.
     [[nodiscard]] static QString badgeText(const SecondaryScoring &scoring);
 
-    [[nodiscard]] MissionPageFrame *frame() const { return _frame; }
+    [[nodiscard]] ReferencePageFrame *frame() const { return _frame; }
     [[nodiscard]] CollapsibleCard *highlightedTile() const { return _highlighted; }
     void reload();
 
@@ -40,7 +40,7 @@ private:
     QWidget *missionTile(const SecondaryMission &mission);
 
     QString _highlightMissionId;
-    MissionPageFrame *_frame;
+    ReferencePageFrame *_frame;
     std::optional<SecondaryMissionData> _data;
     QPointer<CollapsibleCard> _highlighted;
     bool _scrollPending = false;

@@ -10,6 +10,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -91,6 +93,39 @@ CollapsibleCard *ruleContainerTile(const RuleContainer &container, const QString
         tile->addBody(box);
     }
     return tile;
+}
+
+RuleLevelContent ruleLevelContent(const RuleLevel &level, const QString &route, const QString &storageKeyPrefix,
+                                  const QString &highlightTitle)
+{
+    RuleLevelContent content{new QWidget, nullptr, nullptr};
+    content.column = new QVBoxLayout(content.widget);
+    content.column->setContentsMargins(0, 0, 0, 0);
+    content.column->setSpacing(0);
+    for (const RuleSection &section : level.sections) {
+        content.column->addWidget(ruleSectionCard(section, route, content.widget));
+        content.column->addSpacing(12);
+    }
+    for (const RuleContainer &container : level.containers) {
+        CollapsibleCard *tile = ruleContainerTile(container, storageKeyPrefix, highlightTitle, content.widget);
+        if (!content.highlighted && tile->isExpanded())
+            content.highlighted = tile;
+        content.column->addWidget(tile);
+        content.column->addSpacing(8);
+    }
+    return content;
+}
+
+void showRuleLevel(ReferencePageFrame *frame, const RuleLevelContent &content)
+{
+    frame->showContent(content.widget);
+    if (!content.highlighted)
+        return;
+    QPointer<CollapsibleCard> target = content.highlighted;
+    QTimer::singleShot(0, frame, [target] {
+        if (target)
+            scrollIntoView(target);
+    });
 }
 
 } // namespace kestrine

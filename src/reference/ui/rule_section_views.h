@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
 class QWidget;
 
 namespace kestrine {
@@ -49,5 +50,19 @@ QCoro::Task<> loadRuleLevel(QPointer<ReferencePageFrame> frame, QCoro::Task<Rule
 // remembered under storageKeyPrefix + the container's id.
 [[nodiscard]] CollapsibleCard *ruleContainerTile(const RuleContainer &container, const QString &storageKeyPrefix,
                                                  const QString &highlightTitle, QWidget *parent = nullptr);
+
+// A level's content in one column: its sections as cards opening route, then its rule texts as
+// tiles remembered under storageKeyPrefix; highlighted is the first tile open for highlightTitle.
+struct RuleLevelContent
+{
+    QWidget *widget;
+    QVBoxLayout *column;
+    CollapsibleCard *highlighted;
+};
+[[nodiscard]] RuleLevelContent ruleLevelContent(const RuleLevel &level, const QString &route,
+                                                const QString &storageKeyPrefix, const QString &highlightTitle);
+
+// Shows the content in the frame and, once laid out, scrolls its highlighted tile into view.
+void showRuleLevel(ReferencePageFrame *frame, const RuleLevelContent &content);
 
 } // namespace kestrine
