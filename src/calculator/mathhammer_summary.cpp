@@ -23,22 +23,6 @@ QString signedValue(int value)
     return value > 0 ? QStringLiteral("+") + QString::number(value) : QString::number(value);
 }
 
-QString rerollText(int level)
-{
-    switch (level) {
-    case 1:
-        return QStringLiteral("Reroll 1s");
-    case 2:
-        return QStringLiteral("Reroll 1s & 2s");
-    case 3:
-        return QStringLiteral("Full Rerolls");
-    case 4:
-        return QStringLiteral("Fish for Crits");
-    default:
-        return QStringLiteral("None");
-    }
-}
-
 QString stageText(int stage)
 {
     switch (stage) {
@@ -135,6 +119,22 @@ QString tabbed(const QStringList &cells)
 }
 
 } // namespace
+
+QString rerollText(int level)
+{
+    switch (level) {
+    case 1:
+        return QStringLiteral("Reroll 1s");
+    case 2:
+        return QStringLiteral("Reroll 1s & 2s");
+    case 3:
+        return QStringLiteral("Full Rerolls");
+    case 4:
+        return QStringLiteral("Fish for Crits");
+    default:
+        return QStringLiteral("None");
+    }
+}
 
 QString safeCell(const QString &text)
 {

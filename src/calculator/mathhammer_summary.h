@@ -41,6 +41,8 @@ struct MathhammerSummaryTarget final
 // What the calculator's export card and its text summary show, read from the screen model.
 namespace mathhammer_summary {
 
+// The name of a re-roll level (0 to 4).
+[[nodiscard]] QString rerollText(int level);
 [[nodiscard]] QStringList activeModifierLabels(const MathhammerScreenModel &model);
 // The weapons of the shown type that are not switched off: one line per multi-profile weapon
 // (its chosen mode), then the single profiles.

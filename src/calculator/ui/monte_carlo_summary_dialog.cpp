@@ -1,6 +1,7 @@
 #include "calculator/ui/monte_carlo_summary_dialog.h"
 
 #include "calculator/mathhammer_display.h"
+#include "calculator/mathhammer_summary.h"
 #include "calculator/monte_carlo_chart_data.h"
 #include "calculator/ui/monte_carlo_chart.h"
 
@@ -31,22 +32,6 @@ std::int64_t intOf(const Json &map, const char *key, std::int64_t fallback = 0)
 {
     const auto it = map.find(key);
     return it != map.end() && it->is_number() ? jsonToInt64(*it) : fallback;
-}
-
-QString rerollLabel(std::int64_t level)
-{
-    switch (level) {
-    case 1:
-        return QStringLiteral("Reroll 1s");
-    case 2:
-        return QStringLiteral("Reroll 1s & 2s");
-    case 3:
-        return QStringLiteral("Full Rerolls");
-    case 4:
-        return QStringLiteral("Fish for Crits");
-    default:
-        return QStringLiteral("None");
-    }
 }
 
 QWidget *labelledRow(const QString &label, const QString &value, QWidget *parent)
@@ -148,9 +133,9 @@ QStringList MonteCarloSummaryDialog::globalModifierTexts(const Json &modifiers)
     if (flag("charged"))
         texts << QStringLiteral("Charged");
     if (const std::int64_t level = intOf(modifiers, "hitRerollLevel"); level > 0)
-        texts << QStringLiteral("Hit: ") + rerollLabel(level);
+        texts << QStringLiteral("Hit: ") + mathhammer_summary::rerollText(int(level));
     if (const std::int64_t level = intOf(modifiers, "woundRerollLevel"); level > 0)
-        texts << QStringLiteral("Wound: ") + rerollLabel(level);
+        texts << QStringLiteral("Wound: ") + mathhammer_summary::rerollText(int(level));
     if (const std::int64_t sustained = intOf(modifiers, "sustainedHits"); sustained > 0)
         texts << QStringLiteral("Sustained Hits ") + QString::number(sustained);
     if (const std::int64_t on = intOf(modifiers, "criticalHitOn", 6); on != 6)
