@@ -26,7 +26,7 @@ set(KESTRINE_PCH_TEST_EXTRAS <gtest/gtest.h> <QElapsedTimer> <QTemporaryDir>)
 set(KESTRINE_PCH_TESTS ${KESTRINE_PCH_LOGIC} ${KESTRINE_PCH_TEST_EXTRAS})
 set(KESTRINE_PCH_UI_TESTS ${KESTRINE_PCH_UI} ${KESTRINE_PCH_TEST_EXTRAS})
 
-set(KESTRINE_UNITY_BATCH 4 CACHE STRING
+set(KESTRINE_UNITY_BATCH 8 CACHE STRING
     "Sources of one library or test executable compiled together as one unit (1 compiles each alone)")
 
 set(_kestrine_pch_libs_LOGIC Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)

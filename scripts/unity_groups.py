@@ -2,9 +2,9 @@
 """Sorts the sources of one library or test executable into unity groups.
 
 Two files share a group only when no name one declares at namespace scope (helpers in anonymous
-namespaces, fixtures, constants, aliases) appears in the other at all: one translation unit would
-see both definitions, or a call meant for a function of a header would find the other file's
-helper too. A file that defines macros or a Q_OBJECT class is compiled alone.
+namespaces, fixtures, constants, aliases) appears in the other outside a member access: one
+translation unit would see both definitions, or a call meant for a function of a header would find
+the other file's helper too. Members defined out of their class declare no such name. A file that defines macros or a Q_OBJECT class is compiled alone.
 
     unity_groups.py <prefix> <batch size> <file>...
 
@@ -58,6 +58,13 @@ def statement_name(tokens):
             cut = i
             break
     head = tokens[:cut]
+    # A constructor's initializer list names bases and members, not the declaration.
+    depth = 0
+    for i, t in enumerate(head):
+        depth += (t in "(<[") - (t in ")>]")
+        if depth == 0 and t == ":" and "(" in head[:i]:
+            head = head[:i]
+            break
     # A function: the identifier before the last top-level parameter list that is no keyword
     # and no macro call.
     depth = 0
@@ -67,12 +74,15 @@ def statement_name(tokens):
         if t == "(" and depth == 0:
             name = head[i - 1]
             if re.fullmatch(r"[A-Za-z_]\w*", name) and name not in NOT_NAMES and not is_macro(name):
-                if i >= 2 and head[i - 2] == "operator":
+                # An operator, or a member defined out of its class, adds no name to the namespace.
+                if i >= 2 and head[i - 2] in ("operator", "::"):
                     return None
                 return name
     if any(t == "(" for t in head) and is_macro(head[0]):
         return None
     names = [t for t in head if re.fullmatch(r"[A-Za-z_]\w*", t)]
+    if len(head) >= 2 and head[-2] == "::":
+        return None
     if len(names) >= 2 and not is_macro(names[0]):
         return names[-1]
     return None
@@ -126,7 +136,17 @@ def declared_names(text):
 
 
 def identifiers(text):
-    return set(re.findall(r"[A-Za-z_]\w*", strip_comments_and_literals(text)))
+    """The names a file may look up: a member access (a.name, a->name) never finds a name declared
+    at namespace scope, so it is left out."""
+    names = set()
+    before = ("", "")
+    for match in TOKEN.finditer(strip_comments_and_literals(text)):
+        t = match.group(0)
+        member = before[1] == "." or before == ("-", ">")
+        if not member and re.fullmatch(r"[A-Za-z_]\w*", t):
+            names.add(t)
+        before = (before[1], t)
+    return names
 
 
 def compiled_alone(text):
