@@ -1,6 +1,7 @@
 #include "dice/mathhammer_engine.h"
 
 #include "dice/mathhammer_keywords.h"
+#include "dice/roll_thresholds.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
@@ -12,15 +13,6 @@ namespace kestrine {
 namespace {
 
 Q_LOGGING_CATEGORY(lcBreakdown, "kestrine.dice.breakdown", QtInfoMsg)
-
-int better(int a, int b)
-{
-    if (a < 1)
-        return b < 1 ? 0 : b;
-    if (b < 1)
-        return a;
-    return std::min(a, b);
-}
 
 double ratio(double a, double b)
 {
@@ -35,7 +27,7 @@ WeaponBreakdown MathhammerEngine::calculateWeaponBreakdown(
     const PreSaveRecord record = preSaveStage(profile, toughness, count, target.targetKeywords, target.hitModifier,
         target.hitModifierType, target.models, target.woundModifier, target.woundModifierCondition,
         target.woundModifierType);
-    const int effectiveInvul = better(_config.isRanged ? target.invulRanged : target.invulMelee, invul);
+    const int effectiveInvul = dice::betterThreshold(_config.isRanged ? target.invulRanged : target.invulMelee, invul);
     const double saveChance = calculateSaveProbability(profile, save, effectiveInvul, record.keywords, _config.isRanged,
         target.apModifier, target.apModifierType);
 
@@ -53,8 +45,8 @@ WeaponBreakdown MathhammerEngine::calculateWeaponBreakdown(
             (record.wounds.normalWounds + record.lethalHits + record.wounds.criticalWounds) * (1.0 - saveChance);
     }
     const bool psychic = hasKeyword(record.keywords, QStringLiteral("psychic"));
-    const int ordinaryFnp = better(target.feelNoPain, psychic ? target.fnpPsychic : 0);
-    const int mortalFnp = better(ordinaryFnp, target.fnpMortal);
+    const int ordinaryFnp = dice::betterThreshold(target.feelNoPain, psychic ? target.fnpPsychic : 0);
+    const int mortalFnp = dice::betterThreshold(ordinaryFnp, target.fnpMortal);
     const QString damageText = getCharacteristicValue(profile, QStringLiteral("D"));
     const auto damageFor = [&](double wounds, int fnp) {
         return calculateAccurateDamage(

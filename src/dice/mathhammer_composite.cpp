@@ -3,6 +3,7 @@
 #include "dice/allocation_order.h"
 #include "dice/ev_allocation.h"
 #include "dice/mathhammer_target.h"
+#include "dice/roll_thresholds.h"
 
 #include <QHash>
 
@@ -37,20 +38,6 @@ QStringList keywordsOf(const Json &target)
         keywords.append(keyword.is_string() ? QString::fromStdString(keyword.get<std::string>())
                                             : QString::fromStdString(keyword.dump()));
     return keywords;
-}
-
-int better(int a, int b)
-{
-    if (a < 1)
-        return b < 1 ? 0 : b;
-    if (b < 1)
-        return a;
-    return std::min(a, b);
-}
-
-double fnpChance(int value)
-{
-    return value >= 1 && value <= 6 ? (7.0 - value) / 6.0 : 0.0;
 }
 
 double failChance(int save)
@@ -108,7 +95,7 @@ int MathhammerComposite::saveNeeded(
     const Profile &profile, const TargetGroup &group, const QStringList &keywords, const Json &target) const
 {
     const bool ranged = _engine.config().isRanged;
-    const int invul = better(group.invul, ranged ? group.invulRanged : group.invulMelee);
+    const int invul = dice::betterThreshold(group.invul, ranged ? group.invulRanged : group.invulMelee);
     return _engine.finalSaveThreshold(profile, group.save, invul, keywords, ranged, intOf(target, "apModifier", 0),
         textOf(target, "apModifierType", QStringLiteral("all")));
 }
@@ -137,15 +124,15 @@ bool MathhammerComposite::aimsPrecision(
         const int save = saveNeeded(*profile, character, record.keywords, target);
         const double fail = save >= 7 ? 1.0 : std::max(save - 1, 1) / 6.0;
         const auto distribution = damageDistribution(*profile, damageModifier);
-        int fnp = better(character.feelNoPain, globalFeelNoPain);
+        int fnp = dice::betterThreshold(character.feelNoPain, globalFeelNoPain);
         if (MathhammerEngine::hasKeyword(record.keywords, QStringLiteral("psychic")))
-            fnp = better(fnp, character.fnpPsychic);
-        const double rolls = EvAllocation::rollsPerModel(character.wounds, distribution, fnpChance(fnp));
+            fnp = dice::betterThreshold(fnp, character.fnpPsychic);
+        const double rolls = EvAllocation::rollsPerModel(character.wounds, distribution, dice::fnpChance(fnp));
         if (std::isfinite(rolls) && rolls > 0.0)
             kills += record.woundsFacingSaves * fail / rolls;
         if (record.devWounds > 0.0) {
             const double mortal =
-                EvAllocation::rollsPerModel(character.wounds, distribution, fnpChance(better(fnp, character.fnpMortal)));
+                EvAllocation::rollsPerModel(character.wounds, distribution, dice::fnpChance(dice::betterThreshold(fnp, character.fnpMortal)));
             if (std::isfinite(mortal) && mortal > 0.0)
                 kills += record.devWounds / mortal;
         }
@@ -273,12 +260,12 @@ std::vector<WeaponBreakdown> MathhammerComposite::breakdowns(
                 for (auto &[d, p] : effective)
                     p = (1.0 - share) * p + share * rerolled.at(d);
             }
-            int fnp = better(g.feelNoPain, globalFeelNoPain);
+            int fnp = dice::betterThreshold(g.feelNoPain, globalFeelNoPain);
             if (psychic)
-                fnp = better(fnp, g.fnpPsychic);
+                fnp = dice::betterThreshold(fnp, g.fnpPsychic);
             if (mortal)
-                fnp = better(fnp, g.fnpMortal);
-            const double value = EvAllocation::rollsPerModel(wounds, effective, fnpChance(fnp));
+                fnp = dice::betterThreshold(fnp, g.fnpMortal);
+            const double value = EvAllocation::rollsPerModel(wounds, effective, dice::fnpChance(fnp));
             cache.emplace(key, value);
             return value;
         };

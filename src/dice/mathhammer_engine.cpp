@@ -3,6 +3,7 @@
 #include "foundation/pattern.h"
 #include "dice/dice_limits.h"
 #include "dice/mathhammer_keywords.h"
+#include "dice/roll_thresholds.h"
 #include "dice/wound_roll.h"
 #include "rules/engine/profile_key.h"
 
@@ -37,21 +38,6 @@ int leadingInt(const QString &text)
     thread_local const Re digits = compilePattern(QStringLiteral("^[+-]?\\d+"));
     const auto match = digits.match(text.trimmed());
     return match.hasMatch() ? boundedInt(match.captured(0)) : 0;
-}
-
-double fnpChance(int value)
-{
-    return value >= 1 && value <= 6 ? (7.0 - value) / 6.0 : 0.0;
-}
-
-// The lower of two "N+" values of 1 or more; 0 when neither is set.
-int better(int a, int b)
-{
-    if (a < 1)
-        return b < 1 ? 0 : b;
-    if (b < 1)
-        return a;
-    return std::min(a, b);
 }
 
 std::pair<double, double> rerollTable(double dice, double p, double c, int level)
@@ -441,7 +427,7 @@ double MathhammerEngine::calculateSaveProbability(const Profile &profile, int sa
 
 double MathhammerEngine::calculateFeelNoPainProbability(int value)
 {
-    return fnpChance(value);
+    return dice::fnpChance(value);
 }
 
 int MathhammerEngine::effectiveIndirect() const
@@ -548,7 +534,7 @@ DamageResult MathhammerEngine::calculateAccurateDamage(const QString &damageText
     int feelNoPain, int targetDamageModifier, double expectedWounds, const Profile &profile) const
 {
     const DamageDistribution distribution = applyAllDamageModifiersToDistribution(damageText, profile, targetDamageModifier);
-    const bool noFnp = fnpChance(feelNoPain) == 0.0;
+    const bool noFnp = dice::fnpChance(feelNoPain) == 0.0;
     const std::map<int, double> probabilities =
         distribution.probabilities.empty() ? std::map<int, double>{{1, 1.0}} : distribution.probabilities;
     if (distribution.min == distribution.max && (noFnp || distribution.min == 1))
@@ -560,14 +546,14 @@ DamageResult MathhammerEngine::calculateAccurateDamage(const QString &damageText
 
 DamageResult MathhammerEngine::calculateFixedDamage(int damage, int wounds, int feelNoPain, double expectedWounds)
 {
-    const double perWound = std::min(damage, wounds) * (1.0 - fnpChance(feelNoPain));
+    const double perWound = std::min(damage, wounds) * (1.0 - dice::fnpChance(feelNoPain));
     return {expectedWounds * perWound, calculateModelsKilledFromFixedDamage(wounds, expectedWounds, perWound)};
 }
 
 DamageResult MathhammerEngine::calculateVariableDamageSimple(
     const std::map<int, double> &probabilities, int wounds, int feelNoPain, double expectedWounds) const
 {
-    const double perWound = calculateAverageDamageWithRerolls(probabilities, wounds) * (1.0 - fnpChance(feelNoPain));
+    const double perWound = calculateAverageDamageWithRerolls(probabilities, wounds) * (1.0 - dice::fnpChance(feelNoPain));
     return {expectedWounds * perWound, calculateModelsKilledFromFixedDamage(wounds, expectedWounds, perWound)};
 }
 
@@ -602,7 +588,7 @@ DamageResult MathhammerEngine::calculateFractionalWoundDamage(
 {
     double perWound = 0.0;
     for (const auto &[v, p] : probabilities)
-        perWound += std::min(v, wounds) * (1.0 - fnpChance(feelNoPain)) * p;
+        perWound += std::min(v, wounds) * (1.0 - dice::fnpChance(feelNoPain)) * p;
     return {perWound * expectedWounds, calculateModelsKilledFromFixedDamage(wounds, expectedWounds, perWound)};
 }
 
