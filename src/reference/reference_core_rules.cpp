@@ -67,8 +67,12 @@ using ReferenceTables::textOf;
 
 const QString kTag = QStringLiteral("[StratagemService] ");
 
+// Sorts rows by their display order; throws on an order that is not a number, also in a row the sort
+// never compares.
 template <typename Rows> void sortByDisplayOrder(Rows &list)
 {
+    for (const Json *row : list)
+        static_cast<void>(displayOrder(*row));
     std::stable_sort(list.begin(), list.end(), [](const Json *a, const Json *b) { return displayOrder(*a) < displayOrder(*b); });
 }
 
@@ -83,8 +87,6 @@ QList<RuleSection> sectionsOf(const Json &sectionRows, const std::optional<QStri
         if (wanted)
             selected.push_back(&row);
     }
-    for (const Json *row : selected)
-        displayOrder(*row);
     sortByDisplayOrder(selected);
     QList<RuleSection> sections;
     for (const Json *row : selected)
@@ -157,8 +159,6 @@ QList<RuleContainer> containersOf(const Json *tables, const QString &sectionId)
         if (hasIdText(mapRow(row), "ruleSectionId", section))
             selected.push_back(&row);
     }
-    for (const Json *row : selected)
-        displayOrder(*row);
     sortByDisplayOrder(selected);
     const Json &componentRows = rows(tables, "rule_container_component");
     for (const Json &component : componentRows)
@@ -170,8 +170,6 @@ QList<RuleContainer> containersOf(const Json *tables, const QString &sectionId)
             continue;
         const std::string id = ReferenceIds::idText(*container, "id").value_or("");
         const std::vector<const Json *> &own = ReferenceRows::groupOf(components, id);
-        for (const Json *component : own)
-            displayOrder(*component);
         QString text = containerBody(own);
         if (text.isEmpty() && textOf(*container, "containerType") == QStringLiteral("behaviourType"))
             text = ArmyRuleBuilding::behaviourTypeDescription(tables, textOf(*container, "behaviourTypeId"));

@@ -193,7 +193,7 @@ RosterReplayEngine::resolveDetachmentLine(const QString &text, const std::vector
 {
     if (const auto match = ImportNameMatcher::bestMatch(text, candidates, entryNameOf, 90))
         return std::vector<EntryCandidate>{match->item};
-    for (const QString joiner : {QStringLiteral(" and "), QStringLiteral(" und "), QStringLiteral(" y ")}) {
+    for (const QString &joiner : {QStringLiteral(" and "), QStringLiteral(" und "), QStringLiteral(" y ")}) {
         const QStringList sub = text.split(joiner);
         for (qsizetype split = 1; split < sub.size(); ++split) {
             const QString left = sub.mid(0, split).join(joiner).trimmed();
