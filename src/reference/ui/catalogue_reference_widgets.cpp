@@ -27,16 +27,6 @@ QCoro::Task<> explainTerm(QPointer<QWidget> view, QString term)
     co_await describeReferenceTerm(view, term);
 }
 
-// The keyword's explanation, else a search for it in the nearest reference page.
-QCoro::Task<> explainOrSearch(QPointer<QWidget> view, QString keyword)
-{
-    const bool shown = co_await describeReferenceTerm(view, keyword);
-    if (shown || !view)
-        co_return;
-    if (ReferenceSearchScope *scope = ReferenceSearchScope::maybeOf(view))
-        scope->search(keyword);
-}
-
 QString jsonText(const Json &data, const char *key)
 {
     if (!data.is_object() || !data.contains(key))
@@ -102,6 +92,15 @@ QCoro::Task<bool> describeReferenceTerm(QPointer<QWidget> context, QString term)
     co_return shown;
 }
 
+QCoro::Task<> explainOrSearchReferenceTerm(QPointer<QWidget> view, QString keyword, QString priorityFaction)
+{
+    const bool shown = co_await describeReferenceTerm(view, keyword);
+    if (shown || !view)
+        co_return;
+    if (ReferenceSearchScope *scope = ReferenceSearchScope::maybeOf(view))
+        scope->search(keyword, priorityFaction);
+}
+
 ReferenceSectionCard::ReferenceSectionCard(const QString &title, const QList<QWidget *> &children,
                                            bool initiallyExpanded, const std::optional<QString> &emptyText,
                                            QWidget *parent)
@@ -155,7 +154,7 @@ ReferenceProfiles::ReferenceProfiles(const Json &profiles, const std::optional<Q
         startInBackground(explainTerm(self, term), QStringLiteral("ReferenceProfiles"));
     };
     options.onKeywordTap = [self](const QString &keyword) {
-        startInBackground(explainOrSearch(self, keyword), QStringLiteral("ReferenceProfiles"));
+        startInBackground(explainOrSearchReferenceTerm(self, keyword), QStringLiteral("ReferenceProfiles"));
     };
     if (const auto *look = Services::tryFind<QvReferenceLook>()) {
         const QString systemId = ReferenceSourceResolver::forReferenceTab().systemId().value_or(QString());

@@ -23,6 +23,9 @@ namespace kestrine {
 
 // Explains a rules term from the reference tab's source; true when a description was shown.
 QCoro::Task<bool> describeReferenceTerm(QPointer<QWidget> context, QString term);
+// The keyword's description, else a search for it in the nearest reference page (the priority
+// faction's hits first).
+QCoro::Task<> explainOrSearchReferenceTerm(QPointer<QWidget> view, QString keyword, QString priorityFaction = {});
 
 // A collapsible card of a catalogue-derived page: the children, or the empty text alone when
 // there are none.

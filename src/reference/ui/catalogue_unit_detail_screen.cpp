@@ -1,13 +1,12 @@
 #include "reference/ui/catalogue_unit_detail_screen.h"
 
 #include "reference/catalogue_profiles.h"
-#include "reference/catalogue_reference_provider.h"
 #include "reference/datasheet_reading.h"
+#include "reference/ui/catalogue_reference_widgets.h"
 #include "reference/ui/datasheet_sections.h"
 #include "reference/ui/generic_profile_list.h"
 #include "reference/ui/keyword_chip.h"
 #include "reference/ui/reference_page_frame.h"
-#include "reference/ui/reference_search_scope.h"
 #include "reference/ui/reference_searchable_body.h"
 #include "reference/ui/reference_unit_detail_screen.h"
 #include "reference/ui/reference_widgets.h"
@@ -19,7 +18,6 @@
 #include "uikit/adaptive_layout.h"
 #include "uikit/app_colors.h"
 #include "uikit/flow_layout.h"
-#include "uikit/rule_dialog.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -58,7 +56,7 @@ QWidget *prose(const QString &text, bool italic)
 }
 
 // The tag of an option: its points when not 0, else "Default" for the group's default.
-QString optionTag(const Json &option, const Json &group, const ReferenceTerms &terms)
+std::optional<QString> optionTag(const Json &option, const Json &group, const ReferenceTerms &terms)
 {
     const Json &points = entryOf(option, "points");
     if (points.is_number_integer() && DatasheetReading::wholeNumber(points) != 0)
@@ -66,40 +64,15 @@ QString optionTag(const Json &option, const Json &group, const ReferenceTerms &t
     const Json &id = entryOf(option, "id");
     if (!id.is_null() && id == entryOf(group, "defaultOptionId"))
         return QStringLiteral("Default");
-    return {};
+    return std::nullopt;
 }
 
-QWidget *optionTile(const Json &option, const Json &group, const ReferenceTerms &terms)
+CatalogueOptionTile *optionTile(const Json &option, const Json &group, const ReferenceTerms &terms)
 {
-    const QString tag = optionTag(option, group, terms);
-    QLabel *badge = tag.isEmpty() ? nullptr : smallBadge(tag);
-    if (badge)
-        badge->setObjectName(QStringLiteral("optionTag"));
-    auto *tile = new CollapsibleCard({{textOf(option, "name"), RunStyle::bold}}, true, nullptr, badge, 14);
-    tile->setObjectName(QStringLiteral("catalogueOption"));
-    styleCard(tile, AppColors::secondaryCardBackground(), AppColors::secondaryCardBorder(), 8);
-    const QString restriction = textOf(option, "restriction");
-    if (!restriction.isEmpty())
-        tile->addBody(plainLabel(restriction, TextLook{12, AppColors::secondaryText(), QFont::Normal, true}));
-    if (!listOf(option, "profiles").empty())
-        tile->addBody(profilesView(listOf(option, "profiles")));
-    return tile;
-}
-
-QCoro::Task<> describeOrSearch(QPointer<QWidget> chip, std::shared_ptr<ReferenceDataProvider> provider,
-                               QString keyword, QString faction)
-{
-    std::optional<RuleContainer> description;
-    if (auto catalogue = std::dynamic_pointer_cast<CatalogueReferenceProvider>(provider))
-        description = co_await catalogue->describeTerm(keyword);
-    if (!chip)
-        co_return;
-    if (description) {
-        UIUtils::showRuleDialog(chip, description->text, description->title);
-        co_return;
-    }
-    if (ReferenceSearchScope *scope = ReferenceSearchScope::maybeOf(chip))
-        scope->search(keyword, faction);
+    const Json &id = entryOf(option, "id");
+    return new CatalogueOptionTile({textOf(option, "name"), optionTag(option, group, terms),
+                                    textOf(option, "restriction"), listOf(option, "profiles"), false,
+                                    id.is_string() ? std::optional(textOf(option, "id")) : std::nullopt});
 }
 
 } // namespace
@@ -241,8 +214,7 @@ QWidget *CatalogueUnitDetailScreen::summary(const Json *statLine)
 
 void CatalogueUnitDetailScreen::keywordTapped(QWidget *chip, const QString &keyword)
 {
-    const std::shared_ptr<ReferenceDataProvider> provider = ReferenceSourceResolver::forReferenceTab().provider();
-    startInBackground(describeOrSearch(chip, provider, keyword, factionName()), QStringLiteral("CatalogueUnitDetail"));
+    startInBackground(explainOrSearchReferenceTerm(chip, keyword, factionName()), QStringLiteral("CatalogueUnitDetail"));
 }
 
 QList<QWidget *> CatalogueUnitDetailScreen::profileSections(const Json *statLine)
