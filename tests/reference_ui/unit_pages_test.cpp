@@ -1,11 +1,13 @@
 #include "reference_fixture.h"
 
+#include "reference/ui/catalogue_reference_widgets.h"
 #include "reference/ui/catalogue_unit_detail_screen.h"
 #include "reference/ui/keyword_chip.h"
 #include "reference/ui/reference_page_frame.h"
 #include "reference/ui/reference_searchable_body.h"
 #include "reference/ui/reference_unit_detail_screen.h"
 #include "reference/datasheet_reading.h"
+#include "reference/reference_recent_results.h"
 #include "reference/edition_reference_source.h"
 #include "reference/reference_search_result.h"
 #include "shell/route_names.h"
@@ -243,6 +245,30 @@ TEST_F(UnitPagesTest, ALateAnswerForTheFormerUnitNeverReplacesTheNewerPage)
     EXPECT_EQ(datasheets->loads, 2);
 }
 
+TEST_F(UnitPagesTest, AWindowClosedWithTheRecentsOpenComesDownWithoutRedrawing)
+{
+    const QString key = ReferenceSourceResolver::forReferenceTab().cacheKey();
+    runTask(ReferenceRecentResults::record(key, ReferenceSearchResult{u"Orks"_s, ReferenceItemType::faction, u"Orks"_s, {}}));
+    auto screen = std::make_unique<ReferenceUnitDetailScreen>(unit(u"u-cap"_s, u"Captain"_s), QString(), true);
+    screen->show();
+    ASSERT_TRUE(pumpUntil([&] { return !screen->isLoading(); }));
+    QApplication::setActiveWindow(screen.get());
+    auto *body = screen->findChild<ReferenceSearchableBody *>();
+    ASSERT_NE(body, nullptr);
+    body->field()->setFocus();
+    processEvents();
+    ASSERT_EQ(body->shown(), ReferenceSearchableBody::Shown::recents);
+
+    // The focus leaves the field while the window goes: the datasheet is not built again for it.
+    screen->hide();
+    EXPECT_EQ(body->shown(), ReferenceSearchableBody::Shown::recents);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    body->field()->setFocus();
+    processEvents();
+    screen.reset();
+}
+
 TEST_F(UnitPagesTest, AUnitWithoutDatasheetShowsOnlyItsRawComposition)
 {
     Unit missing = unit(u"u-none"_s, u"Ghost Squad"_s);
@@ -334,8 +360,10 @@ TEST_F(UnitPagesTest, TheCatalogueUnitPageShowsProfilesOptionsAndLore)
     EXPECT_EQ(page->sectionTitles(), (QStringList{u"Weapon"_s, u"Profiles"_s, u"Wargear (Choose 2)"_s,
                                                   u"Options (Choose at least 1)"_s, u"Empty"_s, u"Lore"_s}));
     QStringList tags;
-    for (QLabel *tag : page->findChildren<QLabel *>(u"optionTag"_s))
-        tags.append(tag->text());
+    for (CatalogueOptionTile *tile : page->findChildren<CatalogueOptionTile *>()) {
+        for (ReferenceTag *tag : tile->findChildren<ReferenceTag *>())
+            tags.append(tag->text());
+    }
     EXPECT_EQ(tags, (QStringList{u"Default"_s, u"+10 pts"_s, u"+10 pts"_s}));
     EXPECT_EQ(page->findChild<QLabel *>(u"pointsChip"_s)->text(), u"85 pts"_s);
     QStringList keywords;

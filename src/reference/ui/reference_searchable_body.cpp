@@ -265,7 +265,9 @@ void ReferenceSearchableBody::showEvent(QShowEvent *event)
 
 bool ReferenceSearchableBody::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    // A window being hidden or destroyed moves the focus out while it comes down: nothing is shown then.
+    if (watched == _field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        && !window()->isHidden())
         refresh();
     return QWidget::eventFilter(watched, event);
 }
