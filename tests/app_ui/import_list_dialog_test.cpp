@@ -460,7 +460,7 @@ TEST_F(ImportListDialogTest, TheDetachmentsGrantTheDispositionTheTextNames)
 {
     auto dispositions = std::make_shared<GrantedDispositions>();
     Services::add<ReferenceProviders>(dispositions);
-    AppController &app = readyController();
+    readyController();
     const QString text = listText(u"gw_english.txt"_s);
     const QString unnamed = QString(text).replace(u"Purge the Foe\n"_s, u""_s);
     const struct

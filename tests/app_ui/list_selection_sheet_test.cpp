@@ -59,8 +59,7 @@ TEST_F(ListSelectionSheetTest, PicksOneListAndSortsWithoutTouchingThePreferences
     QPointer<ListSelectionSheet> watch(sheet);
     sheet->tap(u"b"_s);
     EXPECT_EQ(picked, QStringList{u"b"_s});
-    QTest::qWaitFor([&] { return watch.isNull(); }, 2000);
-    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 2000));
 }
 
 TEST_F(ListSelectionSheetTest, TicksSeveralAndRunsTheActionUntilItAnswersTrue)
@@ -95,8 +94,7 @@ TEST_F(ListSelectionSheetTest, TicksSeveralAndRunsTheActionUntilItAnswersTrue)
     EXPECT_TRUE(sheet->isVisible());
     answer = true;
     runTask(sheet->runMultiSelectAction());
-    QTest::qWaitFor([&] { return sheet.isNull(); }, 2000);
-    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 2000));
 }
 
 TEST_F(ListSelectionSheetTest, DeletionsByTheActionShowAtOnceAndTheSheetKeepsItsHeightRange)
@@ -123,8 +121,8 @@ TEST_F(ListSelectionSheetTest, DeletionsByTheActionShowAtOnceAndTheSheetKeepsIts
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(sheet->confirmButton()->text(), u"Confirm (1)"_s);
     sheet->confirmButton()->click();
-    QTest::qWaitFor([&] { return sheet->shownIds() == QStringList{u"a"_s, u"c"_s}
-                                 || sheet->shownIds() == QStringList{u"c"_s, u"a"_s}; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->shownIds() == QStringList{u"a"_s, u"c"_s}
+                                             || sheet->shownIds() == QStringList{u"c"_s, u"a"_s}; }, 3000));
     EXPECT_FALSE(sheet->shownIds().contains(u"b"_s));
     // Usable again once the action has answered.
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->confirmButton()->isEnabled(); }, 3000));

@@ -81,8 +81,9 @@ TEST(CharacteristicEdits, AcceptExactlyTheInputFormsOfEachCharacteristic)
     for (const Case &c : cases) {
         SCOPED_TRACE((c.name + u" = '"_s + c.text + u"'"_s).toStdString());
         EXPECT_EQ(edits::validate(c.name, c.text), c.message);
-        if (!c.message)
+        if (!c.message) {
             EXPECT_EQ(edits::process(c.name, c.text), c.stored);
+        }
     }
 }
 

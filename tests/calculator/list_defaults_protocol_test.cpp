@@ -149,8 +149,9 @@ TEST_F(ListDefaultsProtocol, RepliesThatBuildNothing)
         pump();
         ASSERT_TRUE(build.done());
         EXPECT_FALSE(build.value());
-        if (!c.warning.isEmpty())
+        if (!c.warning.isEmpty()) {
             EXPECT_TRUE(logged(c.warning));
+        }
     }
     EXPECT_EQ(workers.replies.size(), 1u) << "the worker keeps running";
 

@@ -26,8 +26,9 @@ TEST_F(SummaryTextTest, TheTextIsTheSpreadsheetFormat)
             header = line.count(u'\t');
         else if (line.isEmpty() || line == u"Damage Results")
             header = line.isEmpty() ? -1 : header;
-        else if (header >= 0 && !line.startsWith(u"  "))
+        else if (header >= 0 && !line.startsWith(u"  ")) {
             EXPECT_EQ(line.count(u'\t'), header) << line.toStdString();
+        }
     }
 }
 

@@ -161,8 +161,9 @@ TEST_F(FolderSync, TheAllListsFolderNeverLeavesTheDevice)
     pass(12s);
     fullSync(*device);
     for (const RecordedRequest &request : http.requests()) {
-        if (request.path == "/api/sync/metadata")
+        if (request.path == "/api/sync/metadata") {
             EXPECT_FALSE(request.body.contains("\"all\"")) << request.body.toStdString();
+        }
     }
     EXPECT_EQ(server.folders.size(), 1u);
     for (const Json &snapshot : device->record()["lastSyncedFoldersSnapshot"])

@@ -136,7 +136,7 @@ TEST_F(SharesTest, MissingSharesBadMetadataAndForeignAddressesAreTold)
 TEST_F(SharesTest, AShareIdStaysOneSegmentOfTheRequestPath)
 {
     FirebaseAccountService &service = registerAccount();
-    for (const QString id : {QStringLiteral("a/b"), QStringLiteral("x?y=1"), QStringLiteral("x#frag"),
+    for (const QString &id : {QStringLiteral("a/b"), QStringLiteral("x?y=1"), QStringLiteral("x#frag"),
                              QStringLiteral("../config"), QStringLiteral(".."), QStringLiteral(".")}) {
         const qsizetype before = api.requests().size();
         EXPECT_EQ(runTask(service.getSharedList(id)), std::nullopt) << id.toStdString();

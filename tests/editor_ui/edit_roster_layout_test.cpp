@@ -64,9 +64,10 @@ TEST_F(EditRosterLayoutTest, NarrowAndWideEditorsKeepToTheWindow)
     EXPECT_EQ(view.findChild<QLabel *>(u"totalPoints"_qs), nullptr);
     EXPECT_EQ(view.findChild<QLabel *>(u"listName"_qs), nullptr);
     for (auto *button : view.findChildren<QAbstractButton *>()) {
-        if (button->isVisible() && !button->text().isEmpty() && !button->text().contains(u"…"_qs))
+        if (button->isVisible() && !button->text().isEmpty() && !button->text().contains(u"…"_qs)) {
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
                 << button->text().toStdString();
+        }
     }
     saveScreenshot(view, u"editor_layout_wide"_qs);
 }

@@ -95,9 +95,10 @@ TEST_F(NarrowUnitPageTest, TheUnitPageShowsItsBarAndLeavesByArrowAndAltLeft)
         EXPECT_FALSE(points->text().isEmpty());
         // The bar's buttons keep their whole labels ("Datasheet", not "Datashee").
         for (auto *button : page->findChild<QWidget *>(u"appBar"_qs)->findChildren<QToolButton *>()) {
-            if (button->isVisible() && !button->text().isEmpty())
+            if (button->isVisible() && !button->text().isEmpty()) {
                 EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
                     << button->text().toStdString();
+            }
         }
         if (!byKey)
             saveScreenshot(*root, u"narrow_unit_page"_qs);

@@ -132,8 +132,9 @@ TEST_F(ExportServiceTest, TheRosterPdfHoldsTheHeaderAndMergedBlocksWithEmbeddedF
     // Columns from the end: object number and generation, uni, sub, emb.
     for (const QString &line : fonts.split(u'\n')) {
         const QStringList columns = line.split(u' ', Qt::SkipEmptyParts);
-        if (line.contains(QStringLiteral("Roboto")) && columns.size() > 5)
+        if (line.contains(QStringLiteral("Roboto")) && columns.size() > 5) {
             EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << line.toStdString();
+        }
     }
     if (const QString dir = qEnvironmentVariable("KESTRINE_SCREENSHOTS"); !dir.isEmpty())
         runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),

@@ -39,10 +39,11 @@ TEST(LayoutImage, ManifestEntriesAndBaseNames)
     for (const Case &c : cases) {
         const std::optional<LayoutImage> layout = LayoutImage::fromManifestEntry(Json::parse(c.entry));
         ASSERT_EQ(layout.has_value(), c.expected.has_value()) << c.entry;
-        if (layout)
+        if (layout) {
             EXPECT_EQ((QStringList{layout->id, layout->baseImage, layout->measurementImage, layout->letter, layout->baseName}),
                       *c.expected)
                 << c.entry;
+        }
     }
 }
 

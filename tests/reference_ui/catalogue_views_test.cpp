@@ -316,8 +316,9 @@ TEST(CatalogueFactionPageTest, AHighlightedUpgradeIsMarkedAndItsCardOpens)
         EXPECT_EQ(card->isExpanded(), c.cardOpen);
         auto *marked = qobject_cast<CatalogueOptionTile *>(page.highlightedUpgrade());
         EXPECT_EQ(marked ? marked->name() : QString(), c.marked);
-        if (marked)
+        if (marked) {
             EXPECT_TRUE(marked->isHighlighted());
+        }
     }
 }
 

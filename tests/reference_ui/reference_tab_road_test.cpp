@@ -41,7 +41,7 @@ class ReferenceRoadTest : public ReferenceFixture
 protected:
     void SetUp() override
     {
-        for (const QString cache : {u"ostreldata"_s, u"dump40kdata"_s})
+        for (const QString &cache : {u"ostreldata"_s, u"dump40kdata"_s})
             writeFileBytes(dataDir.filePath(cache + u"/processed_data.json"_s),
                            readFileBytes(referenceFixture(cache + u"/processed_data.json"_s)));
         installCatalogueSystem(dataDir);
@@ -287,8 +287,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(stepOneEntryCardsAndTheGameSwitch());
         ASSERT_NO_FATAL_FAILURE(stepTwoSearchAndRecents());
         ASSERT_NO_FATAL_FAILURE(stepThreeFactionAndDetachment());
-        if (wide)
+        if (wide) {
             ASSERT_NO_FATAL_FAILURE(stepFourThePaneSearchesInTheListsBarAndAGameSwitchClosesIt());
+        }
         ASSERT_NO_FATAL_FAILURE(stepFiveTheCatalogueSystem());
         ASSERT_NO_FATAL_FAILURE(stepSixUnavailableAndFailed());
     }

@@ -29,8 +29,9 @@ protected:
         processEvents();
         auto *list = waitFor<ReferenceFactionListScreen>(front());
         EXPECT_NE(list, nullptr);
-        if (list)
+        if (list) {
             EXPECT_TRUE(pumpUntil([&] { return !list->factions().isEmpty(); }));
+        }
         return list;
     }
 };

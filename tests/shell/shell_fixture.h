@@ -4,6 +4,7 @@
 #include "foundation/services.h"
 #include "shell/main_tab_shell_controller.h"
 #include "shell/navigation_service.h"
+#include "shell/route_table.h"
 #include "shell/ui/main_tab_shell.h"
 #include "shell/ui/navigator_view.h"
 #include "shell/ui/root_view.h"
@@ -37,6 +38,8 @@ protected:
         root.reset();
         processEvents();
         RoutePages::reset();
+        // A push without arguments of its own takes the last recorded ones: none outlive the test.
+        RouteTable::recordArguments(QVariant());
     }
 
     void build(QSize size = kNarrow)

@@ -85,8 +85,9 @@ ReferenceFactionListScreen *openReferenceTab(RunningApplication &app)
 {
     Services::find<MainTabShellController>().setIndex(1);
     auto *list = app.screen<ReferenceFactionListScreen>("the reference tab");
-    if (list)
+    if (list) {
         EXPECT_TRUE(waitUntil([list] { return !list->factions().isEmpty(); }));
+    }
     return list;
 }
 

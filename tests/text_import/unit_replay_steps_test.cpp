@@ -113,13 +113,15 @@ TEST_F(ReplayStepsTest, AttachedGroupsJoinTheirBodyguard)
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const bool attached = placed[i].second->attached.has_value();
             EXPECT_EQ(attached, c.host >= 0 && static_cast<int>(i) != c.host) << i;
-            if (attached)
+            if (attached) {
                 EXPECT_EQ(*placed[i].second->attached, placed[c.host].second->id);
+            }
         }
         EXPECT_EQ(engine.warnings().size(), c.host < 0 ? 1u : 0u);
-        if (c.host < 0)
+        if (c.host < 0) {
             EXPECT_EQ(engine.warnings().front().message,
                       u"Attached Unit 3: no bodyguard identified; units left unattached"_s);
+        }
     }
 }
 

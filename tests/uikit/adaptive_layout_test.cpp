@@ -200,7 +200,7 @@ TEST(SecondaryTapMenu, ARightClickOpensTheItemsOwnMenu)
         opened = true;
         QTimer::singleShot(0, &menu, [&] { menu.close(); });
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), tile.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&tile, &event);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(event.isAccepted());

@@ -241,7 +241,7 @@ TEST_F(ThemeGalleryTest, EveryThemeRendersTheSplitSamplePageInItsColours)
 
 TEST_F(ThemeGalleryTest, NarrowWindowsAndEmptyTabsReadInLightAndDark)
 {
-    for (const QString name : {QStringLiteral("cream"), QStringLiteral("standard_dark"),
+    for (const QString &name : {QStringLiteral("cream"), QStringLiteral("standard_dark"),
                                QStringLiteral("qv_verdant_mire")}) {
         SCOPED_TRACE(name.toStdString());
         AppColors::applyTheme(name);
