@@ -103,17 +103,9 @@ QCoro::Task<DetachmentPageData> ReferenceDetachmentDetailScreen::load(EditionRef
 
 QCoro::Task<> ReferenceDetachmentDetailScreen::run()
 {
-    QPointer<ReferenceDetachmentDetailScreen> self(this);
-    const auto present = [self](const DetachmentPageData &data) {
-        if (self)
-            self->present(data);
-    };
-    const auto retry = [self] {
-        if (self)
-            self->reload();
-    };
-    return loadIntoFrame<DetachmentPageData>(_frame, load(ReferenceSourceResolver::forReferenceTab(), _arguments.detachmentName),
-                                      QStringLiteral("detachment data"), present, retry);
+    return loadPage(this, &ReferenceDetachmentDetailScreen::present, _frame,
+                    load(ReferenceSourceResolver::forReferenceTab(), _arguments.detachmentName),
+                    QStringLiteral("detachment data"));
 }
 
 void ReferenceDetachmentDetailScreen::present(const DetachmentPageData &data)

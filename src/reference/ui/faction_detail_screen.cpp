@@ -107,17 +107,8 @@ QCoro::Task<FactionPageData> ReferenceFactionDetailScreen::load(EditionReference
 
 QCoro::Task<> ReferenceFactionDetailScreen::run()
 {
-    QPointer<ReferenceFactionDetailScreen> self(this);
-    const auto present = [self](const FactionPageData &data) {
-        if (self)
-            self->present(data);
-    };
-    const auto retry = [self] {
-        if (self)
-            self->reload();
-    };
-    return loadIntoFrame<FactionPageData>(_frame, load(ReferenceSourceResolver::forReferenceTab(), _factionName),
-                                      QStringLiteral("faction data"), present, retry);
+    return loadPage(this, &ReferenceFactionDetailScreen::present, _frame,
+                    load(ReferenceSourceResolver::forReferenceTab(), _factionName), QStringLiteral("faction data"));
 }
 
 void ReferenceFactionDetailScreen::present(const FactionPageData &data)

@@ -50,17 +50,9 @@ QString ReferenceChapterApprovedScreen::title() const
 
 void ReferenceChapterApprovedScreen::reload()
 {
-    QPointer<ReferenceChapterApprovedScreen> self(this);
-    const auto present = [self](const RuleLevel &level) {
-        if (self)
-            self->present(level);
-    };
-    const auto retry = [self] {
-        if (self)
-            self->reload();
-    };
-    startInBackground(loadRuleLevel(_frame, loadLevel(ReferenceSourceResolver::forReferenceTab(), _arguments.sectionId),
-                                    QStringLiteral("Chapter Approved data"), present, retry),
+    startInBackground(loadPage(this, &ReferenceChapterApprovedScreen::present, _frame,
+                               loadLevel(ReferenceSourceResolver::forReferenceTab(), _arguments.sectionId),
+                               QStringLiteral("Chapter Approved data"), false),
                       QStringLiteral("ReferenceChapterApproved"));
 }
 

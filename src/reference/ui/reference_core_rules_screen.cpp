@@ -77,17 +77,9 @@ QList<RuleSection> ReferenceCoreRulesScreen::withCombat(QList<RuleSection> secti
 
 void ReferenceCoreRulesScreen::reload()
 {
-    QPointer<ReferenceCoreRulesScreen> self(this);
-    const auto present = [self](const RuleLevel &level) {
-        if (self)
-            self->present(level);
-    };
-    const auto retry = [self] {
-        if (self)
-            self->reload();
-    };
-    startInBackground(loadRuleLevel(_frame, loadLevel(ReferenceSourceResolver::forReferenceTab(), _arguments.sectionId),
-                                    QStringLiteral("core rules data"), present, retry),
+    startInBackground(loadPage(this, &ReferenceCoreRulesScreen::present, _frame,
+                               loadLevel(ReferenceSourceResolver::forReferenceTab(), _arguments.sectionId),
+                               QStringLiteral("core rules data"), false),
                       QStringLiteral("ReferenceCoreRules"));
 }
 

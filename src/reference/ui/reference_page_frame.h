@@ -109,11 +109,12 @@ private:
     bool _wide = false;
 };
 
-// Loads a page's data into its frame: the spinner, then present(data) while the page lives; a
-// failure is logged as "Error loading <what>: " and shown as "Failed to load <what>: " with "Retry".
+// Loads a page's data into its frame: the spinner, then present(data) while the frame lives; a
+// failure is logged as "Error loading <what>: <error>" and shown as "Failed to load <what>", with
+// ": <error>" when withError, and "Retry".
 template <typename Data>
 QCoro::Task<> loadIntoFrame(QPointer<ReferencePageFrame> frame, QCoro::Task<Data> load, QString what,
-                            std::function<void(const Data &)> present, std::function<void()> retry)
+                            std::function<void(const Data &)> present, std::function<void()> retry, bool withError)
 {
     frame->showLoading();
     QString failure;
@@ -125,10 +126,27 @@ QCoro::Task<> loadIntoFrame(QPointer<ReferencePageFrame> frame, QCoro::Task<Data
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!frame)
-        co_return;
     LoggingService::error(QStringLiteral("Error loading ") + what + QStringLiteral(": ") + failure);
-    frame->showError(QStringLiteral("Failed to load ") + what + QStringLiteral(": ") + failure, std::move(retry));
+    if (frame)
+        frame->showError(QStringLiteral("Failed to load ") + what + (withError ? QStringLiteral(": ") + failure : QString()),
+                         std::move(retry));
+}
+
+// loadIntoFrame for a page: page->present(data) while the page lives, page->reload() on "Retry".
+template <typename Page, typename Data>
+[[nodiscard]] QCoro::Task<> loadPage(Page *page, void (Page::*present)(const Data &), ReferencePageFrame *frame,
+                                     QCoro::Task<Data> load, QString what, bool withError = true)
+{
+    QPointer<Page> self(page);
+    std::function<void(const Data &)> shown = [self, present](const Data &data) {
+        if (self)
+            (self.data()->*present)(data);
+    };
+    std::function<void()> retry = [self] {
+        if (self)
+            self->reload();
+    };
+    return loadIntoFrame<Data>(frame, std::move(load), std::move(what), std::move(shown), std::move(retry), withError);
 }
 
 // The reference page colour as a style sheet background.

@@ -197,17 +197,8 @@ void ReferencePrimaryMissionsScreen::reload()
     const bool fixedEdition = !_arguments.yourDispositionId.isEmpty() && !_arguments.opponentDispositionId.isEmpty();
     EditionReferenceSource source = fixedEdition ? EditionReferenceSource(Edition::eleventh())
                                                  : ReferenceSourceResolver::forReferenceTab();
-    QPointer<ReferencePrimaryMissionsScreen> self(this);
-    const auto present = [self](const PrimaryMissionData &data) {
-        if (self)
-            self->present(data);
-    };
-    const auto retry = [self] {
-        if (self)
-            self->reload();
-    };
-    startInBackground(loadIntoFrame<PrimaryMissionData>(_frame, loadMissions(std::move(source)),
-                                                               QStringLiteral("primary missions"), present, retry),
+    startInBackground(loadPage(this, &ReferencePrimaryMissionsScreen::present, _frame, loadMissions(std::move(source)),
+                               QStringLiteral("primary missions")),
                       QStringLiteral("ReferencePrimaryMissions"));
 }
 

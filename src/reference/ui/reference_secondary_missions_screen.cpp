@@ -164,17 +164,9 @@ QString ReferenceSecondaryMissionsScreen::badgeText(const SecondaryScoring &scor
 
 void ReferenceSecondaryMissionsScreen::reload()
 {
-    QPointer<ReferenceSecondaryMissionsScreen> self(this);
-    const auto present = [self](const SecondaryMissionData &data) {
-        if (self)
-            self->present(data);
-    };
-    const auto retry = [self] {
-        if (self)
-            self->reload();
-    };
-    startInBackground(loadIntoFrame<SecondaryMissionData>(_frame, loadMissions(ReferenceSourceResolver::forReferenceTab()),
-                                                                 QStringLiteral("secondary missions"), present, retry),
+    startInBackground(loadPage(this, &ReferenceSecondaryMissionsScreen::present, _frame,
+                               loadMissions(ReferenceSourceResolver::forReferenceTab()),
+                               QStringLiteral("secondary missions")),
                       QStringLiteral("ReferenceSecondaryMissions"));
 }
 

@@ -3,7 +3,6 @@
 #include "reference/ui/reference_widgets.h"
 #include "reference/ui/styled_text_view.h"
 
-#include "foundation/logging_service.h"
 #include "foundation/text_utils.h"
 #include "shell/navigation_service.h"
 #include "uikit/app_colors.h"
@@ -39,24 +38,6 @@ RuleLevelArguments RuleLevelArguments::of(const QVariant &arguments)
     result.highlightContainerTitle = mapText(map, "highlightContainerTitle");
     result.highlightStratagemName = mapText(map, "highlightStratagemName");
     return result;
-}
-
-QCoro::Task<> loadRuleLevel(QPointer<ReferencePageFrame> frame, QCoro::Task<RuleLevel> load, QString what,
-                            std::function<void(const RuleLevel &)> present, std::function<void()> retry)
-{
-    frame->showLoading();
-    QString failure;
-    try {
-        const RuleLevel level = co_await std::move(load);
-        if (frame)
-            present(level);
-        co_return;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    LoggingService::error(QStringLiteral("Error loading ") + what + QStringLiteral(": ") + failure);
-    if (frame)
-        frame->showError(QStringLiteral("Failed to load ") + what, std::move(retry));
 }
 
 TapRow *ruleSectionCard(const RuleSection &section, const QString &route, QWidget *parent)

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -37,11 +36,6 @@ struct RuleLevel
     QList<RuleContainer> containers;
     QList<Stratagem> stratagems;
 };
-
-// Loads a level into its frame: the spinner, then present(level) while the page lives; a failure
-// is logged as "Error loading <what>: <error>" and shown as "Failed to load <what>" with "Retry".
-QCoro::Task<> loadRuleLevel(QPointer<ReferencePageFrame> frame, QCoro::Task<RuleLevel> load, QString what,
-                            std::function<void(const RuleLevel &)> present, std::function<void()> retry);
 
 // A section of the next level: its name and a chevron; a tap opens route with its id and name.
 [[nodiscard]] TapRow *ruleSectionCard(const RuleSection &section, const QString &route, QWidget *parent = nullptr);
