@@ -4,7 +4,8 @@
 Two files share a group only when no name one declares at namespace scope (helpers in anonymous
 namespaces, fixtures, constants, aliases) appears in the other outside a member access: one
 translation unit would see both definitions, or a call meant for a function of a header would find
-the other file's helper too. Members defined out of their class declare no such name. A file that defines macros or a Q_OBJECT class is compiled alone.
+the other file's helper too. Members defined out of their class declare no such name. A file that
+defines macros or a Q_OBJECT class is compiled alone.
 
     unity_groups.py <prefix> <batch size> <file>...
 
