@@ -126,8 +126,7 @@ protected:
     void SetUp() override
     {
         RoadHome::SetUp();
-        writeFileBytes(home.filePath(u"Documents/ostreldata/processed_data.json"_s),
-                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/matching_10e/processed_data.json")));
+        installReferenceCache(u"ostreldata"_s, u"matching_10e"_s);
     }
 };
 

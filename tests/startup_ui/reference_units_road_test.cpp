@@ -282,8 +282,7 @@ protected:
     void SetUp() override
     {
         RoadHome::SetUp();
-        writeFileBytes(home.filePath(u"Documents/ostreldata/processed_data.json"_s),
-                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/datasheets_10e/processed_data.json")));
+        installReferenceCache(u"ostreldata"_s, u"datasheets_10e"_s);
     }
 };
 
@@ -306,8 +305,7 @@ protected:
     void SetUp() override
     {
         RoadHome::SetUp();
-        writeFileBytes(home.filePath(u"Documents/dump40kdata/processed_data.json"_s),
-                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/datasheets_11e/processed_data.json")));
+        installReferenceCache(u"dump40kdata"_s, u"datasheets_11e"_s);
     }
 };
 

@@ -169,6 +169,15 @@ protected:
                        QByteArray::fromStdString(Json::array({record.toJson()}).dump()));
     }
 
+    // Installs the reference fixture tests/data/reference/<fixture> as the downloaded cache
+    // Documents/<cache>/processed_data.json.
+    void installReferenceCache(const QString &cache, const QString &fixture) const
+    {
+        writeFileBytes(home.filePath(u"Documents/"_s + cache + u"/processed_data.json"_s),
+                       readFileBytes(QStringLiteral(KESTRINE_TEST_DATA_DIR "/reference/") + fixture
+                                     + u"/processed_data.json"_s));
+    }
+
     // Runs the disabled test "<suite>.DISABLED_<phase>" in a process of its own; its output and
     // the log's end are part of the failure message.
     void runPhase(const QString &suite, const QString &phase)
